@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Configures and builds into build/ (or $ZENTAVO_BUILD_DIR) with Ninja and ccache.
+set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+build="${ZENTAVO_BUILD_DIR:-$here/build}"
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+if [ ! -f "$build/build.ninja" ]; then
+    cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}"
+fi
+cmake --build "$build" -j "$(nproc)" "$@"

@@ -1,0 +1,9 @@
+#pragma once
+
+namespace zentavo {
+
+// Sets up the application (title, translations, fonts, dialogs), opens the data folder
+// and runs the main window until it closes.
+int runApplication(int argc, char *argv[]);
+
+} // namespace zentavo
