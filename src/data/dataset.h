@@ -1,0 +1,125 @@
+#pragma once
+// A data set: the rows of an SQL text kept in memory with a current row, as the windows and
+// grids use them. A data set over one table is updatable: a posted row is written at once.
+
+#include "data/datastore.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QVariant>
+#include <vector>
+
+namespace zentavo {
+
+class DataSet : public QObject {
+    Q_OBJECT
+public:
+    enum class State { Inactive, Browse, Edit, Insert };
+
+    explicit DataSet(DataStore &store, QObject *parent = nullptr);
+    DataSet(DataStore &store, const QString &sql, QObject *parent = nullptr);
+    ~DataSet() override;
+
+    DataStore &store() const { return m_store; }
+
+    void setSql(const QString &sql);
+    QString sql() const { return m_sql; }
+    void setParam(const QString &name, const QVariant &value);
+    void setParams(const SqlParams &params) { m_params = params; }
+    const SqlParams &params() const { return m_params; }
+
+    // Opening an open data set does nothing; reopen runs the text again (dropping an edit that
+    // was not posted) and keeps the current row on the same record when it is still there.
+    void open();
+    void close();
+    void reopen();
+    bool isOpen() const { return m_state != State::Inactive; }
+    State state() const { return m_state; }
+    bool isEditing() const { return m_state == State::Edit || m_state == State::Insert; }
+
+    // A detail data set re-runs whenever the master's current row changes; each parameter
+    // takes the master's column of the same name.
+    void setMaster(DataSet *master);
+
+    // Navigation. currentRow is -1 on an empty set.
+    int rowCount() const { return int(m_rows.size()); }
+    int currentRow() const { return m_current; }
+    void setCurrentRow(int row); // posts a pending edit first
+    void first() { setCurrentRow(0); }
+    void next();
+    bool eof() const { return m_eof; }
+    bool isEmpty() const { return m_rows.empty(); }
+    // Moves to the first row whose column equals value (texts compared ignoring case).
+    bool locate(const QString &column, const QVariant &value);
+
+    QStringList columns() const { return m_columns; }
+    int columnIndex(const QString &name) const;
+    bool hasColumn(const QString &name) const { return columnIndex(name) >= 0; }
+
+    // The current row's values; Null reads as 0 and as "".
+    QVariant value(const QString &column) const;
+    QString text(const QString &column) const;
+    double number(const QString &column) const;
+    bool isNull(const QString &column) const;
+    QVariant valueAt(int row, int column) const;
+    QVariant valueAt(int row, const QString &column) const;
+    // Sum of a column over every row.
+    double sum(const QString &column) const;
+
+    // Editing. setValue starts an edit of the current row when browsing.
+    void edit();
+    void append();
+    void setValue(const QString &column, const QVariant &value);
+    void setValueAt(int row, int column, const QVariant &value); // makes row current first
+    void post();
+    void cancel();
+    void save() { post(); }
+    void remove();
+
+    // The table a one-table data set writes to; empty when it is read-only.
+    QString tableName() const { return m_table; }
+    bool isUpdatable() const { return !m_table.isEmpty(); }
+    // Rows marked read-only stay in memory; a window may still compute into them.
+    void setReadOnly(bool ro) { m_readOnly = ro; }
+
+    // Sorts the loaded rows by a column without a new query; the current record stays current.
+    void sortBy(const QString &column, Qt::SortOrder order);
+
+signals:
+    void fieldChanged(const QString &column);
+    void currentRowChanged(int row);
+    void rowChanged(int row);
+    void rowsReset();
+    void rowInserted(int row);
+    void rowRemoved(int row);
+    void stateChanged();
+    void posted();
+
+private:
+    struct Row {
+        std::vector<QVariant> values;
+        qint64 rowid = 0;
+    };
+    void load();
+    void detectTable();
+    void setState(State s);
+    void onMasterMoved();
+    QVariant normalised(int column, const QVariant &v) const;
+
+    DataStore &m_store;
+    QString m_sql;
+    QString m_loadSql;
+    SqlParams m_params;
+    QString m_table;
+    bool m_readOnly = false;
+    QStringList m_columns;
+    std::vector<Row> m_rows;
+    int m_current = -1;
+    bool m_eof = true;
+    State m_state = State::Inactive;
+    Row m_original;
+    std::vector<bool> m_dirty;
+    QPointer<DataSet> m_master;
+};
+
+} // namespace zentavo

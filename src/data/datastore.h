@@ -1,0 +1,127 @@
+#pragma once
+// The one database connection: statements with named parameters, row reads, transactions,
+// the SQL functions of the dialect, and the schema of a new or older database.
+
+#include "data/dberror.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantMap>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace zentavo {
+
+// Named parameters: name (without the colon) -> value.
+using SqlParams = QVariantMap;
+
+// A read result: column names and rows of raw values (Null is an invalid QVariant).
+struct SqlRows {
+    QStringList columns;
+    std::vector<std::vector<QVariant>> rows;
+    int columnIndex(const QString &name) const;
+    QVariant value(size_t row, const QString &column) const;
+};
+
+class DataStore {
+public:
+    // Opens (creating when absent) folder/trfp.db, brings the schema to the current version and
+    // seeds a new database. Throws DbError when the file cannot be opened.
+    explicit DataStore(const QString &folder);
+    ~DataStore();
+    DataStore(const DataStore &) = delete;
+    DataStore &operator=(const DataStore &) = delete;
+
+    static QString databaseFileName() { return QStringLiteral("trfp.db"); }
+
+    // The data folder: $ZENTAVO_DATA_DIR; else the program's folder when writable and holding the
+    // database (portable install); else the per-user data folder. Created when missing.
+    static QString dataFolder();
+    // Copies the default templates into folder, never replacing a file that is there.
+    static void installTemplates(const QString &folder, const QString &fromDir = QString());
+
+    // The process's main store (the main window's connection); null before it is opened.
+    static DataStore *main();
+    static void setMain(DataStore *store);
+
+    QString folder() const { return m_folder; }
+    QString path() const;
+
+    // Runs a statement without result; returns the number of changed rows.
+    int exec(const QString &sql, const SqlParams &params = {});
+    // Runs each statement of a script (no parameters).
+    void execScript(const QStringList &statements);
+    // First column of the first row, or Null.
+    QVariant scalar(const QString &sql, const SqlParams &params = {});
+    SqlRows select(const QString &sql, const SqlParams &params = {});
+    // Calls f(stmt) for each result row; for readers that need speed over convenience.
+    template <typename F> void forEach(const QString &sql, const SqlParams &params, F &&f);
+
+    qint64 lastInsertId() const;
+    bool inTransaction() const;
+    sqlite3 *handle() const { return m_db; }
+
+    // Reads column i of the current row of stmt as a QVariant (Null invalid).
+    static QVariant columnValue(sqlite3_stmt *stmt, int i);
+
+    // Prepares sql with its named parameters bound; the caller steps and finalizes.
+    sqlite3_stmt *prepare(const QString &sql, const SqlParams &params);
+    void finalize(sqlite3_stmt *stmt);
+    [[noreturn]] void fail(const QString &sql);
+    bool step(sqlite3_stmt *stmt, const QString &sql); // true while a row is there
+
+    // "%" + text + "%" where every character of text is literal except "%".
+    // Use with "like :p escape '\'".
+    static QString likePattern(const QString &text);
+
+    int schemaVersion();
+
+private:
+    void configure();
+    void migrate();
+    void seed();
+
+    QString m_folder;
+    QString m_connectionName;
+    sqlite3 *m_db = nullptr;
+    struct Prepared {
+        QByteArray sql;
+        QStringList names; // parameter names by position
+    };
+    QHash<QString, Prepared> m_parsed;
+};
+
+// Begins a transaction (a savepoint inside an outer one); rolls back on destruction unless
+// committed. `immediate` takes the write lock at once, so that a read-then-write sequence is not
+// interleaved with another connection's.
+class Transaction {
+public:
+    explicit Transaction(DataStore &store, bool immediate = false);
+    ~Transaction();
+    void commit();
+
+private:
+    DataStore &m_store;
+    bool m_nested = false;
+    bool m_done = false;
+    QString m_name;
+};
+
+template <typename F> void DataStore::forEach(const QString &sql, const SqlParams &params, F &&f)
+{
+    sqlite3_stmt *st = prepare(sql, params);
+    try {
+        while (step(st, sql))
+            f(st);
+    } catch (...) {
+        finalize(st);
+        throw;
+    }
+    finalize(st);
+}
+
+} // namespace zentavo

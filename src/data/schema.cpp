@@ -1,0 +1,276 @@
+#include "data/schema.h"
+
+namespace zentavo {
+
+const ColumnDef *TableDef::column(const QString &n) const
+{
+    for (const auto &c : columns)
+        if (c.name.compare(n, Qt::CaseInsensitive) == 0)
+            return &c;
+    return nullptr;
+}
+
+QString TableDef::autoKey() const
+{
+    for (const auto &c : columns)
+        if (c.kind == ColumnKind::AutoNumber)
+            return c.name;
+    return {};
+}
+
+namespace schema {
+
+namespace {
+
+using K = ColumnKind;
+
+QList<ColumnDef> cols(std::initializer_list<ColumnDef> l) { return QList<ColumnDef>(l); }
+
+QList<ColumnDef> texts(std::initializer_list<const char *> names)
+{
+    QList<ColumnDef> out;
+    for (const char *n : names)
+        out.append({QString::fromUtf8(n), K::Text});
+    return out;
+}
+
+QList<ColumnDef> operator+(QList<ColumnDef> a, const QList<ColumnDef> &b)
+{
+    a.append(b);
+    return a;
+}
+
+// The line columns shared by the delivery lists and the note lines, after their key.
+QList<ColumnDef> lineColumns()
+{
+    return cols({{"客户名称", K::Text},
+                 {"商品编号", K::Text},
+                 {"名称", K::Text},
+                 {"规格型号", K::Text},
+                 {"类别", K::Text},
+                 {"税率", K::Number},
+                 {"含税单价", K::Number},
+                 {"单位数量", K::Number},
+                 {"出片数量", K::Number},
+                 {"出片单价", K::Number},
+                 {"散数", K::Number},
+                 {"数量", K::Number},
+                 {"制作单价", K::Number},
+                 {"售价", K::Number},
+                 {"其它3", K::Number},
+                 {"其它2", K::Number},
+                 {"税额", K::Currency},
+                 {"散数单价", K::Currency},
+                 {"金额", K::Number},
+                 {"备注", K::Text},
+                 {"产地", K::Text},
+                 {"单位", K::Text},
+                 {"折扣", K::Number},
+                 {"条码", K::Text},
+                 {"其它1", K::Text},
+                 {"散数单位", K::Text},
+                 {"采购单号", K::Text}});
+}
+
+QList<TableDef> buildTables()
+{
+    QList<TableDef> t;
+    t.append({"cust", cols({{"psid", K::AutoNumber}, {"fatherId", K::Long}}) +
+                          texts({"客户名称", "客户编号", "送货地址", "联系电话", "送货车牌",
+                                 "开单人员", "发货方式", "收款方式", "业务员", "备注"}) +
+                          cols({{"预存金额", K::Number}})});
+    t.append({"cust_sp", cols({{"id", K::AutoNumber}, {"psid", K::Long}}) + lineColumns()});
+    t.append({"shd", cols({{"送货单号", K::Text}, {"日期", K::Text}, {"日期2", K::Date}}) +
+                         texts({"客户名称", "客户编号", "送货地址", "联系电话", "送货车牌",
+                                "开单人员", "发货方式", "收款方式", "业务员", "备注"}) +
+                         cols({{"预存金额", K::Number},
+                               {"总金额", K::Number},
+                               {"大写金额", K::Text},
+                               {"状态", K::Text},
+                               {"录入人员", K::Text},
+                               {"录入时间", K::DateTime},
+                               {"签回人员", K::Text},
+                               {"签回时间", K::DateTime},
+                               {"采购单号", K::Text}})});
+    t.append({"shdsp", cols({{"id", K::Long}, {"送货单号", K::Text}}) + lineColumns()});
+    t.append({"sp", cols({{"编号", K::Number}}) +
+                        texts({"商品编号", "名称", "规格型号", "出片尺寸"}) +
+                        cols({{"出片单价", K::Number},
+                              {"加P单价", K::Number},
+                              {"出片费", K::Number},
+                              {"制作费", K::Number},
+                              {"设计费", K::Number},
+                              {"类别", K::Text},
+                              {"进价", K::Number},
+                              {"售价", K::Number},
+                              {"含税单价", K::Number},
+                              {"单位", K::Text},
+                              {"单位数量", K::Number},
+                              {"折扣", K::Number},
+                              {"库存", K::Number},
+                              {"库存下限", K::Number},
+                              {"库存上限", K::Number}}) +
+                        texts({"产地", "备注", "拼音码", "五笔码"}) +
+                        cols({{"商品图标", K::Picture}})});
+    t.append({"djno", cols({{"送货单日期", K::Text},
+                            {"送货单号", K::Long},
+                            {"进仓单日期", K::Text},
+                            {"进仓单号", K::Long}})});
+    t.append({"usertable",
+              texts({"用户", "密码", "职务", "权限"}) + cols({{"提示", K::YesNo}})});
+    t.append({"bbmc", cols({{"编号", K::AutoNumber}, {"报表名称", K::Text}})});
+    QList<ColumnDef> setlm;
+    for (const char *n : {"商品编号", "名称", "规格型号", "产地", "单位", "数量", "折扣", "售价",
+                          "金额", "备注", "类别", "散数", "散数单价", "税率", "含税单价", "税额",
+                          "采购单号"})
+        setlm.append({QString::fromUtf8(n), K::YesNo});
+    t.append({"setlm", setlm});
+    t.append({"销货单位", texts({"中文名称", "英文名称", "中文简称", "公司地址", "公司电话",
+                                 "公司传真", "公司网址", "公司邮箱", "手机", "经营范围"}) +
+                              cols({{"公司图标", K::Picture},
+                                    {"默认格式", K::Text},
+                                    {"月天格式", K::Text},
+                                    {"自定格式", K::Text},
+                                    {"是否删除", K::YesNo},
+                                    {"是否按客户选择", K::YesNo},
+                                    {"是否自动追加", K::YesNo},
+                                    {"标准P数", K::Long}}) +
+                              texts({"单位名称", "纳税人识别号", "地址电话", "开户行及帐号"})});
+    t.append({"购货单位", texts({"单位名称", "纳税人识别号", "地址电话", "开户行及帐号"})});
+    t.append({"purm", cols({{"单据编号", K::Text},
+                            {"日期", K::Date},
+                            {"供应商", K::Text},
+                            {"仓库名称", K::Text},
+                            {"工号", K::Text},
+                            {"状态", K::Text}})});
+    t.append({"purd", cols({{"ID", K::AutoNumber}}) +
+                          texts({"单据编号", "商品编号", "名称", "规格型号", "类别", "产地",
+                                 "单位"}) +
+                          cols({{"数量", K::Number},
+                                {"进价", K::Currency},
+                                {"折扣", K::Number},
+                                {"金额", K::Number},
+                                {"备注", K::Text}})});
+    t.append({"zp", cols({{"编号", K::AutoNumber}}) +
+                        texts({"银行名称", "付款行名称", "出票人帐号", "收款人", "用途", "币别"}) +
+                        cols({{"金额小写", K::Number}}) +
+                        texts({"金额大写", "日期年大", "日期月大", "日期日大", "日期年小",
+                               "日期月小", "日期日小", "存根银行", "附加信息1", "附加信息2",
+                               "附加信息3", "单位主管", "会计"})});
+    t.append({"title", cols({{"cid", K::AutoNumber}, {"发票号码", K::Text}, {"开票日期", K::Date}}) +
+                           texts({"购货单位名称", "购货纳税人识别号", "购货单位地址",
+                                  "购货单位银行", "销货单位名称", "销货纳税人识别号",
+                                  "销货单位地址", "销货单位银行", "收款人", "备注"}) +
+                           cols({{"小写金额", K::Number},
+                                 {"大写金额", K::Text},
+                                 {"是否收款", K::YesNo}}) +
+                           texts({"密码1", "密码2", "密码3", "密码4", "密码5"})});
+    t.append({"detail", cols({{"id", K::AutoNumber}, {"cid", K::Long}}) +
+                            texts({"货物应税名称", "规格型号", "单位"}) +
+                            cols({{"数量", K::Number},
+                                  {"单价", K::Number},
+                                  {"金额", K::Currency},
+                                  {"税率", K::Number},
+                                  {"税额", K::Currency}}) +
+                            texts({"其它1", "其它2", "其它3"}) +
+                            cols({{"其它4", K::Number}, {"其它5", K::Number}, {"其它6", K::Number}})});
+    // Invoice-module tables whose contents no command reads by name.
+    for (const char *n : {"fpdz", "fpset1", "fpset2", "fpset3"})
+        t.append({QString::fromUtf8(n), cols({{"id", K::AutoNumber}, {"名称", K::Text},
+                                                {"内容", K::Text}})});
+    for (const char *n : {"qry1", "qry3"})
+        t.append({QString::fromUtf8(n),
+                  cols({{"cid", K::Long}, {"hcom", K::Text}, {"tje", K::Number}})});
+    return t;
+}
+
+QString sqlType(ColumnKind k)
+{
+    switch (k) {
+    case K::Text: return QStringLiteral("TEXT COLLATE NOCASE");
+    case K::Number:
+    case K::Currency: return QStringLiteral("REAL");
+    case K::Long:
+    case K::YesNo: return QStringLiteral("INTEGER");
+    case K::AutoNumber: return QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
+    case K::Date:
+    case K::DateTime: return QStringLiteral("TEXT");
+    case K::Picture: return QStringLiteral("BLOB");
+    }
+    return {};
+}
+
+QString quoted(const QString &name) { return QLatin1Char('"') + name + QLatin1Char('"'); }
+
+// Indexes for the lookups the windows make; the list grows with the windows that need them.
+QStringList indexStatements()
+{
+    return {
+        "CREATE INDEX IF NOT EXISTS ix_cust_father ON cust(fatherId)",
+        "CREATE INDEX IF NOT EXISTS ix_cust_name ON cust(客户名称)",
+        "CREATE INDEX IF NOT EXISTS ix_cust_sp_name ON cust_sp(客户名称, id)",
+        "CREATE INDEX IF NOT EXISTS ix_cust_sp_psid ON cust_sp(psid)",
+        "CREATE INDEX IF NOT EXISTS ix_shd_no ON shd(送货单号)",
+        "CREATE INDEX IF NOT EXISTS ix_shd_date ON shd(日期2)",
+        "CREATE INDEX IF NOT EXISTS ix_shd_day ON shd(日期)",
+        "CREATE INDEX IF NOT EXISTS ix_shd_cust ON shd(客户名称)",
+        "CREATE INDEX IF NOT EXISTS ix_shdsp_no ON shdsp(送货单号, id)",
+        "CREATE INDEX IF NOT EXISTS ix_sp_code ON sp(商品编号)",
+        "CREATE INDEX IF NOT EXISTS ix_sp_name ON sp(名称)",
+        "CREATE INDEX IF NOT EXISTS ix_sp_spec ON sp(规格型号, 出片尺寸)",
+        "CREATE INDEX IF NOT EXISTS ix_purm_no ON purm(单据编号)",
+        "CREATE INDEX IF NOT EXISTS ix_purd_no ON purd(单据编号)",
+        "CREATE INDEX IF NOT EXISTS ix_detail_cid ON detail(cid)",
+        "CREATE INDEX IF NOT EXISTS ix_title_no ON title(发票号码)",
+    };
+}
+
+} // namespace
+
+int currentVersion() { return 1; }
+
+const QList<TableDef> &tables()
+{
+    static const QList<TableDef> t = buildTables();
+    return t;
+}
+
+const TableDef *table(const QString &name)
+{
+    for (const auto &t : tables())
+        if (t.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &t;
+    return nullptr;
+}
+
+QStringList createStatements()
+{
+    QStringList out;
+    for (const auto &t : tables()) {
+        QStringList defs;
+        for (const auto &c : t.columns)
+            defs << quoted(c.name) + QLatin1Char(' ') + sqlType(c.kind);
+        out << QStringLiteral("CREATE TABLE %1 (%2)").arg(quoted(t.name), defs.join(", "));
+    }
+    out << indexStatements();
+    return out;
+}
+
+QStringList upgradeStatements(int from)
+{
+    // Each released version's step goes here; version 1 is the first.
+    Q_UNUSED(from);
+    return {};
+}
+
+bool isCurrency(const QString &tableName, const QString &column)
+{
+    const TableDef *t = table(tableName);
+    if (!t)
+        return false;
+    const ColumnDef *c = t->column(column);
+    return c && c->kind == ColumnKind::Currency;
+}
+
+} // namespace schema
+} // namespace zentavo

@@ -1,0 +1,54 @@
+#pragma once
+// The database schema, declared once: every table with its columns in the order the program
+// knows them, the kind of each column, the indexes, and the forward-only upgrade steps.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace zentavo {
+
+enum class ColumnKind {
+    Text,       // TEXT COLLATE NOCASE
+    Number,     // REAL
+    Currency,   // REAL, rounded to 4 decimals on write
+    Long,       // INTEGER
+    AutoNumber, // INTEGER PRIMARY KEY AUTOINCREMENT
+    YesNo,      // INTEGER 0/1
+    Date,       // TEXT yyyy-MM-dd
+    DateTime,   // TEXT yyyy-MM-dd hh:mm:ss
+    Picture     // BLOB
+};
+
+struct ColumnDef {
+    QString name;
+    ColumnKind kind;
+};
+
+struct TableDef {
+    QString name;
+    QList<ColumnDef> columns;
+    const ColumnDef *column(const QString &name) const;
+    QString autoKey() const; // the AutoNumber column, or empty
+};
+
+namespace schema {
+
+// The schema version this build writes (PRAGMA user_version).
+int currentVersion();
+
+// Every table of the current version.
+const QList<TableDef> &tables();
+const TableDef *table(const QString &name);
+
+// The statements that create an empty database of the current version.
+QStringList createStatements();
+
+// Statements that take a database from version `from` to `from + 1`.
+QStringList upgradeStatements(int from);
+
+// Columns that hold a money value with 4 decimals.
+bool isCurrency(const QString &table, const QString &column);
+
+} // namespace schema
+} // namespace zentavo

@@ -1,0 +1,324 @@
+#include "data/dataset.h"
+#include "data/datastore.h"
+#include "data/schema.h"
+#include "testsupport.h"
+
+#include <QDate>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace zentavo;
+using zentavo::test::TempStore;
+
+class TestDataStore : public QObject {
+    Q_OBJECT
+private slots:
+    void newFolderGetsEveryTableAndColumn()
+    {
+        TempStore t;
+        for (const TableDef &def : schema::tables()) {
+            const SqlRows info = t->select(QStringLiteral("select name from pragma_table_info(:t)"),
+                                           {{"t", def.name}});
+            QStringList names;
+            for (const auto &r : info.rows)
+                names << r[0].toString();
+            QStringList expected;
+            for (const auto &c : def.columns)
+                expected << c.name;
+            QCOMPARE(names, expected);
+        }
+        QCOMPARE(t->scalar("select count(*) from usertable").toInt(), 2);
+        QCOMPARE(t->scalar("select 权限 from usertable where 用户='A'").toString(), QString("管理"));
+        QVERIFY(t->scalar("select 密码 from usertable where 用户='A'").isNull());
+        QCOMPARE(t->scalar("select count(*) from djno").toInt(), 1);
+        QCOMPARE(t->scalar("select 散数+税额+采购单号 from setlm").toInt(), 3);
+        QCOMPARE(t->schemaVersion(), schema::currentVersion());
+    }
+
+    void secondStartKeepsData()
+    {
+        TempStore t;
+        t->exec("insert into cust(fatherId,客户名称) values(0,'影楼')");
+        t.reopen();
+        QCOMPARE(t->scalar("select 客户名称 from cust").toString(), QString("影楼"));
+        QCOMPARE(t->scalar("select count(*) from usertable").toInt(), 2);
+    }
+
+    void newerDatabaseRefused()
+    {
+        TempStore t;
+        t->exec("PRAGMA user_version=999");
+        QVERIFY_THROWS_EXCEPTION(DbError, t.reopen());
+    }
+
+    void dialectFunctions_data()
+    {
+        QTest::addColumn<QString>("expr");
+        QTest::addColumn<QVariant>("expected");
+        QTest::newRow("month") << "Month('2010-03-07')" << QVariant(qlonglong(3));
+        QTest::newRow("month of datetime") << "Month('2010-12-07 10:00:00')" << QVariant(qlonglong(12));
+        QTest::newRow("month of null") << "Month(NULL)" << QVariant();
+        QTest::newRow("date") << "Date()" << QVariant(QDate::currentDate().toString(Qt::ISODate));
+        QTest::newRow("str positive") << "Str(12)" << QVariant(" 12");
+        QTest::newRow("str zero") << "Str(0)" << QVariant(" 0");
+        QTest::newRow("str negative") << "Str(-5)" << QVariant("-5");
+        QTest::newRow("str real") << "Str(12.5)" << QVariant(" 12.5");
+        QTest::newRow("null default") << "ifnull(NULL,0)+1" << QVariant(qlonglong(1));
+        QTest::newRow("text join") << "'a' || 'b'" << QVariant("ab");
+    }
+    void dialectFunctions()
+    {
+        QFETCH(QString, expr);
+        QFETCH(QVariant, expected);
+        TempStore t;
+        const QVariant v = t->scalar("select " + expr);
+        QCOMPARE(v.isNull(), expected.isNull());
+        if (!expected.isNull())
+            QCOMPARE(v.toString(), expected.toString());
+    }
+
+    void likeTakesUserTextLiterally_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("found");
+        QTest::newRow("underscore literal") << "a_c" << QStringList{"a_c"};
+        QTest::newRow("percent wild") << "a%c" << QStringList{"a_c", "abc", "a%c"};
+        QTest::newRow("case folded") << "ABC" << QStringList{"abc"};
+        QTest::newRow("backslash literal") << "x\\y" << QStringList{"x\\y"};
+        QTest::newRow("empty matches non-null") << "" << QStringList{"a_c", "abc", "a%c", "x\\y"};
+        QTest::newRow("quote") << "o'b" << QStringList{"o'b"};
+    }
+    void likeTakesUserTextLiterally()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QStringList, found);
+        TempStore t;
+        for (QString v : {"a_c", "abc", "a%c", "x\\y"})
+            t->exec("insert into sp(名称) values(:v)", {{"v", v}});
+        t->exec("insert into sp(名称) values(NULL)");
+        if (typed == "o'b") {
+            t->exec("delete from sp");
+            t->exec("insert into sp(名称) values(:v)", {{"v", "o'b"}});
+        }
+        const SqlRows r = t->select("select 名称 from sp where 名称 like :p escape '\\' order by rowid",
+                                    {{"p", DataStore::likePattern(typed)}});
+        QStringList got;
+        for (const auto &row : r.rows)
+            got << row[0].toString();
+        QCOMPARE(got, found);
+    }
+
+    void namedParametersBindByNameAndRepeat()
+    {
+        TempStore t;
+        t->exec("insert into cust(fatherId,客户名称,备注) values(:f,:客户名称,:客户名称)",
+                {{"客户名称", "王'五 \"%_"}, {"f", 0}});
+        QCOMPARE(t->scalar("select 备注 from cust where 客户名称=:k", {{"k", "王'五 \"%_"}}).toString(),
+                 QString("王'五 \"%_"));
+        // A colon inside a quoted text is no parameter.
+        QCOMPARE(t->scalar("select '10:30'").toString(), QString("10:30"));
+    }
+
+    void failedWriteRollsBackWholeTransaction()
+    {
+        TempStore t;
+        try {
+            Transaction tx(t.store());
+            t->exec("insert into cust(fatherId,客户名称) values(0,'one')");
+            t->exec("insert into nosuchtable values(1)");
+            tx.commit();
+            QFAIL("no error raised");
+        } catch (const DbError &e) {
+            QVERIFY(e.message().contains("nosuchtable"));
+            QVERIFY(e.sql().contains("nosuchtable"));
+        }
+        QCOMPARE(t->scalar("select count(*) from cust").toInt(), 0);
+        QVERIFY(!t->inTransaction());
+    }
+
+    void nestedTransactionRollsBackOnlyItself()
+    {
+        TempStore t;
+        Transaction outer(t.store());
+        t->exec("insert into cust(客户名称) values('outer')");
+        {
+            Transaction inner(t.store());
+            t->exec("insert into cust(客户名称) values('inner')");
+        }
+        outer.commit();
+        QCOMPARE(t->scalar("select group_concat(客户名称) from cust").toString(), QString("outer"));
+    }
+
+    void nullReadsAsZeroAndEmpty()
+    {
+        TempStore t;
+        DataSet ds(t.store(), "select * from cust");
+        ds.open();
+        QVERIFY(ds.isEmpty());
+        QCOMPARE(ds.currentRow(), -1);
+        QVERIFY(ds.value("客户名称").isNull());
+        t->exec("insert into cust(客户名称) values('x')");
+        ds.reopen();
+        QCOMPARE(ds.number("预存金额"), 0.0);
+        QCOMPARE(ds.text("预存金额"), QString());
+        QVERIFY(ds.isNull("预存金额"));
+    }
+
+    void postWritesAtOnceAndCancelRestores()
+    {
+        TempStore t;
+        DataSet ds(t.store(), "select * from cust order by 客户名称");
+        ds.open();
+        QVERIFY(ds.isUpdatable());
+        ds.append();
+        ds.setValue("客户名称", "甲");
+        ds.setValue("fatherId", 0);
+        ds.post();
+        QVERIFY(ds.value("psid").toLongLong() > 0);
+        QCOMPARE(t->scalar("select 客户名称 from cust").toString(), QString("甲"));
+
+        ds.setValue("备注", "改"); // starts an edit
+        QCOMPARE(ds.state(), DataSet::State::Edit);
+        ds.cancel();
+        QVERIFY(ds.isNull("备注"));
+        ds.setValue("备注", "改");
+        ds.reopen(); // an edit not posted is dropped
+        QVERIFY(ds.isNull("备注"));
+        QVERIFY(t->scalar("select 备注 from cust").isNull());
+
+        ds.setValue("备注", "存");
+        ds.save();
+        QCOMPARE(t->scalar("select 备注 from cust").toString(), QString("存"));
+
+        ds.append();
+        ds.setValue("客户名称", "乙");
+        ds.cancel();
+        QCOMPARE(ds.rowCount(), 1);
+        ds.remove();
+        QCOMPARE(t->scalar("select count(*) from cust").toInt(), 0);
+    }
+
+    void movingToAnotherRowPostsTheEdit()
+    {
+        TempStore t;
+        t->exec("insert into cust(客户名称) values('a')");
+        t->exec("insert into cust(客户名称) values('b')");
+        DataSet ds(t.store(), "select * from cust order by 客户名称");
+        ds.open();
+        ds.setValue("备注", "r");
+        ds.next();
+        QCOMPARE(t->scalar("select 备注 from cust where 客户名称='a'").toString(), QString("r"));
+    }
+
+    void tableWithoutKeyUpdatesByRowid()
+    {
+        TempStore t;
+        DataSet ds(t.store(), "select * from setlm");
+        ds.open();
+        ds.setValue("散数", false);
+        ds.post();
+        QCOMPARE(t->scalar("select 散数 from setlm").toInt(), 0);
+        DataSet shd(t.store(), "select * from shd order by 日期 desc,送货单号 desc");
+        shd.open();
+        shd.append();
+        shd.setValue("送货单号", "1");
+        shd.post();
+        shd.append();
+        shd.setValue("送货单号", "2");
+        shd.post();
+        shd.first();
+        shd.setValue("状态", "已打印");
+        shd.post();
+        QCOMPARE(t->scalar("select group_concat(ifnull(状态,'-')) from (select 状态 from shd order by 送货单号)").toString(),
+                 QString("已打印,-"));
+    }
+
+    void currencyRoundedToFourDecimals()
+    {
+        TempStore t;
+        DataSet ds(t.store(), "select * from cust_sp");
+        ds.open();
+        ds.append();
+        ds.setValue("税额", 1.234567);
+        ds.setValue("金额", 1.234567);
+        ds.post();
+        QCOMPARE(t->scalar("select 税额 from cust_sp").toDouble(), 1.2346);
+        QCOMPARE(t->scalar("select 金额 from cust_sp").toDouble(), 1.234567);
+    }
+
+    void joinedDataSetIsReadOnly()
+    {
+        TempStore t;
+        DataSet ds(t.store(), "select distinct 客户名称 from shd order by 客户名称");
+        QVERIFY(!ds.isUpdatable());
+        DataSet j(t.store(), "select * from shd left join shdsp on shd.送货单号=shdsp.送货单号");
+        QVERIFY(!j.isUpdatable());
+    }
+
+    void fieldChangeSignalsOnlyOnRealChange()
+    {
+        TempStore t;
+        t->exec("insert into cust_sp(客户名称,数量) values('a',1)");
+        DataSet ds(t.store(), "select * from cust_sp");
+        ds.open();
+        QSignalSpy spy(&ds, &DataSet::fieldChanged);
+        ds.setValue("数量", 2.0);
+        ds.setValue("数量", 2.0);
+        ds.setValue("金额", QVariant());
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(spy.at(0).at(0).toString(), QString("数量"));
+    }
+
+    void detailFollowsMaster()
+    {
+        TempStore t;
+        t->exec("insert into shd(送货单号,日期) values('N1','2010年03月07日')");
+        t->exec("insert into shd(送货单号,日期) values('N2','2010年03月08日')");
+        t->exec("insert into shdsp(id,送货单号,名称) values(1,'N1','x')");
+        t->exec("insert into shdsp(id,送货单号,名称) values(2,'N2','y')");
+        t->exec("insert into shdsp(id,送货单号,名称) values(3,'N2','z')");
+        DataSet head(t.store(), "select * from shd order by 日期 desc,送货单号 desc");
+        DataSet lines(t.store(), "select * from shdsp where 送货单号=:送货单号 order by id ");
+        lines.setMaster(&head);
+        head.open();
+        QCOMPARE(lines.rowCount(), 2);
+        QCOMPARE(lines.text("名称"), QString("y"));
+        head.next();
+        QCOMPARE(lines.rowCount(), 1);
+        QCOMPARE(lines.text("名称"), QString("x"));
+    }
+
+    void sortKeepsCurrentRecord()
+    {
+        TempStore t;
+        for (auto [n, a] : {std::pair{"b", 2.0}, {"a", 10.0}, {"c", -1.0}})
+            t->exec("insert into shd(送货单号,总金额) values(:n,:a)", {{"n", n}, {"a", a}});
+        t->exec("insert into shd(送货单号) values('d')");
+        DataSet ds(t.store(), "select * from shd");
+        ds.open();
+        ds.locate("送货单号", "a");
+        ds.sortBy("总金额", Qt::DescendingOrder);
+        QStringList order;
+        for (int i = 0; i < ds.rowCount(); ++i)
+            order << ds.valueAt(i, "送货单号").toString();
+        QCOMPARE(order, (QStringList{"a", "b", "c", "d"}));
+        QCOMPARE(ds.text("送货单号"), QString("a"));
+        ds.sortBy("总金额", Qt::AscendingOrder);
+        QCOMPARE(ds.valueAt(0, "送货单号").toString(), QString("d")); // Null first
+        QCOMPARE(ds.text("送货单号"), QString("a"));
+        QCOMPARE(ds.sum("总金额"), 11.0);
+    }
+
+    void unopenableFileIsAnError()
+    {
+        QTemporaryDir dir;
+        QFile f(dir.filePath("trfp.db"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(4096, 'x'));
+        f.close();
+        QVERIFY_THROWS_EXCEPTION(DbError, DataStore{dir.path()});
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDataStore)
+#include "tst_datastore.moc"
