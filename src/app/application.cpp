@@ -1,14 +1,30 @@
 #include "app/application.h"
 
 #include "app/qtdialogs.h"
+#include "app/tform1.h"
+#include "data/datastore.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLibraryInfo>
 #include <QLocale>
-#include <QMainWindow>
+#include <QFontDatabase>
+#include <QScreen>
+#include <memory>
 #include <QTranslator>
 
 namespace zentavo {
+
+void installFontSubstitutes()
+{
+    // The windows name the usual Chinese fonts; they map to the CJK fonts installed here.
+    const QStringList sans = {QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Micro Hei")};
+    const QStringList serif = {QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC")};
+    for (const char *f : {"新宋体", "宋体", "NSimSun", "SimSun"})
+        QFont::insertSubstitutions(QString::fromUtf8(f), serif);
+    for (const char *f : {"黑体", "SimHei", "微软雅黑", "Microsoft YaHei"})
+        QFont::insertSubstitutions(QString::fromUtf8(f), sans);
+}
 
 int runApplication(int argc, char *argv[])
 {
@@ -25,10 +41,28 @@ int runApplication(int argc, char *argv[])
     QtDialogs dialogs;
     Dialogs::install(&dialogs);
 
-    QMainWindow w;
-    w.setWindowTitle(QApplication::applicationDisplayName());
-    w.showMaximized();
-    int rc = QApplication::exec();
+    installFontSubstitutes();
+
+    std::unique_ptr<DataStore> store;
+    const QString folder = DataStore::dataFolder();
+    try {
+        DataStore::installTemplates(folder);
+        store = std::make_unique<DataStore>(folder);
+    } catch (const DbError &e) {
+        dialogs.error(QStringLiteral("无法打开数据库 %1:\r%2").arg(QDir(folder).filePath(DataStore::databaseFileName()), e.message()));
+        Dialogs::install(nullptr);
+        return 1;
+    }
+    DataStore::setMain(store.get());
+
+    int rc = 0;
+    {
+        TForm1 w(*store);
+        w.resize(w.screen()->availableSize()); // where no window manager maximizes
+        w.showMaximized();
+        rc = QApplication::exec();
+    }
+    DataStore::setMain(nullptr);
     Dialogs::install(nullptr);
     return rc;
 }

@@ -6,4 +6,7 @@ namespace zentavo {
 // and runs the main window until it closes.
 int runApplication(int argc, char *argv[]);
 
+// Maps the Chinese font names the windows and templates use to installed CJK fonts.
+void installFontSubstitutes();
+
 } // namespace zentavo

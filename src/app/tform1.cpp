@@ -1,0 +1,227 @@
+#include "app/tform1.h"
+
+#include "app/desktop.h"
+#include "app/maindata.h"
+#include "app/taboutform.h"
+#include "app/tepassform.h"
+#include "app/tloginform.h"
+#include "core/currentuser.h"
+#include "core/dialogs.h"
+#include "delivery/customerpanel.h"
+#include "delivery/deliverypage.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace zentavo {
+
+std::function<bool(TloginForm &)> &TForm1::loginDriver()
+{
+    static std::function<bool(TloginForm &)> driver;
+    return driver;
+}
+
+TForm1::TForm1(DataStore &store, bool autoStart, QWidget *parent)
+    : QMainWindow(parent), m_store(store), m_autoStart(autoStart)
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Zentavo影像制作管理软件 V1.3 专业版 -- 技术支持：support@zentavo.example"));
+    QFont f(QStringLiteral("新宋体"));
+    f.setPixelSize(15);
+    setFont(f);
+
+    m_data = new MainData(store, this);
+
+    auto *central = new QWidget;
+    auto *h = new QHBoxLayout(central);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(2);
+    m_customers = new CustomerPanel(store);
+    h->addWidget(m_customers);
+
+    m_pgc = new QTabWidget;
+    m_pgc->setObjectName(QStringLiteral("pgc"));
+    m_pgc->setAccessibleName(QStringLiteral("pgc"));
+    m_pgc->setStyleSheet(QStringLiteral("QTabBar::tab { height: 25px; }"));
+    m_delivery = new DeliveryPage;
+    m_records = new QWidget;
+    m_records->setObjectName(QStringLiteral("TabSheet2"));
+    m_pgc->addTab(m_delivery, QStringLiteral("客户送货清单"));
+    m_pgc->addTab(m_records, QStringLiteral("客户送货单记录"));
+
+    auto *corner = new QWidget;
+    auto *ch = new QHBoxLayout(corner);
+    ch->setContentsMargins(0, 0, 0, 0);
+    auto button = [corner](const QString &caption, const char *name) {
+        auto *b = new QPushButton(caption, corner);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setAccessibleName(QString(caption).remove(QLatin1Char('&')));
+        return b;
+    };
+    QPushButton *stats = button(QStringLiteral("统计报表&R"), "tjbb");
+    QPushButton *sys = button(QStringLiteral("系统&S"), "xtbtn");
+    QPushButton *close = button(QStringLiteral("关闭 &X"), "gbbtn");
+    ch->addWidget(stats);
+    ch->addWidget(sys);
+    ch->addWidget(close);
+    m_pgc->setCornerWidget(corner, Qt::TopRightCorner);
+    h->addWidget(m_pgc, 1);
+    setCentralWidget(central);
+
+    statusBar()->addWidget(new QLabel(QStringLiteral("Zentavo影像制作管理软件 V1.3 专业版")));
+    statusBar()->addWidget(new QLabel(QStringLiteral("技术支持：support@zentavo.example")), 1);
+
+    m_login = new TloginForm(*m_data->userqry, this);
+    m_users = new TepassForm(*m_data->userqry, this);
+
+    buildMenus();
+    connect(stats, &QPushButton::clicked, this, &TForm1::showStatisticsMenu);
+    connect(sys, &QPushButton::clicked, this, &TForm1::showSystemMenu);
+    connect(close, &QPushButton::clicked, this, &QWidget::close);
+    connect(m_delivery->showCustomersBox(), &QCheckBox::toggled, m_customers, &QWidget::setVisible);
+    connect(m_customers, &CustomerPanel::customerSelected, this, &TForm1::onCustomerSelected);
+    connect(m_customers, &CustomerPanel::customerChanged, this,
+            [this](qint64 psid) { guarded([&] { m_data->selectCustomer(psid); }); });
+
+    // The header panel is designed disabled and enabled once the window exists.
+    m_delivery->headerPanel()->setEnabled(true);
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::buildMenus()
+{
+    m_systemMenu = new QMenu(this);
+    m_systemMenu->setObjectName(QStringLiteral("xtmenu"));
+    m_systemMenu->addAction(QStringLiteral("帮助"), this, [] { desktop::openHelp(); });
+    m_systemMenu->addSeparator();
+    m_systemMenu->addAction(QStringLiteral("用户管理"), this, &TForm1::openUsers);
+    // Windows still to come are listed but not offered.
+    m_systemMenu->addAction(QStringLiteral("公司资料"))->setEnabled(false);
+    m_systemMenu->addAction(QStringLiteral("产品资料"))->setEnabled(false);
+    m_systemMenu->addSeparator();
+    m_systemMenu->addAction(QStringLiteral("计算器"), this, [] { desktop::startCalculator(); });
+    m_systemMenu->addAction(QStringLiteral("关于"), this, [this] {
+        TAboutForm about(this);
+        about.exec();
+    });
+
+    m_statsMenu = new QMenu(this);
+    m_statsMenu->setObjectName(QStringLiteral("tjmenu"));
+    for (const char *entry : {"送货对账单", "送货统计报表(客户、月份)", "送货统计报表(客户)",
+                              "送货统计报表(车牌、月份)", "送货统计报表(车牌)",
+                              "送货统计报表(业务员、月份)", "送货统计报表(业务员)",
+                              "送货统计报表(月份)"})
+        m_statsMenu->addAction(QString::fromUtf8(entry))->setEnabled(false);
+    m_statsMenu->addSeparator();
+    m_statsMenu->addAction(QStringLiteral("利润统计"))->setEnabled(false);
+}
+
+void TForm1::showStatisticsMenu()
+{
+    if (!permissions::check(Operation::Statistics))
+        return;
+    m_statsMenu->popup(QCursor::pos());
+}
+
+void TForm1::showSystemMenu() { m_systemMenu->popup(QCursor::pos()); }
+
+void TForm1::openUsers()
+{
+    m_users->exec();
+    activated();
+}
+
+void TForm1::guarded(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (const DbError &e) {
+        Dialogs::instance().error(e.text());
+    }
+}
+
+void TForm1::showEvent(QShowEvent *e)
+{
+    QMainWindow::showEvent(e);
+    if (m_autoStart && !m_started) {
+        m_started = true;
+        QTimer::singleShot(0, this, [this] {
+            if (!startUp())
+                close();
+        });
+    }
+}
+
+bool TForm1::startUp()
+{
+    m_started = true;
+    const bool ok = loginDriver() ? loginDriver()(*m_login) : m_login->exec() == QDialog::Accepted;
+    if (!ok)
+        return false;
+    m_users->setManagerMode(CurrentUser::instance().isManager());
+    bool loaded = true;
+    guarded([&] {
+        loaded = false;
+        activated();
+        m_customers->build();
+        m_pgc->setCurrentWidget(m_delivery);
+        loaded = true;
+    });
+    return loaded;
+}
+
+void TForm1::activated()
+{
+    if (!CurrentUser::instance().LoginName.isEmpty() || m_login->loginResult().outcome == LoginOutcome::Ok)
+        guarded([this] { m_data->openAll(); });
+}
+
+void TForm1::changeEvent(QEvent *e)
+{
+    QMainWindow::changeEvent(e);
+    if (e->type() == QEvent::ActivationChange && isActiveWindow() && m_started &&
+        m_login->loginResult().outcome == LoginOutcome::Ok)
+        activated();
+}
+
+void TForm1::onCustomerSelected(qint64 psid, bool byClick)
+{
+    guarded([&] {
+        m_data->selectCustomer(psid);
+        if (byClick)
+            m_data->showNotesOf(m_data->sele_qry->text(QStringLiteral("客户名称")));
+    });
+}
+
+void TForm1::closeEvent(QCloseEvent *e)
+{
+    // Whatever was typed into the header or the list is written before the program ends.
+    bool ok = true;
+    for (DataSet *ds : {m_data->sele_qry, m_data->seledt_qry}) {
+        try {
+            ds->post();
+        } catch (const DbError &err) {
+            Dialogs::instance().error(err.text());
+            ok = false;
+        }
+    }
+    if (!ok) {
+        e->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(e);
+}
+
+} // namespace zentavo

@@ -1,0 +1,76 @@
+#pragma once
+// The main window: customer panel, the two working pages, the statistics and system menus.
+
+#include <QMainWindow>
+#include <functional>
+#include <memory>
+
+class QMenu;
+class QPushButton;
+class QTabWidget;
+
+namespace zentavo {
+
+class CustomerPanel;
+class DataStore;
+class DeliveryPage;
+class MainData;
+class TepassForm;
+class TloginForm;
+
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+public:
+    // autoStart: run the login and loading on the first showing (the program); tests call
+    // startUp() themselves.
+    explicit TForm1(DataStore &store, bool autoStart = true, QWidget *parent = nullptr);
+    ~TForm1() override;
+
+    // Replaces the modal login for tests and tools: it gets the login window and returns
+    // whether it logged in.
+    static std::function<bool(TloginForm &)> &loginDriver();
+
+    // Login, then tree, selection, and the shared data sets. False when the user left.
+    bool startUp();
+
+    MainData &data() const { return *m_data; }
+    DataStore &store() const { return m_store; }
+    CustomerPanel *customers() const { return m_customers; }
+    DeliveryPage *deliveryPage() const { return m_delivery; }
+    QTabWidget *pages() const { return m_pgc; }
+    QMenu *systemMenu() const { return m_systemMenu; }
+    QMenu *statisticsMenu() const { return m_statsMenu; }
+    TloginForm *loginForm() const { return m_login; }
+    TepassForm *userForm() const { return m_users; }
+
+public slots:
+    void showStatisticsMenu();
+    void showSystemMenu();
+    void openUsers();
+
+protected:
+    void showEvent(QShowEvent *e) override;
+    void changeEvent(QEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
+
+private:
+    void buildMenus();
+    void onCustomerSelected(qint64 psid, bool byClick);
+    void activated();
+    void guarded(const std::function<void()> &f);
+
+    DataStore &m_store;
+    bool m_autoStart;
+    bool m_started = false;
+    MainData *m_data;
+    CustomerPanel *m_customers;
+    QTabWidget *m_pgc;
+    DeliveryPage *m_delivery;
+    QWidget *m_records;
+    QMenu *m_systemMenu;
+    QMenu *m_statsMenu;
+    TloginForm *m_login;
+    TepassForm *m_users;
+};
+
+} // namespace zentavo

@@ -1,0 +1,199 @@
+#include "app/maindata.h"
+#include "app/tepassform.h"
+#include "app/tform1.h"
+#include "app/tloginform.h"
+#include "core/currentuser.h"
+#include "core/dialogs.h"
+#include "delivery/customerpanel.h"
+#include "delivery/customertree.h"
+#include "testsupport.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QtTest>
+
+using namespace zentavo;
+using zentavo::test::TempStore;
+
+namespace {
+// Logs in through the real login window by typing into it.
+void typedLogin(const QString &name, const QString &password)
+{
+    TForm1::loginDriver() = [name, password](TloginForm &f) {
+        f.show();
+        QTest::keyClicks(f.nameBox(), name);
+        QTest::keyClick(f.nameBox(), Qt::Key_Return);
+        QTest::keyClicks(f.passwordBox(), password);
+        QTest::keyClick(f.passwordBox(), Qt::Key_Return);
+        QTest::keyClick(f.loginButton(), Qt::Key_Return); // the second Enter logs in
+        return f.result() == QDialog::Accepted;
+    };
+}
+} // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup()
+    {
+        TForm1::loginDriver() = nullptr;
+        CurrentUser::set({});
+    }
+
+    void loginWindowEnterChainAndMessages()
+    {
+        TempStore t;
+        ScriptedDialogs d;
+        ScopedDialogs scope(&d);
+        DataSet users(t.store(), "select * from usertable");
+        TloginForm f(users);
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        f.nameBox()->setFocus();
+        QTest::keyClick(f.nameBox(), Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), f.passwordBox());
+        QTest::keyClick(f.passwordBox(), Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(f.loginButton()));
+        f.loginButton()->click();
+        QCOMPARE(d.lastText(), QString("请先选择或者输入用户ID!"));
+        QCOMPARE(QApplication::focusWidget(), f.nameBox());
+        f.nameBox()->setText("A");
+        f.passwordBox()->setText(" ");
+        f.loginButton()->click();
+        QCOMPARE(d.lastText(), QString("密码不正确,请重新输入!"));
+        QCOMPARE(f.passwordBox()->text(), QString(" "));
+        f.pickUser(1);
+        QCOMPARE(f.nameBox()->text(), QString("B"));
+        f.passwordBox()->clear();
+        f.loginButton()->click();
+        QCOMPARE(f.result(), int(QDialog::Accepted));
+        QCOMPARE(CurrentUser::instance().Permission, QString("操作"));
+    }
+
+    void startUpSelectsFirstDeepestCustomer()
+    {
+        TempStore t;
+        CustomerTree tree(t.store());
+        const qint64 a = tree.add(0, "影楼");
+        const qint64 a1 = tree.add(a, "分店");
+        tree.add(0, "其他");
+        t->exec("insert into cust_sp(psid,客户名称,名称) values(:p,'分店','10寸')", {{"p", a1}});
+        ScriptedDialogs d;
+        ScopedDialogs scope(&d);
+        typedLogin(" a ", "");
+        TForm1 w(t.store(), false);
+        w.show();
+        QVERIFY(w.startUp());
+        QCOMPARE(CurrentUser::instance().LoginName, QString(" a "));
+        QCOMPARE(w.customers()->currentPsid(), a1);
+        QCOMPARE(w.data().sele_qry->text("客户名称"), QString("分店"));
+        QCOMPARE(w.data().seledt_qry->rowCount(), 1);
+        QVERIFY(w.data().valueList("sjhpqry")->isOpen());
+        QVERIFY(w.data().setlmqry->isOpen());
+        QVERIFY(d.shown.isEmpty());
+    }
+
+    void emptyDatabaseOpensWithEmptyTree()
+    {
+        TempStore t;
+        typedLogin("A", "");
+        TForm1 w(t.store(), false);
+        QVERIFY(w.startUp());
+        QCOMPARE(w.customers()->tree()->topLevelItemCount(), 0);
+        QCOMPARE(w.data().seledt_qry->rowCount(), 0);
+    }
+
+    void operatorRefusedStatisticsButMayOpenUsers()
+    {
+        TempStore t;
+        ScriptedDialogs d;
+        ScopedDialogs scope(&d);
+        typedLogin("B", "");
+        TForm1 w(t.store(), false);
+        QVERIFY(w.startUp());
+        w.findChild<QPushButton *>("tjbb")->click();
+        QCOMPARE(d.lastText(), QString("您没有权限使用此功能！"));
+        QVERIFY(!w.statisticsMenu()->isVisible());
+        // The user window for a non-manager: own row only, manager controls hidden.
+        TepassForm *u = w.userForm();
+        u->show();
+        QCOMPARE(u->grid()->rowCount(), 1);
+        QCOMPARE(u->grid()->item(0, 0)->text(), QString("B"));
+        QVERIFY(u->titleEdit()->isHidden());
+        QVERIFY(u->permissionBox()->isHidden());
+        QVERIFY(u->button("addbtn")->isHidden());
+        QVERIFY(u->button("delbtn")->isHidden());
+        // Enforced where carried out, not only by hiding.
+        u->addUser();
+        QCOMPARE(d.lastText(), QString("管理权限才能增加或删除用户!"));
+        u->hide();
+    }
+
+    void systemMenuEntriesInOrder()
+    {
+        TempStore t;
+        typedLogin("A", "");
+        TForm1 w(t.store(), false);
+        QVERIFY(w.startUp());
+        QStringList entries;
+        for (QAction *a : w.systemMenu()->actions())
+            entries << (a->isSeparator() ? "-" : a->text());
+        QCOMPARE(entries, (QStringList{"帮助", "-", "用户管理", "公司资料", "产品资料", "-", "计算器", "关于"}));
+        QStringList stats;
+        for (QAction *a : w.statisticsMenu()->actions())
+            stats << (a->isSeparator() ? "-" : a->text());
+        QCOMPARE(stats.size(), 10);
+        QCOMPARE(stats.last(), QString("利润统计"));
+    }
+
+    void managerSetsPasswordStoredAsHash()
+    {
+        TempStore t;
+        ScriptedDialogs d;
+        ScopedDialogs scope(&d);
+        typedLogin("A", "");
+        TForm1 w(t.store(), false);
+        QVERIFY(w.startUp());
+        TepassForm *u = w.userForm();
+        u->show();
+        QCOMPARE(u->grid()->rowCount(), 2);
+        u->addUser();
+        QTest::keyClicks(u->nameEdit(), "cw");
+        QTest::keyClicks(u->passwordEdit(), "x1");
+        u->permissionBox()->setCurrentText("财务");
+        QVERIFY(u->saveUser());
+        QCOMPARE(d.lastText(), QString("资料已保存!"));
+        const QString stored = t->scalar("select 密码 from usertable where 用户='cw'").toString();
+        QVERIFY(stored.startsWith("$argon2"));
+        QCOMPARE(t->scalar("select 权限 from usertable where 用户='cw'").toString(), QString("财务"));
+        u->hide();
+        // The new user logs in with that password on the next start.
+        CurrentUser::set({});
+        typedLogin("CW", " x1 ");
+        TForm1 w2(t.store(), false);
+        QVERIFY(w2.startUp());
+        QCOMPARE(CurrentUser::instance().Permission, QString("财务"));
+    }
+
+    void closingPostsPendingListEdit()
+    {
+        TempStore t;
+        CustomerTree tree(t.store());
+        const qint64 a = tree.add(0, "影楼");
+        t->exec("insert into cust_sp(psid,客户名称,数量) values(:p,'影楼',1)", {{"p", a}});
+        typedLogin("A", "");
+        {
+            TForm1 w(t.store(), false);
+            QVERIFY(w.startUp());
+            w.data().seledt_qry->setValue("数量", 5.0);
+            w.close();
+        }
+        QCOMPARE(t->scalar("select 数量 from cust_sp").toDouble(), 5.0);
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"
