@@ -3,7 +3,6 @@
 #include "core/dialogs.h"
 #include "data/dataset.h"
 #include "widgets/griddelegate.h"
-#include "widgets/gridfooter.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -140,6 +139,8 @@ void DataGrid::setDataSet(DataSet *dataSet)
 }
 
 DataSet *DataGrid::dataSet() const { return m_dataSet; }
+
+void DataGrid::setContextMenu(QMenu *menu) { m_menu = menu; }
 
 void DataGrid::setColumns(const QList<GridColumn> &columns)
 {

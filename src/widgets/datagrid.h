@@ -5,6 +5,7 @@
 
 #include "widgets/datasetmodel.h"
 #include "widgets/gridcolumn.h"
+#include "widgets/gridfooter.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -18,7 +19,6 @@ namespace zentavo {
 
 class DataSet;
 class GridDelegate;
-class GridFooter;
 
 class DataGrid : public QWidget {
     Q_OBJECT
@@ -52,7 +52,7 @@ public:
     // Enter in a cell editor commits the edit and then either leaves the grid for the next
     // control of the window (the default) or moves on to the next column.
     void setEditorEnterLeavesGrid(bool leaves) { m_enterLeavesGrid = leaves; }
-    void setContextMenu(QMenu *menu) { m_menu = menu; }
+    void setContextMenu(QMenu *menu);
     void setKeyFilter(KeyFilter filter) { m_keyFilter = std::move(filter); }
 
     QTableView *view() const { return m_view; }
