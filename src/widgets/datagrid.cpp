@@ -23,9 +23,9 @@ public:
     bool isEditing() const { return state() == EditingState; }
 };
 
-constexpr auto kEditTriggers = QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked
-                               | QAbstractItemView::EditKeyPressed
-                               | QAbstractItemView::AnyKeyPressed;
+constexpr auto kEditTriggers =
+    QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked
+    | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed;
 
 QString sumText(double sum, const QString &format)
 {
@@ -526,9 +526,11 @@ void DataGrid::onButtonClicked(const QModelIndex &index)
     const QString field = col.field;
     const bool pickList = col.editor == GridColumn::Editor::PickList;
     emit editButtonClicked(field);
-    if (!pickList || isReadOnly())
+    // The handler may have re-read the rows; open the list only where it still is.
+    const int row = index.row();
+    if (!pickList || isReadOnly() || row >= m_model->rowCount())
         return;
-    const QModelIndex at = m_model->index(index.row(), m_model->columnOf(field));
+    const QModelIndex at = m_model->index(row, m_model->columnOf(field));
     if (!static_cast<GridView *>(m_view)->isEditing())
         m_view->edit(at);
     if (auto *combo = qobject_cast<QComboBox *>(m_view->indexWidget(at)))

@@ -253,7 +253,7 @@ bool DataSetModel::setData(const QModelIndex &index, const QVariant &value, int 
             // Opening and leaving an editor without a change must not start an edit.
             if (v.isNull() == old.isNull() && (v.isNull() || v.toDouble() == old.toDouble()))
                 return true;
-        } else if (typed == rawText(old) && (!typed.isEmpty() || old.isNull())) {
+        } else if (typed == rawText(old)) {
             return true;
         }
     }

@@ -557,7 +557,6 @@ private slots:
         w.grid->setDataSet(&ds);
         w.grid->setColumnVisible(kMake, false);
         w.show();
-        // "0" occurs in the fees 2.00, 3.00, 1.00 and the hidden 制作费 10, 20, 30.
         QVERIFY(w.grid->findNext("乙"));
         QCOMPARE(ds.currentRow(), 1);
         QCOMPARE(w.grid->currentField(), kName);
@@ -566,7 +565,7 @@ private slots:
         QCOMPARE(w.grid->currentField(), kFee);
         QVERIFY(w.grid->findNext(".00"));
         QCOMPARE(ds.currentRow(), 2);
-        QVERIFY(!w.grid->findNext("30"));
+        QVERIFY(!w.grid->findNext("30")); // only in the hidden column
 
         dialogs.inputs << QString("a");
         w.grid->view()->setFocus();
@@ -577,11 +576,62 @@ private slots:
         QCOMPARE(w.grid->currentField(), kCode);
     }
 
+    void downBelowTheLastRowAppends()
+    {
+        TempStore t;
+        addProducts(t.store());
+        DataSet ds(t.store(), "select * from sp order by 商品编号");
+        ds.open();
+        Window w;
+        w.grid->setColumns(productColumns());
+        w.grid->setDataSet(&ds);
+        w.show();
+        w.grid->view()->setFocus();
+        ds.setCurrentRow(2);
+        QTest::keyClick(w.grid->view(), Qt::Key_Down);
+        QCOMPARE(ds.rowCount(), 3); // not allowed yet
+
+        w.grid->setAllowAppend(true);
+        QTest::keyClick(w.grid->view(), Qt::Key_Down);
+        QCOMPARE(ds.rowCount(), 4);
+        QCOMPARE(ds.state(), DataSet::State::Insert);
+        QCOMPARE(w.grid->model()->rowCount(), 4);
+        QCOMPARE(w.grid->currentRow(), 3);
+        // Down on the new, still empty row does not add another one.
+        QTest::keyClick(w.grid->view(), Qt::Key_Down);
+        QCOMPARE(ds.rowCount(), 4);
+
+        typeInto(*w.grid, 3, kCode, "D");
+        w.grid->view()->setCurrentIndex(cell(*w.grid, 0, kCode));
+        QCOMPARE(t->scalar("select count(*) from sp where 商品编号='D'").toInt(), 1);
+    }
+
+    void contextMenuRequestMovesToTheRow()
+    {
+        TempStore t;
+        addProducts(t.store());
+        DataSet ds(t.store(), "select * from sp order by 商品编号");
+        ds.open();
+        Window w;
+        w.grid->setColumns(productColumns());
+        w.grid->setDataSet(&ds);
+        w.show();
+        QSignalSpy requested(w.grid, &DataGrid::contextMenuRequested);
+        QWidget *viewport = w.grid->view()->viewport();
+        const QPoint at = w.grid->view()->visualRect(cell(*w.grid, 2, kName)).center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
+        QApplication::sendEvent(viewport, &event);
+        QCOMPARE(requested.count(), 1);
+        QCOMPARE(requested.last().at(0).toPoint(), viewport->mapToGlobal(at));
+        QCOMPARE(ds.currentRow(), 2);
+    }
+
     void largeDataSetOpens()
     {
         TempStore t;
-        t->exec("insert into sp(商品编号,出片费) with recursive n(x) as (select 1 union all "
-                "select x+1 from n where x<100000) select 'P'||x, x from n");
+        t->exec("insert into sp(商品编号,出片费) with recursive n(x) as "
+                "(select 1 union all select x+1 from n where x<100000) "
+                "select 'P'||x, x from n");
         DataSet ds(t.store(), "select * from sp order by 编号, 商品编号");
         ds.open();
         Window w;
@@ -608,7 +658,8 @@ private slots:
         c.field = "x";
         c.title = "编号|条码";
         grid.setColumns({c});
-        QCOMPARE(grid.model()->headerData(0, Qt::Horizontal).toString(), QString("编号\n条码"));
+        QCOMPARE(grid.model()->headerData(0, Qt::Horizontal).toString(),
+                 QString("编号\n条码"));
     }
 };
 
