@@ -2,7 +2,6 @@
 
 #include <QDate>
 #include <QDateTime>
-#include <QLocale>
 
 #include <cmath>
 
@@ -12,20 +11,33 @@ QString CellText::number(double value)
 {
     if (!std::isfinite(value))
         return {};
-    if (value == std::floor(value) && std::fabs(value) < 9.0e18)
+    if (value == std::floor(value) && std::fabs(value) < 1e15)
         return QString::number(qint64(value));
-    QString text = QString::number(value, 'g', 15);
-    if (!text.contains(QLatin1Char('e')))
-        return text;
-    // Very small or very large fractions: plain digits rather than exponent notation.
-    const int exponent = int(std::floor(std::log10(std::fabs(value))));
-    text = QString::number(value, 'f', qBound(0, 14 - exponent, 300));
+    // 15 significant digits, as a spreadsheet shows a number, written out without exponent.
+    const QString scientific = QString::number(value, 'e', 14); // "-d.dddddddddddddde+XX"
+    const bool negative = scientific.startsWith(QLatin1Char('-'));
+    const qsizetype e = scientific.indexOf(QLatin1Char('e'));
+    QString digits = scientific.mid(negative ? 1 : 0, e - (negative ? 1 : 0));
+    digits.remove(QLatin1Char('.'));
+    const int exponent = scientific.mid(e + 1).toInt();
+    QString text;
+    if (exponent >= 0) {
+        if (digits.size() <= exponent + 1) {
+            text = digits + QString(exponent + 1 - digits.size(), QLatin1Char('0'));
+        } else {
+            text = digits.left(exponent + 1) + QLatin1Char('.') + digits.mid(exponent + 1);
+        }
+    } else {
+        text = QStringLiteral("0.") + QString(-exponent - 1, QLatin1Char('0')) + digits;
+    }
     if (text.contains(QLatin1Char('.'))) {
         while (text.endsWith(QLatin1Char('0')))
             text.chop(1);
         if (text.endsWith(QLatin1Char('.')))
             text.chop(1);
     }
+    if (negative && text != QLatin1String("0"))
+        text.prepend(QLatin1Char('-'));
     return text;
 }
 
