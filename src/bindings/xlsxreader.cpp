@@ -1,14 +1,12 @@
 #include "bindings/xlsxreader.h"
 
 #include "bindings/celltext.h"
+#include "bindings/ziparchive.h"
 
 #include <QDateTime>
 #include <QHash>
 #include <QXmlStreamReader>
 
-#include <quazip/quazip.h>
-#include <quazip/quazipfile.h>
-#include <quazip/quazipfileinfo.h>
 
 namespace zentavo {
 
@@ -20,46 +18,14 @@ constexpr int kMaxColumns = 16384;
 constexpr int kMaxRows = 1048576;
 constexpr int kMaxSharedStrings = 4 * 1024 * 1024;
 
-// Passes through at most a fixed number of bytes of the archive entry.
-class LimitedDevice : public QIODevice {
-public:
-    LimitedDevice(QIODevice *source, qint64 limit) : m_source(source), m_left(limit)
-    {
-        open(QIODevice::ReadOnly);
-    }
-    bool exceeded() const { return m_exceeded; }
-    bool isSequential() const override { return true; }
-
-protected:
-    qint64 readData(char *data, qint64 maxSize) override
-    {
-        if (m_left <= 0) {
-            char probe;
-            if (m_source->read(&probe, 1) > 0)
-                m_exceeded = true;
-            return m_exceeded ? -1 : 0;
-        }
-        const qint64 n = m_source->read(data, qMin(maxSize, m_left));
-        if (n > 0)
-            m_left -= n;
-        return n;
-    }
-    qint64 writeData(const char *, qint64) override { return -1; }
-
-private:
-    QIODevice *m_source;
-    qint64 m_left;
-    bool m_exceeded = false;
-};
-
 class Workbook {
 public:
-    explicit Workbook(const QString &path) : m_zip(path) {}
+    explicit Workbook(const QString &path) : m_path(path) {}
 
     ReadStatus read(const QString &sheetName, SheetCollector &out);
 
 private:
-    bool hasPart(const QString &name) { return m_zip.setCurrentFile(name, QuaZip::csInsensitive); }
+    bool hasPart(const QString &name) const { return m_zip.contains(name); }
     // Streams a part through handler; false with m_detail set on any failure.
     bool readPart(const QString &name, const std::function<void(QXmlStreamReader &)> &handler);
     QHash<QString, QString> relationships(const QString &partName); // id -> target part
@@ -71,7 +37,8 @@ private:
     bool readSheet(const QString &name, SheetCollector &out);
     QString cellValue(const QString &type, int style, const QString &raw) const;
 
-    QuaZip m_zip;
+    QString m_path;
+    ZipArchive m_zip;
     QString m_detail;
     QStringList m_shared;
     QList<int> m_dateStyles; // per cellXfs index: 0 no date, 1 date, 2 time only
@@ -81,31 +48,16 @@ private:
 bool Workbook::readPart(const QString &name,
                         const std::function<void(QXmlStreamReader &)> &handler)
 {
-    if (!hasPart(name)) {
-        m_detail = QStringLiteral("missing part ") + name;
+    QByteArray content;
+    QString error;
+    if (!m_zip.read(name, kMaxPartBytes, &content, &error)) {
+        m_detail = QStringLiteral("part %1: %2").arg(name, error);
         return false;
     }
-    QuaZipFile file(&m_zip);
-    if (!file.open(QIODevice::ReadOnly)) {
-        m_detail = QStringLiteral("cannot open part %1 (%2)").arg(name).arg(file.getZipError());
-        return false;
-    }
-    LimitedDevice limited(&file, kMaxPartBytes);
-    QXmlStreamReader xml(&limited);
+    QXmlStreamReader xml(content);
     handler(xml);
-    const bool xmlOk = !xml.hasError();
-    const QString xmlError = xml.errorString();
-    file.close();
-    if (limited.exceeded()) {
-        m_detail = QStringLiteral("part %1 too large").arg(name);
-        return false;
-    }
-    if (!xmlOk) {
-        m_detail = QStringLiteral("part %1: %2").arg(name, xmlError);
-        return false;
-    }
-    if (file.getZipError() != UNZ_OK) {
-        m_detail = QStringLiteral("part %1: archive error %2").arg(name).arg(file.getZipError());
+    if (xml.hasError()) {
+        m_detail = QStringLiteral("part %1: %2").arg(name, xml.errorString());
         return false;
     }
     return true;
@@ -390,9 +342,9 @@ bool Workbook::readSheet(const QString &name, SheetCollector &out)
 
 ReadStatus Workbook::read(const QString &sheetName, SheetCollector &out)
 {
-    if (!m_zip.open(QuaZip::mdUnzip))
-        return ReadStatus::fail(SheetError::NotAWorkbook,
-                                QStringLiteral("not a zip archive (%1)").arg(m_zip.getZipError()));
+    QString error;
+    if (!m_zip.open(m_path, &error))
+        return ReadStatus::fail(SheetError::NotAWorkbook, error);
 
     QString workbookPart = QStringLiteral("xl/workbook.xml");
     const auto rootRels = relationships(QString());

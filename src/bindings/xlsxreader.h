@@ -1,6 +1,6 @@
 #pragma once
-// Reads one sheet of an Office Open XML (.xlsx) workbook: QuaZip for the archive, a streaming
-// XML reader for the parts, bounded in size so a hostile archive cannot exhaust memory.
+// Reads one sheet of an Office Open XML (.xlsx) workbook: its zip parts, each bounded in size
+// so a hostile archive cannot exhaust memory, read with a streaming XML reader.
 
 #include "bindings/sheetcollector.h"
 
