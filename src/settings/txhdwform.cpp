@@ -178,7 +178,8 @@ void Txhdwform::build()
     m_pages->setAccessibleName(QStringLiteral("相册标准P数"));
     m_pages->setValidator(new QIntValidator(0, 9999, m_pages));
     connect(m_pages, &QLineEdit::textEdited, this, [this](const QString &t) {
-        setColumn(QStringLiteral("标准P数"), t.trimmed().isEmpty() ? QVariant() : QVariant(t.toInt()));
+        const QVariant pages = t.trimmed().isEmpty() ? QVariant() : QVariant(t.toInt());
+        setColumn(QStringLiteral("标准P数"), pages);
     });
     formats->addWidget(m_pages, 0, 4);
 

@@ -53,7 +53,8 @@ private slots:
         CompanyProfile company(t.store());
         QVERIFY(!company.hasRow());
         QCOMPARE(company.numberingMode(), QString());
-        QCOMPARE(t->scalar("select count(*) from sqlite_master where name='ix_company_row'").toInt(),
+        QCOMPARE(t->scalar("select count(*) from sqlite_master where name='ix_company_row'")
+                     .toInt(),
                  1);
     }
 
@@ -148,7 +149,8 @@ private slots:
         QVERIFY(!CompanyProfile::exists(t.store()));
         QCOMPARE(t->scalar("select count(*) from 销货单位").toInt(), 2);
         QVERIFY(CompanyProfile::create(t.store(), studio()));
-        QCOMPARE(t->scalar("select count(*) from sqlite_master where name='ix_company_row'").toInt(),
+        QCOMPARE(t->scalar("select count(*) from sqlite_master where name='ix_company_row'")
+                     .toInt(),
                  1);
     }
 };
