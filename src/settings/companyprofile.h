@@ -33,16 +33,16 @@ public:
     static QString storedNumberingMode(DataStore &store);
 
     struct Identity {
-        QString chineseName;  // 中文名称
-        QString englishName;  // 英文名称
-        QString shortName;    // 中文简称
-        QString address;      // 公司地址
-        QString phone;        // 公司电话
-        QString fax;          // 公司传真
-        QString web;          // 公司网址
-        QString email;        // 公司邮箱
-        QString mobile;       // 手机
-        QString scope;        // 经营范围
+        QString chineseName; // 中文名称
+        QString englishName; // 英文名称
+        QString shortName;   // 中文简称
+        QString address;     // 公司地址
+        QString phone;       // 公司电话
+        QString fax;         // 公司传真
+        QString web;         // 公司网址
+        QString email;       // 公司邮箱
+        QString mobile;      // 手机
+        QString scope;       // 经营范围
     };
     // Creates the company row with the starting options (monthly numbering, the three
     // switches off, no standard page count). Returns false, changing nothing, when the

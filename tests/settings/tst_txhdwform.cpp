@@ -22,8 +22,7 @@ using zentavo::test::TempStore;
 
 namespace {
 
-CompanyProfile::Identity studio()
-{
+CompanyProfile::Identity studio() {
     CompanyProfile::Identity id;
     id.chineseName = "金色影像制作中心";
     id.shortName = "金色影像";
@@ -31,16 +30,14 @@ CompanyProfile::Identity studio()
     return id;
 }
 
-template <typename W> W *child(QWidget *w, const char *name)
-{
+template <typename W> W *child(QWidget *w, const char *name) {
     W *c = w->findChild<W *>(QString::fromUtf8(name));
     if (!c)
         qFatal("no control %s", name);
     return c;
 }
 
-QPushButton *button(QWidget *w, const QString &text)
-{
+QPushButton *button(QWidget *w, const QString &text) {
     for (QPushButton *b : w->findChildren<QPushButton *>())
         if (b->text() == text)
             return b;
@@ -48,8 +45,7 @@ QPushButton *button(QWidget *w, const QString &text)
 }
 
 // Types text as key presses (Chinese included), replacing what the edit holds.
-void typeInto(QLineEdit *edit, const QString &text)
-{
+void typeInto(QLineEdit *edit, const QString &text) {
     edit->setFocus();
     edit->selectAll();
     QTest::keyClick(edit, Qt::Key_Delete);
@@ -64,8 +60,7 @@ void typeInto(QLineEdit *edit, const QString &text)
 class TestTxhdwform : public QObject {
     Q_OBJECT
 private slots:
-    void init()
-    {
+    void init() {
         m_dialogs = std::make_unique<ScriptedDialogs>();
         Dialogs::install(m_dialogs.get());
         m_store = std::make_unique<TempStore>();
@@ -74,23 +69,20 @@ private slots:
         m_form = std::make_unique<Txhdwform>(*m_company);
     }
 
-    void cleanup()
-    {
+    void cleanup() {
         m_form.reset();
         m_company.reset();
         m_store.reset();
         Dialogs::install(nullptr);
     }
 
-    void identityIsShownReadOnly()
-    {
+    void identityIsShownReadOnly() {
         m_form->show();
         if (qEnvironmentVariableIsSet("ZENTAVO_SHOT"))
             m_form->grab().save(qEnvironmentVariable("ZENTAVO_SHOT"));
         auto *name = child<QLineEdit>(m_form.get(), "zwmc");
         QCOMPARE(name->text(), QString("金色影像制作中心"));
-        for (const char *n :
-             {"zwmc", "ywmc", "zwjc", "gsdz", "gsdh", "sj", "gswz", "gsyx", "jyfw"})
+        for (const char *n : {"zwmc", "ywmc", "zwjc", "gsdz", "gsdh", "sj", "gswz", "gsyx", "jyfw"})
             QVERIFY2(child<QLineEdit>(m_form.get(), n)->isReadOnly(), n);
         typeInto(name, "改");
         QCOMPARE(name->text(), QString("金色影像制作中心"));
@@ -103,8 +95,7 @@ private slots:
         QCOMPARE(m_company->fax(), QString("0755-1"));
     }
 
-    void saveWritesAndReports()
-    {
+    void saveWritesAndReports() {
         m_form->show();
         child<QRadioButton>(m_form.get(), "ytgs1")->click();
         child<QCheckBox>(m_form.get(), "sfsc")->click();
@@ -129,16 +120,15 @@ private slots:
         QVERIFY(s.scalar("select 标准P数 from 销货单位").isNull());
     }
 
-    void saveWithoutChangesStillReports()
-    {
+    void saveWithoutChangesStillReports() {
         m_form->show();
         button(m_form.get(), "&S保存")->click();
         QCOMPARE(m_dialogs->texts(), QStringList{"资料已经保存!"});
     }
 
-    void controlsShowTheStoredOptions()
-    {
-        m_store->store().exec("update 销货单位 set 月天格式='自定格式', 自定格式='SH', 是否按客户选择=1");
+    void controlsShowTheStoredOptions() {
+        m_store->store().exec(
+            "update 销货单位 set 月天格式='自定格式', 自定格式='SH', 是否按客户选择=1");
         m_company->reopen();
         m_form->show();
         QVERIFY(child<QRadioButton>(m_form.get(), "ytgs2")->isChecked());
@@ -151,8 +141,7 @@ private slots:
             QVERIFY2(!child<QRadioButton>(m_form.get(), n)->isChecked(), n);
     }
 
-    void numberingReadsTheUnsavedCustomPrefix()
-    {
+    void numberingReadsTheUnsavedCustomPrefix() {
         DocumentNumbering numbering(m_store->store());
         numbering.setClock([] { return QDate(2010, 3, 7); });
         m_form->attachNumbering(numbering);
@@ -171,18 +160,17 @@ private slots:
         typeInto(child<QLineEdit>(m_form.get(), "zdgs"), "XP");
         QVERIFY(m_company->isEditing());
         QCOMPARE(numbering.ShowNextNumber(), QString("XP0001"));
-        QCOMPARE(m_store->store().scalar("select 自定格式 from 销货单位").toString(), QString("SH"));
+        QCOMPARE(m_store->store().scalar("select 自定格式 from 销货单位").toString(),
+                 QString("SH"));
     }
 
-    void closeWithPendingEditAsks_data()
-    {
+    void closeWithPendingEditAsks_data() {
         QTest::addColumn<bool>("yes");
         QTest::newRow("yes writes") << true;
         QTest::newRow("no leaves the edit pending") << false;
     }
 
-    void closeWithPendingEditAsks()
-    {
+    void closeWithPendingEditAsks() {
         QFETCH(bool, yes);
         m_form->show();
         typeInto(child<QLineEdit>(m_form.get(), "zdgs"), "SH");
@@ -194,15 +182,13 @@ private slots:
         QCOMPARE(m_dialogs->shown[0].text, QString("您修改了这笔记录,要保存吗?"));
         QCOMPARE(m_dialogs->shown[0].buttons, DlgButtons::YesNo);
         QCOMPARE(m_dialogs->shown[0].icon, DlgIcon::Question);
-        const QString stored =
-            m_store->store().scalar("select 自定格式 from 销货单位").toString();
+        const QString stored = m_store->store().scalar("select 自定格式 from 销货单位").toString();
         QCOMPARE(stored, yes ? QString("SH") : QString());
         QCOMPARE(m_company->isEditing(), !yes);
         QCOMPARE(m_company->customPrefix(), QString("SH"));
     }
 
-    void pendingEditIsWrittenByTheNextSave()
-    {
+    void pendingEditIsWrittenByTheNextSave() {
         m_form->show();
         typeInto(child<QLineEdit>(m_form.get(), "zdgs"), "SH");
         m_dialogs->answers << DlgResult::No;
@@ -211,19 +197,18 @@ private slots:
         m_form->show();
         QCOMPARE(child<QLineEdit>(m_form.get(), "zdgs")->text(), QString("SH"));
         button(m_form.get(), "&S保存")->click();
-        QCOMPARE(m_store->store().scalar("select 自定格式 from 销货单位").toString(), QString("SH"));
+        QCOMPARE(m_store->store().scalar("select 自定格式 from 销货单位").toString(),
+                 QString("SH"));
     }
 
-    void closeWithoutChangesAsksNothing()
-    {
+    void closeWithoutChangesAsksNothing() {
         m_form->show();
         QTest::keyClick(m_form.get(), Qt::Key_Escape);
         QVERIFY(!m_form->isVisible());
         QVERIFY(m_dialogs->shown.isEmpty());
     }
 
-    void reportDropDownFillsTheDefaultFormat()
-    {
+    void reportDropDownFillsTheDefaultFormat() {
         DataStore &s = m_store->store();
         for (const char *n : {"送货单B", "送货单A", "送货单A"})
             s.exec("insert into bbmc(报表名称) values(:n)", {{"n", QString::fromUtf8(n)}});
@@ -242,8 +227,7 @@ private slots:
         QVERIFY(edit->hasFocus());
     }
 
-    void logoIsLoadedStoredAndRemoved()
-    {
+    void logoIsLoadedStoredAndRemoved() {
         QTemporaryDir dir;
         QImage img(300, 100, QImage::Format_RGB32);
         img.fill(Qt::red);
@@ -271,8 +255,7 @@ private slots:
         QVERIFY(m_store->store().scalar("select 公司图标 from 销货单位").isNull());
     }
 
-    void logoFileThatIsNoPictureIsRefused()
-    {
+    void logoFileThatIsNoPictureIsRefused() {
         QTemporaryDir dir;
         const QString bad = dir.filePath("logo.png");
         QFile f(bad);
@@ -293,8 +276,7 @@ private slots:
         QVERIFY(m_company->logo().isEmpty());
     }
 
-    void firstKeystrokeWithoutCompanyRowStartsIt()
-    {
+    void firstKeystrokeWithoutCompanyRowStartsIt() {
         m_form.reset();
         m_company.reset();
         m_store->store().exec("delete from 销货单位");
@@ -308,8 +290,7 @@ private slots:
         QCOMPARE(m_store->store().scalar("select 自定格式 from 销货单位").toString(), QString("A"));
     }
 
-    void setupFormCreatesTheCompanyRow()
-    {
+    void setupFormCreatesTheCompanyRow() {
         TempStore fresh;
         CompanySetupForm form(fresh.store());
         form.show();
@@ -329,8 +310,7 @@ private slots:
         QCOMPARE(company.numberingMode(), QString("每月从1开始"));
     }
 
-    void firstRunSetupIsForTheManager()
-    {
+    void firstRunSetupIsForTheManager() {
         TempStore fresh;
         CompanyProfile company(fresh.store());
         QVERIFY(!runFirstRunSetup(company, false));
