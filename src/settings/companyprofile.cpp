@@ -39,8 +39,18 @@ bool CompanyProfile::create(DataStore &store, const Identity &id) {
 }
 
 CompanyProfile::CompanyProfile(DataStore &store)
-    : m_rows(std::make_unique<DataSet>(store, selectSql())) {
+    : m_owned(std::make_unique<DataSet>(store, selectSql())), m_rows(m_owned.get()) {
     m_rows->open();
+}
+
+CompanyProfile::CompanyProfile(DataSet &rows) : m_rows(&rows) {
+    if (m_rows->sql() == selectSql())
+        return;
+    const bool wasOpen = m_rows->isOpen();
+    m_rows->close();
+    m_rows->setSql(selectSql());
+    if (wasOpen)
+        m_rows->open();
 }
 
 CompanyProfile::~CompanyProfile() = default;
@@ -52,6 +62,8 @@ void CompanyProfile::reopen() {
 void CompanyProfile::beginEdit() {
     if (m_rows->isEditing())
         return;
+    if (!m_rows->isOpen())
+        m_rows->open();
     if (m_rows->isEmpty()) {
         m_rows->append();
         m_rows->setValue(markerColumn(), 1);

@@ -49,8 +49,11 @@ public:
     // database already has a company row.
     static bool create(DataStore &store, const Identity &identity);
 
-    // Opens the company data set (the main window's xhqry).
+    // Opens a company data set of its own.
     explicit CompanyProfile(DataStore &store);
+    // Works over a data set owned elsewhere (the main window's xhqry), whose text it sets to
+    // selectSql(); an open data set is run again.
+    explicit CompanyProfile(DataSet &rows);
     ~CompanyProfile();
     CompanyProfile(const CompanyProfile &) = delete;
     CompanyProfile &operator=(const CompanyProfile &) = delete;
@@ -95,7 +98,8 @@ public:
 private:
     bool flag(const QString &column) const;
 
-    std::unique_ptr<DataSet> m_rows;
+    std::unique_ptr<DataSet> m_owned;
+    DataSet *m_rows = nullptr;
 };
 
 } // namespace zentavo

@@ -90,6 +90,20 @@ private slots:
         QCOMPARE(company.shortName(), QString("金色影像"));
     }
 
+    void mainWindowDataSetIsNarrowedToTheCompanyRow() {
+        TempStore t;
+        QVERIFY(CompanyProfile::create(t.store(), studio()));
+        importSeller(t.store(), "甲供应商"); // no 中文简称: first in 中文简称 order
+        DataSet xhqry(t.store(), "select  * from 销货单位 order by 中文简称");
+        xhqry.open();
+        CompanyProfile company(xhqry);
+        QVERIFY(xhqry.isOpen());
+        QCOMPARE(xhqry.rowCount(), 1);
+        QCOMPARE(company.chineseName(), QString("金色影像制作中心"));
+        company.setValue("默认格式", "送货单A");
+        QCOMPARE(xhqry.text("默认格式"), QString("送货单A"));
+    }
+
     void readersSeeAPendingEdit() {
         TempStore t;
         CompanyProfile::create(t.store(), studio());

@@ -201,6 +201,30 @@ private slots:
                  QString("SH"));
     }
 
+    void failedSaveKeepsTheEditAndTheWindow() {
+        m_form->show();
+        typeInto(child<QLineEdit>(m_form.get(), "zdgs"), "SH");
+        m_store->store().exec("PRAGMA query_only=1");
+        button(m_form.get(), "&S保存")->click();
+        QCOMPARE(m_dialogs->shown.size(), 1);
+        QCOMPARE(m_dialogs->shown[0].caption, QString("错误提示"));
+        QVERIFY(m_company->isEditing());
+
+        m_dialogs->clear();
+        m_dialogs->answers << DlgResult::Yes;
+        button(m_form.get(), "&X关闭")->click();
+        QCOMPARE(m_dialogs->shown.size(), 2); // the question, then the error
+        QVERIFY(m_form->isVisible());
+        QVERIFY(m_company->isEditing());
+
+        m_store->store().exec("PRAGMA query_only=0");
+        m_dialogs->answers << DlgResult::Yes;
+        button(m_form.get(), "&X关闭")->click();
+        QVERIFY(!m_form->isVisible());
+        QCOMPARE(m_store->store().scalar("select 自定格式 from 销货单位").toString(),
+                 QString("SH"));
+    }
+
     void closeWithoutChangesAsksNothing() {
         m_form->show();
         QTest::keyClick(m_form.get(), Qt::Key_Escape);
