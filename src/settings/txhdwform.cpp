@@ -64,7 +64,10 @@ Txhdwform::Txhdwform(CompanyProfile &company, QWidget *parent)
 
 void Txhdwform::build() {
     auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(8, 6, 8, 0);
+    outer->setSpacing(4);
     auto *grid = new QGridLayout;
+    grid->setVerticalSpacing(3);
     outer->addLayout(grid);
 
     // The identity is filled at first run and only shown here; the fax is kept editable.
@@ -132,6 +135,8 @@ void Txhdwform::build() {
     modeBox->setObjectName(QStringLiteral("ytgs"));
     modeBox->setAccessibleName(modeBox->title().trimmed());
     auto *modeLayout = new QVBoxLayout(modeBox);
+    modeLayout->setContentsMargins(6, 2, 6, 4);
+    modeLayout->setSpacing(0);
     m_modes = new QButtonGroup(this);
     const QString modes[] = {CompanyProfile::monthlyMode(), CompanyProfile::dailyMode(),
                              CompanyProfile::customMode()};
