@@ -11,7 +11,10 @@ class QTabWidget;
 
 namespace zentavo {
 
+class CompanyProfile;
 class CustomerPanel;
+class DocumentNumbering;
+class Txhdwform;
 class DataStore;
 class DeliveryPage;
 class MainData;
@@ -29,6 +32,8 @@ public:
     // Replaces the modal login for tests and tools: it gets the login window and returns
     // whether it logged in.
     static std::function<bool(TloginForm &)> &loginDriver();
+    // Replaces the modal first-run company setup for tests and tools.
+    static std::function<void(CompanyProfile &)> &firstRunDriver();
 
     // Login, then tree, selection, and the shared data sets. False when the user left.
     bool startUp();
@@ -42,11 +47,15 @@ public:
     QMenu *statisticsMenu() const { return m_statsMenu; }
     TloginForm *loginForm() const { return m_login; }
     TepassForm *userForm() const { return m_users; }
+    Txhdwform *companyForm() const { return m_companyForm; }
+    CompanyProfile &company() const { return *m_company; }
+    DocumentNumbering &numbering() const { return *m_numbering; }
 
 public slots:
     void showStatisticsMenu();
     void showSystemMenu();
     void openUsers();
+    void openCompany();
 
 protected:
     void showEvent(QShowEvent *e) override;
@@ -71,6 +80,9 @@ private:
     QMenu *m_statsMenu;
     TloginForm *m_login;
     TepassForm *m_users;
+    std::unique_ptr<CompanyProfile> m_company;
+    std::unique_ptr<DocumentNumbering> m_numbering;
+    Txhdwform *m_companyForm;
 };
 
 } // namespace zentavo
