@@ -1,0 +1,324 @@
+#include "benchharness.h"
+
+#include "data/dataset.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace zentavo::bench {
+
+namespace {
+
+QString g_folder;
+std::unique_ptr<DataStore> g_store;
+
+struct Registered {
+    std::string name;
+    Target target;
+    bool direct = false;
+};
+
+std::vector<Registered> &registry()
+{
+    static std::vector<Registered> r;
+    return r;
+}
+
+struct Memory {
+    long rows = 0;
+    long beforeKb = 0;
+    long afterKb = 0;
+    long peakKb = 0;
+};
+Memory g_memory;
+constexpr double kMemoryTargetMb = 300;
+
+void runSamples(benchmark::State &state, const Step &step)
+{
+    step(0); // warm the page cache and the statement texts; not timed
+    std::vector<double> ms;
+    int i = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        step(i++);
+        const double s =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        state.SetIterationTime(s);
+        ms.push_back(s * 1000.0);
+    }
+    if (ms.empty())
+        return;
+    std::sort(ms.begin(), ms.end());
+    const auto at = [&](double q) {
+        const size_t k = size_t(std::ceil(q * double(ms.size())));
+        return ms[std::min(ms.size(), std::max<size_t>(k, 1)) - 1];
+    };
+    state.counters["p50_ms"] = at(0.50);
+    state.counters["p95_ms"] = at(0.95);
+    state.counters["max_ms"] = ms.back();
+}
+
+long maxRssKb()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
+long currentRssKb()
+{
+    QFile f(QStringLiteral("/proc/self/statm"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> parts = f.readAll().split(' ');
+    return parts.size() > 1 ? parts[1].toLong() * (sysconf(_SC_PAGESIZE) / 1024) : 0;
+}
+
+// Memory with the whole records list open, as right after start-up: measured first, in a
+// process that has not yet run anything else.
+void measureMemory()
+{
+    DataStore &store = sharedStore();
+    g_memory.beforeKb = currentRssKb();
+    DataSet all(store, QStringLiteral("select * from shd order by 日期 desc,送货单号 desc"));
+    all.open();
+    g_memory.rows = all.rowCount();
+    g_memory.afterKb = currentRssKb();
+    g_memory.peakKb = maxRssKb();
+}
+
+// The console output of the library, then one table that sets each operation beside the
+// same statements run directly, with the targets.
+class ComparisonReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run &r : runs) {
+            if (r.error_occurred || r.run_type != Run::RT_Iteration)
+                continue;
+            const std::string full = r.benchmark_name();
+            for (const char *side : {"/app", "/sqlite"}) {
+                const size_t at = full.find(side);
+                if (at == std::string::npos)
+                    continue;
+                Result &x = m_results[full.substr(0, at)][side + 1];
+                x.meanMs = r.GetAdjustedRealTime() * 1000.0 /
+                           benchmark::GetTimeUnitMultiplier(r.time_unit);
+                const auto p95 = r.counters.find("p95_ms");
+                x.p95Ms = p95 == r.counters.end() ? x.meanMs : double(p95->second.value);
+                x.cpuMs = r.GetAdjustedCPUTime() * 1000.0 /
+                          benchmark::GetTimeUnitMultiplier(r.time_unit);
+                x.valid = true;
+            }
+        }
+    }
+
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        std::printf("\nTimes in ms (wall clock; cpu = CPU time of the process); x = app / sqlite\n");
+        std::printf("%-27s %9s %9s %9s %9s %9s %9s %6s %6s %6s  %-20s %s\n", "operation",
+                    "app mean", "app p95", "app cpu", "sql mean", "sql p95", "sql cpu", "x mean",
+                    "x p95", "x cpu", "target", "verdict");
+        for (const Registered &op : registry()) {
+            const auto it = m_results.find(op.name);
+            if (it == m_results.end())
+                continue;
+            const Result app = it->second.count("app") ? it->second.at("app") : Result();
+            const Result sql = it->second.count("sqlite") ? it->second.at("sqlite") : Result();
+            if (!app.valid)
+                continue;
+            char sqlMean[16] = "-", sqlP95[16] = "-", sqlCpu[16] = "-";
+            char rMean[16] = "-", rP95[16] = "-", rCpu[16] = "-";
+            if (sql.valid) {
+                std::snprintf(sqlMean, sizeof sqlMean, "%.2f", sql.meanMs);
+                std::snprintf(sqlP95, sizeof sqlP95, "%.2f", sql.p95Ms);
+                std::snprintf(sqlCpu, sizeof sqlCpu, "%.2f", sql.cpuMs);
+                std::snprintf(rMean, sizeof rMean, "%.2f", app.meanMs / sql.meanMs);
+                std::snprintf(rP95, sizeof rP95, "%.2f", app.p95Ms / sql.p95Ms);
+                std::snprintf(rCpu, sizeof rCpu, "%.2f", app.cpuMs / sql.cpuMs);
+            }
+            std::string target = "-";
+            std::string verdict = "-";
+            const Target &t = op.target;
+            if (t.ms > 0 || t.maxRatio > 0) {
+                target.clear();
+                bool ok = true;
+                if (t.ms > 0) {
+                    target += (t.p95 ? "p95<" : "mean<") + std::to_string(int(t.ms)) + "ms";
+                    ok = ok && (t.p95 ? app.p95Ms : app.meanMs) < t.ms;
+                }
+                if (t.maxRatio > 0 && sql.valid) {
+                    char buf[32];
+                    std::snprintf(buf, sizeof buf, " x<%.1f", t.maxRatio);
+                    target += buf;
+                    ok = ok && app.meanMs / sql.meanMs <= t.maxRatio;
+                }
+                verdict = ok ? "ok" : "AT RISK";
+            }
+            std::printf("%-27s %9.2f %9.2f %9.2f %9s %9s %9s %6s %6s %6s  %-20s %s\n",
+                        op.name.c_str(), app.meanMs, app.p95Ms, app.cpuMs, sqlMean, sqlP95, sqlCpu,
+                        rMean, rP95, rCpu, target.c_str(), verdict.c_str());
+        }
+        const double peakMb = double(g_memory.peakKb) / 1024.0;
+        std::printf("\nrecords list open (%ld shd rows): RSS %.1f MB -> %.1f MB "
+                    "(+%.1f MB, %.0f bytes a row); peak RSS %.1f MB; target < %.0f MB: %s\n",
+                    g_memory.rows, g_memory.beforeKb / 1024.0, g_memory.afterKb / 1024.0,
+                    (g_memory.afterKb - g_memory.beforeKb) / 1024.0,
+                    g_memory.rows ? (g_memory.afterKb - g_memory.beforeKb) * 1024.0 /
+                                        double(g_memory.rows)
+                                  : 0.0,
+                    peakMb, kMemoryTargetMb, peakMb < kMemoryTargetMb ? "ok" : "AT RISK");
+        std::printf("peak RSS over the whole run: %.1f MB\n", maxRssKb() / 1024.0);
+    }
+
+private:
+    struct Result {
+        double meanMs = 0;
+        double p95Ms = 0;
+        double cpuMs = 0; // CPU time of the process: steadier than wall time on a busy machine
+        bool valid = false;
+    };
+    std::map<std::string, std::map<std::string, Result>> m_results;
+};
+
+} // namespace
+
+void addOperation(const std::string &name, Step app, Step direct, int iterations, Target target)
+{
+    registry().push_back({name, target, bool(direct)});
+    const auto add = [&](const std::string &full, Step step) {
+        benchmark::RegisterBenchmark(full.c_str(),
+                                     [step](benchmark::State &s) { runSamples(s, step); })
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(iterations);
+    };
+    add(name + "/app", std::move(app));
+    if (direct)
+        add(name + "/sqlite", std::move(direct));
+}
+
+QString dataFolder() { return g_folder; }
+
+DataStore &sharedStore()
+{
+    if (!g_store)
+        g_store = std::make_unique<DataStore>(g_folder);
+    return *g_store;
+}
+
+sqlite3 *sharedHandle() { return sharedStore().handle(); }
+
+long long runDirect(sqlite3 *db, const QString &sql, const TextParams &params, DirectOut *out)
+{
+    const QByteArray text = sql.toUtf8();
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &st, nullptr) != SQLITE_OK)
+        throw DbError(QString::fromUtf8(sqlite3_errmsg(db)), sql);
+    for (const auto &[name, value] : params) {
+        const int index = sqlite3_bind_parameter_index(st, (":" + name).toUtf8().constData());
+        if (index > 0) {
+            const QByteArray v = value.toUtf8();
+            sqlite3_bind_text(st, index, v.constData(), int(v.size()), SQLITE_TRANSIENT);
+        }
+    }
+    const int n = sqlite3_column_count(st);
+    int sumAt = -1, keyAt = -1;
+    for (int i = 0; out && i < n; ++i) {
+        const QString name = QString::fromUtf8(sqlite3_column_name(st, i));
+        if (name == out->sumColumn)
+            sumAt = i;
+        if (name == out->keyColumn)
+            keyAt = i;
+    }
+    long long rows = 0;
+    size_t touched = 0;
+    double sum = 0;
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        if (rows == 0 && keyAt >= 0)
+            out->key = QString::fromUtf8(
+                reinterpret_cast<const char *>(sqlite3_column_text(st, keyAt)));
+        ++rows;
+        for (int i = 0; i < n; ++i) {
+            switch (sqlite3_column_type(st, i)) {
+            case SQLITE_INTEGER: touched += size_t(sqlite3_column_int64(st, i)); break;
+            case SQLITE_FLOAT: {
+                const double d = sqlite3_column_double(st, i);
+                if (i == sumAt)
+                    sum += d;
+                touched += size_t(d);
+                break;
+            }
+            case SQLITE_TEXT: {
+                const unsigned char *p = sqlite3_column_text(st, i);
+                touched += size_t(sqlite3_column_bytes(st, i)) + p[0];
+                break;
+            }
+            case SQLITE_BLOB: touched += size_t(sqlite3_column_bytes(st, i)); break;
+            default: break;
+            }
+        }
+    }
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE)
+        throw DbError(QString::fromUtf8(sqlite3_errmsg(db)), sql);
+    benchmark::DoNotOptimize(touched);
+    if (out)
+        out->sum = sum;
+    return rows;
+}
+
+} // namespace zentavo::bench
+
+int main(int argc, char **argv)
+{
+    using namespace zentavo::bench;
+    benchmark::Initialize(&argc, argv);
+    QCoreApplication app(argc, argv);
+    g_folder = qEnvironmentVariable("ZENTAVO_BENCH_DATA", QStringLiteral("bench-data"));
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--data=", 7) == 0) {
+            g_folder = QString::fromLocal8Bit(argv[i] + 7);
+        } else {
+            std::fprintf(stderr, "unknown argument %s (the data folder is --data=DIR)\n",
+                         argv[i]);
+            return 2;
+        }
+    }
+    g_folder = QFileInfo(g_folder).absoluteFilePath();
+    if (!QFile::exists(QDir(g_folder).filePath(zentavo::DataStore::databaseFileName()))) {
+        std::fprintf(stderr, "no database in %s; generate one with zentavo-seed\n",
+                     qPrintable(g_folder));
+        return 2;
+    }
+    try {
+        measureMemory();
+        registerDataOperations();
+        ComparisonReporter reporter;
+        benchmark::RunSpecifiedBenchmarks(&reporter);
+    } catch (const zentavo::DbError &e) {
+        std::fprintf(stderr, "%s\n%s\n", qPrintable(e.message()), qPrintable(e.sql()));
+        g_store.reset();
+        return 1;
+    }
+    benchmark::Shutdown();
+    // The connection must close while the SQL module is still there, not at exit.
+    g_store.reset();
+    return 0;
+}
