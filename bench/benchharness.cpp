@@ -175,7 +175,8 @@ public:
                         rMean, rP95, rCpu, target.c_str(), verdict.c_str());
         }
         const double peakMb = double(g_memory.peakKb) / 1024.0;
-        std::printf("\nrecords list open (%ld shd rows): RSS %.1f MB -> %.1f MB "
+        if (g_memory.rows > 0)
+            std::printf("\nrecords list open (%ld shd rows): RSS %.1f MB -> %.1f MB "
                     "(+%.1f MB, %.0f bytes a row); peak RSS %.1f MB; target < %.0f MB: %s\n",
                     g_memory.rows, g_memory.beforeKb / 1024.0, g_memory.afterKb / 1024.0,
                     (g_memory.afterKb - g_memory.beforeKb) / 1024.0,
@@ -292,9 +293,12 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     QCoreApplication app(argc, argv);
     g_folder = qEnvironmentVariable("ZENTAVO_BENCH_DATA", QStringLiteral("bench-data"));
+    bool memory = true;
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--data=", 7) == 0) {
             g_folder = QString::fromLocal8Bit(argv[i] + 7);
+        } else if (std::strcmp(argv[i], "--skip-memory") == 0) {
+            memory = false; // for profiling one operation
         } else {
             std::fprintf(stderr, "unknown argument %s (the data folder is --data=DIR)\n",
                          argv[i]);
@@ -308,7 +312,8 @@ int main(int argc, char **argv)
         return 2;
     }
     try {
-        measureMemory();
+        if (memory)
+            measureMemory();
         registerDataOperations();
         ComparisonReporter reporter;
         benchmark::RunSpecifiedBenchmarks(&reporter);
