@@ -15,6 +15,8 @@
 #include <map>
 #include <memory>
 #include <sqlite3.h>
+#include <cstdlib>
+#include <ctime>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -46,29 +48,47 @@ struct Memory {
 Memory g_memory;
 constexpr double kMemoryTargetMb = 300;
 
+double cpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+double percentile(std::vector<double> v, double q)
+{
+    std::sort(v.begin(), v.end());
+    const size_t k = size_t(std::ceil(q * double(v.size())));
+    return v[std::min(v.size(), std::max<size_t>(k, 1)) - 1];
+}
+
+// Times each iteration by wall clock (the reported time) and by CPU time, which stays
+// meaningful when other processes share the machine.
 void runSamples(benchmark::State &state, const Step &step)
 {
     step(0); // warm the page cache and the statement texts; not timed
-    std::vector<double> ms;
+    std::vector<double> wall, cpu;
     int i = 0;
     for (auto _ : state) {
+        const double c0 = cpuSeconds();
         const auto t0 = std::chrono::steady_clock::now();
         step(i++);
         const double s =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        cpu.push_back((cpuSeconds() - c0) * 1000.0);
         state.SetIterationTime(s);
-        ms.push_back(s * 1000.0);
+        wall.push_back(s * 1000.0);
     }
-    if (ms.empty())
+    if (wall.empty())
         return;
-    std::sort(ms.begin(), ms.end());
-    const auto at = [&](double q) {
-        const size_t k = size_t(std::ceil(q * double(ms.size())));
-        return ms[std::min(ms.size(), std::max<size_t>(k, 1)) - 1];
-    };
-    state.counters["p50_ms"] = at(0.50);
-    state.counters["p95_ms"] = at(0.95);
-    state.counters["max_ms"] = ms.back();
+    state.counters["p50_ms"] = percentile(wall, 0.50);
+    state.counters["p95_ms"] = percentile(wall, 0.95);
+    state.counters["max_ms"] = percentile(wall, 1.0);
+    double sum = 0;
+    for (double c : cpu)
+        sum += c;
+    state.counters["cpu_ms"] = sum / double(cpu.size());
+    state.counters["cpu_p95_ms"] = percentile(cpu, 0.95);
 }
 
 long maxRssKb()
@@ -118,10 +138,13 @@ public:
                 Result &x = m_results[full.substr(0, at)][side + 1];
                 x.meanMs = r.GetAdjustedRealTime() * 1000.0 /
                            benchmark::GetTimeUnitMultiplier(r.time_unit);
-                const auto p95 = r.counters.find("p95_ms");
-                x.p95Ms = p95 == r.counters.end() ? x.meanMs : double(p95->second.value);
-                x.cpuMs = r.GetAdjustedCPUTime() * 1000.0 /
-                          benchmark::GetTimeUnitMultiplier(r.time_unit);
+                const auto counter = [&](const char *name) {
+                    const auto it = r.counters.find(name);
+                    return it == r.counters.end() ? 0.0 : double(it->second.value);
+                };
+                x.p95Ms = counter("p95_ms");
+                x.cpuMs = counter("cpu_ms");
+                x.cpuP95Ms = counter("cpu_p95_ms");
                 x.valid = true;
             }
         }
@@ -130,10 +153,15 @@ public:
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        std::printf("\nTimes in ms (wall clock; cpu = CPU time of the process); x = app / sqlite\n");
-        std::printf("%-27s %9s %9s %9s %9s %9s %9s %6s %6s %6s  %-20s %s\n", "operation",
-                    "app mean", "app p95", "app cpu", "sql mean", "sql p95", "sql cpu", "x mean",
-                    "x p95", "x cpu", "target", "verdict");
+        double load[1] = {0};
+        getloadavg(load, 1);
+        std::printf("\nTimes in ms as mean/p95, by wall clock and by CPU time of the process; "
+                    "x = app / sqlite.\nLoad average %.1f on %ld cores: with other work on "
+                    "the machine, the wall times include waiting for a CPU.\n",
+                    load[0], sysconf(_SC_NPROCESSORS_ONLN));
+        std::printf("%-27s %17s %17s %17s %17s %6s %6s  %-20s %-7s %s\n", "operation",
+                    "app wall", "app cpu", "sqlite wall", "sqlite cpu", "x wall", "x cpu",
+                    "target", "wall", "cpu");
         for (const Registered &op : registry()) {
             const auto it = m_results.find(op.name);
             if (it == m_results.end())
@@ -142,37 +170,45 @@ public:
             const Result sql = it->second.count("sqlite") ? it->second.at("sqlite") : Result();
             if (!app.valid)
                 continue;
-            char sqlMean[16] = "-", sqlP95[16] = "-", sqlCpu[16] = "-";
-            char rMean[16] = "-", rP95[16] = "-", rCpu[16] = "-";
-            if (sql.valid) {
-                std::snprintf(sqlMean, sizeof sqlMean, "%.2f", sql.meanMs);
-                std::snprintf(sqlP95, sizeof sqlP95, "%.2f", sql.p95Ms);
-                std::snprintf(sqlCpu, sizeof sqlCpu, "%.2f", sql.cpuMs);
-                std::snprintf(rMean, sizeof rMean, "%.2f", app.meanMs / sql.meanMs);
-                std::snprintf(rP95, sizeof rP95, "%.2f", app.p95Ms / sql.p95Ms);
-                std::snprintf(rCpu, sizeof rCpu, "%.2f", app.cpuMs / sql.cpuMs);
-            }
-            std::string target = "-";
-            std::string verdict = "-";
+            const auto pair = [](double a, double b) {
+                char buf[40];
+                std::snprintf(buf, sizeof buf, "%.1f/%.1f", a, b);
+                return std::string(buf);
+            };
+            const auto ratio = [&](double a, double b) {
+                if (!sql.valid || b <= 0)
+                    return std::string("-");
+                char buf[16];
+                std::snprintf(buf, sizeof buf, "%.2f", a / b);
+                return std::string(buf);
+            };
             const Target &t = op.target;
+            std::string target = "-";
             if (t.ms > 0 || t.maxRatio > 0) {
                 target.clear();
-                bool ok = true;
-                if (t.ms > 0) {
+                if (t.ms > 0)
                     target += (t.p95 ? "p95<" : "mean<") + std::to_string(int(t.ms)) + "ms";
-                    ok = ok && (t.p95 ? app.p95Ms : app.meanMs) < t.ms;
-                }
-                if (t.maxRatio > 0 && sql.valid) {
+                if (t.maxRatio > 0) {
                     char buf[32];
-                    std::snprintf(buf, sizeof buf, " x<%.1f", t.maxRatio);
+                    std::snprintf(buf, sizeof buf, " x<=%.1f", t.maxRatio);
                     target += buf;
-                    ok = ok && app.meanMs / sql.meanMs <= t.maxRatio;
                 }
-                verdict = ok ? "ok" : "AT RISK";
             }
-            std::printf("%-27s %9.2f %9.2f %9.2f %9s %9s %9s %6s %6s %6s  %-20s %s\n",
-                        op.name.c_str(), app.meanMs, app.p95Ms, app.cpuMs, sqlMean, sqlP95, sqlCpu,
-                        rMean, rP95, rCpu, target.c_str(), verdict.c_str());
+            const auto verdict = [&](double mean, double p95, double sqlMean) {
+                if (t.ms <= 0 && t.maxRatio <= 0)
+                    return "-";
+                bool ok = t.ms <= 0 || (t.p95 ? p95 : mean) < t.ms;
+                if (t.maxRatio > 0 && sql.valid && sqlMean > 0)
+                    ok = ok && mean / sqlMean <= t.maxRatio;
+                return ok ? "ok" : "AT RISK";
+            };
+            std::printf("%-27s %17s %17s %17s %17s %6s %6s  %-20s %-7s %s\n", op.name.c_str(),
+                        pair(app.meanMs, app.p95Ms).c_str(), pair(app.cpuMs, app.cpuP95Ms).c_str(),
+                        sql.valid ? pair(sql.meanMs, sql.p95Ms).c_str() : "-",
+                        sql.valid ? pair(sql.cpuMs, sql.cpuP95Ms).c_str() : "-",
+                        ratio(app.meanMs, sql.meanMs).c_str(), ratio(app.cpuMs, sql.cpuMs).c_str(),
+                        target.c_str(), verdict(app.meanMs, app.p95Ms, sql.meanMs),
+                        verdict(app.cpuMs, app.cpuP95Ms, sql.cpuMs));
         }
         const double peakMb = double(g_memory.peakKb) / 1024.0;
         if (g_memory.rows > 0)
@@ -192,6 +228,7 @@ private:
         double meanMs = 0;
         double p95Ms = 0;
         double cpuMs = 0; // CPU time of the process: steadier than wall time on a busy machine
+        double cpuP95Ms = 0;
         bool valid = false;
     };
     std::map<std::string, std::map<std::string, Result>> m_results;
