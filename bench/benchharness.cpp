@@ -11,12 +11,12 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <sqlite3.h>
-#include <cstdlib>
-#include <ctime>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -33,8 +33,7 @@ struct Registered {
     bool direct = false;
 };
 
-std::vector<Registered> &registry()
-{
+std::vector<Registered> &registry() {
     static std::vector<Registered> r;
     return r;
 }
@@ -48,15 +47,13 @@ struct Memory {
 Memory g_memory;
 constexpr double kMemoryTargetMb = 300;
 
-double cpuSeconds()
-{
+double cpuSeconds() {
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
-double percentile(std::vector<double> v, double q)
-{
+double percentile(std::vector<double> v, double q) {
     std::sort(v.begin(), v.end());
     const size_t k = size_t(std::ceil(q * double(v.size())));
     return v[std::min(v.size(), std::max<size_t>(k, 1)) - 1];
@@ -64,8 +61,7 @@ double percentile(std::vector<double> v, double q)
 
 // Times each iteration by wall clock (the reported time) and by CPU time, which stays
 // meaningful when other processes share the machine.
-void runSamples(benchmark::State &state, const Step &step)
-{
+void runSamples(benchmark::State &state, const Step &step) {
     step(0); // warm the page cache and the statement texts; not timed
     std::vector<double> wall, cpu;
     int i = 0;
@@ -91,15 +87,13 @@ void runSamples(benchmark::State &state, const Step &step)
     state.counters["cpu_p95_ms"] = percentile(cpu, 0.95);
 }
 
-long maxRssKb()
-{
+long maxRssKb() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     return u.ru_maxrss;
 }
 
-long currentRssKb()
-{
+long currentRssKb() {
     QFile f(QStringLiteral("/proc/self/statm"));
     if (!f.open(QIODevice::ReadOnly))
         return 0;
@@ -109,8 +103,7 @@ long currentRssKb()
 
 // Memory with the whole records list open, as right after start-up: measured first, in a
 // process that has not yet run anything else.
-void measureMemory()
-{
+void measureMemory() {
     DataStore &store = sharedStore();
     g_memory.beforeKb = currentRssKb();
     DataSet all(store, QStringLiteral("select * from shd order by 日期 desc,送货单号 desc"));
@@ -124,8 +117,7 @@ void measureMemory()
 // same statements run directly, with the targets.
 class ComparisonReporter : public benchmark::ConsoleReporter {
 public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
+    void ReportRuns(const std::vector<Run> &runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run &r : runs) {
             if (r.error_occurred || r.run_type != Run::RT_Iteration)
@@ -150,8 +142,7 @@ public:
         }
     }
 
-    void Finalize() override
-    {
+    void Finalize() override {
         ConsoleReporter::Finalize();
         double load[1] = {0};
         getloadavg(load, 1);
@@ -159,9 +150,9 @@ public:
                     "x = app / sqlite.\nLoad average %.1f on %ld cores: with other work on "
                     "the machine, the wall times include waiting for a CPU.\n",
                     load[0], sysconf(_SC_NPROCESSORS_ONLN));
-        std::printf("%-27s %17s %17s %17s %17s %6s %6s  %-20s %-7s %s\n", "operation",
-                    "app wall", "app cpu", "sqlite wall", "sqlite cpu", "x wall", "x cpu",
-                    "target", "wall", "cpu");
+        std::printf("%-27s %17s %17s %17s %17s %6s %6s  %-20s %-7s %s\n", "operation", "app wall",
+                    "app cpu", "sqlite wall", "sqlite cpu", "x wall", "x cpu", "target", "wall",
+                    "cpu");
         for (const Registered &op : registry()) {
             const auto it = m_results.find(op.name);
             if (it == m_results.end())
@@ -213,13 +204,13 @@ public:
         const double peakMb = double(g_memory.peakKb) / 1024.0;
         if (g_memory.rows > 0)
             std::printf("\nrecords list open (%ld shd rows): RSS %.1f MB -> %.1f MB "
-                    "(+%.1f MB, %.0f bytes a row); peak RSS %.1f MB; target < %.0f MB: %s\n",
-                    g_memory.rows, g_memory.beforeKb / 1024.0, g_memory.afterKb / 1024.0,
-                    (g_memory.afterKb - g_memory.beforeKb) / 1024.0,
-                    g_memory.rows ? (g_memory.afterKb - g_memory.beforeKb) * 1024.0 /
-                                        double(g_memory.rows)
-                                  : 0.0,
-                    peakMb, kMemoryTargetMb, peakMb < kMemoryTargetMb ? "ok" : "AT RISK");
+                        "(+%.1f MB, %.0f bytes a row); peak RSS %.1f MB; target < %.0f MB: %s\n",
+                        g_memory.rows, g_memory.beforeKb / 1024.0, g_memory.afterKb / 1024.0,
+                        (g_memory.afterKb - g_memory.beforeKb) / 1024.0,
+                        g_memory.rows ? (g_memory.afterKb - g_memory.beforeKb) * 1024.0 /
+                                            double(g_memory.rows)
+                                      : 0.0,
+                        peakMb, kMemoryTargetMb, peakMb < kMemoryTargetMb ? "ok" : "AT RISK");
         std::printf("peak RSS over the whole run: %.1f MB\n", maxRssKb() / 1024.0);
     }
 
@@ -236,8 +227,7 @@ private:
 
 } // namespace
 
-void addOperation(const std::string &name, Step app, Step direct, int iterations, Target target)
-{
+void addOperation(const std::string &name, Step app, Step direct, int iterations, Target target) {
     registry().push_back({name, target, bool(direct)});
     const auto add = [&](const std::string &full, Step step) {
         benchmark::RegisterBenchmark(full.c_str(),
@@ -251,19 +241,21 @@ void addOperation(const std::string &name, Step app, Step direct, int iterations
         add(name + "/sqlite", std::move(direct));
 }
 
-QString dataFolder() { return g_folder; }
+QString dataFolder() {
+    return g_folder;
+}
 
-DataStore &sharedStore()
-{
+DataStore &sharedStore() {
     if (!g_store)
         g_store = std::make_unique<DataStore>(g_folder);
     return *g_store;
 }
 
-sqlite3 *sharedHandle() { return sharedStore().handle(); }
+sqlite3 *sharedHandle() {
+    return sharedStore().handle();
+}
 
-long long runDirect(sqlite3 *db, const QString &sql, const TextParams &params, DirectOut *out)
-{
+long long runDirect(sqlite3 *db, const QString &sql, const TextParams &params, DirectOut *out) {
     const QByteArray text = sql.toUtf8();
     sqlite3_stmt *st = nullptr;
     if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &st, nullptr) != SQLITE_OK)
@@ -290,12 +282,14 @@ long long runDirect(sqlite3 *db, const QString &sql, const TextParams &params, D
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
         if (rows == 0 && keyAt >= 0)
-            out->key = QString::fromUtf8(
-                reinterpret_cast<const char *>(sqlite3_column_text(st, keyAt)));
+            out->key =
+                QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, keyAt)));
         ++rows;
         for (int i = 0; i < n; ++i) {
             switch (sqlite3_column_type(st, i)) {
-            case SQLITE_INTEGER: touched += size_t(sqlite3_column_int64(st, i)); break;
+            case SQLITE_INTEGER:
+                touched += size_t(sqlite3_column_int64(st, i));
+                break;
             case SQLITE_FLOAT: {
                 const double d = sqlite3_column_double(st, i);
                 if (i == sumAt)
@@ -308,8 +302,11 @@ long long runDirect(sqlite3 *db, const QString &sql, const TextParams &params, D
                 touched += size_t(sqlite3_column_bytes(st, i)) + p[0];
                 break;
             }
-            case SQLITE_BLOB: touched += size_t(sqlite3_column_bytes(st, i)); break;
-            default: break;
+            case SQLITE_BLOB:
+                touched += size_t(sqlite3_column_bytes(st, i));
+                break;
+            default:
+                break;
             }
         }
     }
@@ -324,8 +321,7 @@ long long runDirect(sqlite3 *db, const QString &sql, const TextParams &params, D
 
 } // namespace zentavo::bench
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     using namespace zentavo::bench;
     benchmark::Initialize(&argc, argv);
     QCoreApplication app(argc, argv);
@@ -337,8 +333,7 @@ int main(int argc, char **argv)
         } else if (std::strcmp(argv[i], "--skip-memory") == 0) {
             memory = false; // for profiling one operation
         } else {
-            std::fprintf(stderr, "unknown argument %s (the data folder is --data=DIR)\n",
-                         argv[i]);
+            std::fprintf(stderr, "unknown argument %s (the data folder is --data=DIR)\n", argv[i]);
             return 2;
         }
     }

@@ -41,9 +41,9 @@ using TextParams = std::vector<std::pair<QString, QString>>;
 
 // What a direct run hands back besides the row count.
 struct DirectOut {
-    QString sumColumn;  // column to add up into sum
+    QString sumColumn; // column to add up into sum
     double sum = 0;
-    QString keyColumn;  // column whose first-row value goes into key
+    QString keyColumn; // column whose first-row value goes into key
     QString key;
 };
 

@@ -16,19 +16,17 @@ namespace {
 struct Samples {
     QString from, to; // the records page's default range: the last 30 days of notes
     std::vector<std::pair<qint64, QString>> customers; // psid, name
-    std::vector<QString> noteTexts;    // what is typed into "智能查询：", keystroke by keystroke
+    std::vector<QString> noteTexts; // what is typed into "智能查询：", keystroke by keystroke
     std::vector<QString> productTexts; // what is typed into "智能查找产品："
 };
 
 // The prefixes of text, one a keystroke, at most `max` of them.
-void typing(std::vector<QString> &out, const QString &text, int max = 8)
-{
+void typing(std::vector<QString> &out, const QString &text, int max = 8) {
     for (int i = 1; i <= std::min(int(text.size()), max); ++i)
         out.push_back(text.left(i));
 }
 
-const Samples &samples()
-{
+const Samples &samples() {
     static const Samples s = [] {
         DataStore &store = sharedStore();
         Samples x;
@@ -48,9 +46,9 @@ const Samples &samples()
             x.customers.emplace_back(r[0].toLongLong(), r[1].toString());
 
         const QString busiest = x.customers.empty() ? QStringLiteral("影") : x.customers[0].second;
-        const SqlRows other = store.select(
-            QStringLiteral("select 送货车牌, 业务员 from shd where 日期2>=:f limit 1"),
-            {{QStringLiteral("f"), x.from}});
+        const SqlRows other =
+            store.select(QStringLiteral("select 送货车牌, 业务员 from shd where 日期2>=:f limit 1"),
+                         {{QStringLiteral("f"), x.from}});
         typing(x.noteTexts, busiest, 6);
         x.noteTexts.push_back(QString());
         typing(x.noteTexts, last.toString(QStringLiteral("yyyyMMdd")).left(7));
@@ -69,12 +67,13 @@ const Samples &samples()
     return s;
 }
 
-QString like(const QString &text) { return QLatin1Char('%') + text + QLatin1Char('%'); }
+QString like(const QString &text) {
+    return QLatin1Char('%') + text + QLatin1Char('%');
+}
 
 // --- opening the store ---------------------------------------------------------------------
 
-void openStore()
-{
+void openStore() {
     addOperation(
         "open_store", [](int) { DataStore store(dataFolder()); },
         [](int) {
@@ -91,8 +90,7 @@ void openStore()
 // --- start-up of the data layer: the main window's shared data sets and value lists, the
 // customer tree and the first customer, on a connection of its own --------------------------
 
-const QStringList &startupQueries()
-{
+const QStringList &startupQueries() {
     static const QStringList q = {
         "select * from cust order by 客户名称",
         "select * from shd order by 日期 desc,送货单号 desc",
@@ -122,8 +120,7 @@ const QStringList &startupQueries()
 }
 
 // Builds the customer tree depth first, one query per node; returns the deepest first psid.
-template <typename Children> qint64 buildTree(qint64 father, Children children)
-{
+template <typename Children> qint64 buildTree(qint64 father, Children children) {
     const std::vector<qint64> ids = children(father);
     qint64 first = 0;
     for (size_t i = 0; i < ids.size(); ++i) {
@@ -134,8 +131,7 @@ template <typename Children> qint64 buildTree(qint64 father, Children children)
     return first;
 }
 
-void startup()
-{
+void startup() {
     addOperation(
         "startup_data_sets",
         [](int) {
@@ -173,9 +169,10 @@ void startup()
             DirectOut notes;
             notes.keyColumn = QStringLiteral("送货单号");
             for (const QString &sql : startupQueries())
-                runDirect(db, sql, {}, sql.contains(QLatin1String("from shd order")) ? &notes
-                                                                                    : nullptr);
-            runDirect(db, QStringLiteral("select * from shdsp where 送货单号=:送货单号 order by id "),
+                runDirect(db, sql, {},
+                          sql.contains(QLatin1String("from shd order")) ? &notes : nullptr);
+            runDirect(db,
+                      QStringLiteral("select * from shdsp where 送货单号=:送货单号 order by id "),
                       {{QStringLiteral("送货单号"), notes.key}});
             const qint64 first = buildTree(0, [&](qint64 father) {
                 std::vector<qint64> ids;
@@ -192,7 +189,8 @@ void startup()
             customer.keyColumn = QStringLiteral("客户名称");
             runDirect(db, QStringLiteral("select * from cust where psid=%1").arg(first), {},
                       &customer);
-            runDirect(db, QStringLiteral("select * from cust_sp where 客户名称=:客户名称 order by id"),
+            runDirect(db,
+                      QStringLiteral("select * from cust_sp where 客户名称=:客户名称 order by id"),
                       {{QStringLiteral("客户名称"), customer.key}});
             sqlite3_close(db);
         },
@@ -213,8 +211,7 @@ struct CustomerSets {
 };
 
 // The header row and the delivery list, as any change of the selected node does.
-void selectCustomer(CustomerSets &s, int i)
-{
+void selectCustomer(CustomerSets &s, int i) {
     const auto &c = samples().customers[size_t(i) % samples().customers.size()];
     s.row.setSql(QStringLiteral("select * from cust where psid=%1").arg(c.first));
     s.row.reopen();
@@ -223,8 +220,7 @@ void selectCustomer(CustomerSets &s, int i)
     s.list.reopen();
 }
 
-void selectCustomerDirect(int i, bool click)
-{
+void selectCustomerDirect(int i, bool click) {
     const auto &c = samples().customers[size_t(i) % samples().customers.size()];
     sqlite3 *db = sharedHandle();
     DirectOut row;
@@ -236,8 +232,9 @@ void selectCustomerDirect(int i, bool click)
         return;
     DirectOut notes;
     notes.keyColumn = QStringLiteral("送货单号");
-    runDirect(db, QStringLiteral("select * from shd where 客户名称=:kh order by 日期 desc,送货单号 desc"),
-              {{QStringLiteral("kh"), row.key}}, &notes);
+    runDirect(
+        db, QStringLiteral("select * from shd where 客户名称=:kh order by 日期 desc,送货单号 desc"),
+        {{QStringLiteral("kh"), row.key}}, &notes);
     runDirect(db, QStringLiteral("select * from shdsp where 送货单号=:送货单号 order by id "),
               {{QStringLiteral("送货单号"), notes.key}});
     runDirect(db, QStringLiteral("select * from cust_sp where 客户名称=:qdkh"),
@@ -245,8 +242,7 @@ void selectCustomerDirect(int i, bool click)
     runDirect(db, QStringLiteral("select distinct 规格型号 from sp where (1=1) order by 规格型号"));
 }
 
-void customerSelect()
-{
+void customerSelect() {
     auto sets = std::make_shared<CustomerSets>();
     addOperation(
         "customer_select", [sets](int i) { selectCustomer(*sets, i); },
@@ -255,8 +251,7 @@ void customerSelect()
 
 // A mouse click also brings the customer's notes with the lines of the first one, the list
 // again under its other statement, and the specification drop-down.
-void customerClick()
-{
+void customerClick() {
     auto sets = std::make_shared<CustomerSets>();
     sets->lines.setMaster(&sets->notes);
     addOperation(
@@ -279,8 +274,7 @@ void customerClick()
 
 // --- a keystroke in the records search -----------------------------------------------------
 
-QString recordsSql(bool dates)
-{
+QString recordsSql(bool dates) {
     QString sql = QStringLiteral(
         "select * from shd\n"
         "where (日期 like :rq or 送货单号 like :sno or 客户名称 like :khmc or 状态 like :zt or "
@@ -292,13 +286,12 @@ QString recordsSql(bool dates)
     return sql + QStringLiteral(" ORDER BY 送货单号 desc");
 }
 
-TextParams recordsParams(int i, bool dates)
-{
+TextParams recordsParams(int i, bool dates) {
     const Samples &s = samples();
     const QString p = like(s.noteTexts[size_t(i) % s.noteTexts.size()]);
     TextParams out;
-    for (const char *n : {"rq", "sno", "khmc", "zt", "qhry", "shcp", "shdz", "lxdh", "kdry", "ywy",
-                          "lrry", "bz"})
+    for (const char *n :
+         {"rq", "sno", "khmc", "zt", "qhry", "shcp", "shdz", "lxdh", "kdry", "ywy", "lrry", "bz"})
         out.emplace_back(QString::fromLatin1(n), p);
     if (dates) {
         out.emplace_back(QStringLiteral("srq"), s.from);
@@ -315,8 +308,7 @@ struct RecordSets {
     RecordSets() { lines.setMaster(&notes); }
 };
 
-void addSearch(const std::string &name, bool dates, int iterations)
-{
+void addSearch(const std::string &name, bool dates, int iterations) {
     auto sets = std::make_shared<RecordSets>();
     addOperation(
         name,
@@ -341,18 +333,18 @@ void addSearch(const std::string &name, bool dates, int iterations)
 }
 
 // With the default range of the last 30 days.
-void searchKeystroke() { addSearch("search_keystroke", true, 60); }
+void searchKeystroke() {
+    addSearch("search_keystroke", true, 60);
+}
 
 // With the date boxes cleared: every note is searched.
-void searchKeystrokeAllDates()
-{
+void searchKeystrokeAllDates() {
     addSearch("search_keystroke_all_dates", false, int(samples().noteTexts.size()));
 }
 
 // --- product smart search ------------------------------------------------------------------
 
-const QString &productSql()
-{
+const QString &productSql() {
     static const QString sql = QStringLiteral(
         "select * from sp\n"
         "where 商品编号 like :bm or 名称 like :mc or 出片尺寸 like :cc or 类别 like :lb or "
@@ -361,8 +353,7 @@ const QString &productSql()
     return sql;
 }
 
-TextParams productParams(int i)
-{
+TextParams productParams(int i) {
     const Samples &s = samples();
     const QString p = like(s.productTexts[size_t(i) % s.productTexts.size()]);
     TextParams out;
@@ -371,10 +362,9 @@ TextParams productParams(int i)
     return out;
 }
 
-void productSearch()
-{
-    auto products = std::make_shared<DataSet>(sharedStore(),
-                                              QStringLiteral("select * from sp order by 名称"));
+void productSearch() {
+    auto products =
+        std::make_shared<DataSet>(sharedStore(), QStringLiteral("select * from sp order by 名称"));
     addOperation(
         "product_search",
         [products](int i) {
@@ -390,8 +380,7 @@ void productSearch()
 
 } // namespace
 
-void registerDataOperations()
-{
+void registerDataOperations() {
     openStore();
     startup();
     customerSelect();

@@ -10,16 +10,14 @@ using namespace zentavo;
 
 namespace {
 
-SeedOptions smallOptions(quint64 seed)
-{
+SeedOptions smallOptions(quint64 seed) {
     SeedOptions o;
     o.size = SeedSize::small();
     o.seed = seed;
     return o;
 }
 
-QByteArray contentHash(DataStore &store)
-{
+QByteArray contentHash(DataStore &store) {
     QCryptographicHash h(QCryptographicHash::Sha256);
     for (const char *table : {"cust", "sp", "cust_sp", "shd", "shdsp", "djno"}) {
         h.addData(table);
@@ -36,15 +34,16 @@ QByteArray contentHash(DataStore &store)
     return h.result().toHex();
 }
 
-qint64 count(DataStore &store, const QString &sql) { return store.scalar(sql).toLongLong(); }
+qint64 count(DataStore &store, const QString &sql) {
+    return store.scalar(sql).toLongLong();
+}
 
 } // namespace
 
 class TestSeedGenerator : public QObject {
     Q_OBJECT
 private slots:
-    void smallSizeHasTheRequestedCounts()
-    {
+    void smallSizeHasTheRequestedCounts() {
         QTemporaryDir dir;
         const SeedResult r = SeedGenerator(smallOptions(1)).fill(dir.path());
         const SeedSize s = SeedSize::small();
@@ -57,8 +56,7 @@ private slots:
         QCOMPARE(count(store, "select count(*) from shdsp"), qint64(s.noteLines));
     }
 
-    void sameSeedGivesTheSameDatabase()
-    {
+    void sameSeedGivesTheSameDatabase() {
         QTemporaryDir a, b, c;
         SeedGenerator(smallOptions(7)).fill(a.path());
         SeedGenerator(smallOptions(7)).fill(b.path());
@@ -69,8 +67,7 @@ private slots:
         QVERIFY(contentHash(sc) != ha);
     }
 
-    void customersFormAThreeLevelTree()
-    {
+    void customersFormAThreeLevelTree() {
         QTemporaryDir dir;
         SeedGenerator(smallOptions(3)).fill(dir.path());
         DataStore store(dir.path());
@@ -86,8 +83,7 @@ private slots:
                  count(store, "select count(*) from cust"));
     }
 
-    void notesAgreeWithTheirLines()
-    {
+    void notesAgreeWithTheirLines() {
         QTemporaryDir dir;
         SeedGenerator(smallOptions(5)).fill(dir.path());
         DataStore store(dir.path());
@@ -118,13 +114,13 @@ private slots:
                  qint64(0));
         // The counter goes on after the newest note.
         QCOMPARE(store.scalar("select 送货单日期 || '-' || 送货单号 from djno").toString(),
-                 store.scalar("select substr(max(送货单号),1,6) || '-' || "
-                              "(cast(substr(max(送货单号),7) as integer)+1) from shd")
+                 store
+                     .scalar("select substr(max(送货单号),1,6) || '-' || "
+                             "(cast(substr(max(送货单号),7) as integer)+1) from shd")
                      .toString());
     }
 
-    void lineFeesFollowTheListRules()
-    {
+    void lineFeesFollowTheListRules() {
         QTemporaryDir dir;
         SeedGenerator(smallOptions(9)).fill(dir.path());
         DataStore store(dir.path());
@@ -132,13 +128,16 @@ private slots:
             const QString t = QString::fromLatin1(table);
             QCOMPARE(count(store, QStringLiteral("select count(*) from %1 where abs(金额 - (散数 + "
                                                  "售价 + ifnull(税额,0) + ifnull(散数单价,0))) "
-                                                 "> 0.0001").arg(t)),
+                                                 "> 0.0001")
+                                      .arg(t)),
                      qint64(0));
             QCOMPARE(count(store, QStringLiteral("select count(*) from %1 where abs(单位数量 - "
-                                                 "round(税率*含税单价)/10000.0) > 0.00001").arg(t)),
+                                                 "round(税率*含税单价)/10000.0) > 0.00001")
+                                      .arg(t)),
                      qint64(0));
             QCOMPARE(count(store, QStringLiteral("select count(*) from %1 where abs(售价 - "
-                                                 "数量*制作单价) > 0.005").arg(t)),
+                                                 "数量*制作单价) > 0.005")
+                                      .arg(t)),
                      qint64(0));
             QCOMPARE(count(store, QStringLiteral("select count(*) from %1 where 其它3 is not null "
                                                  "and abs(税额 - max(其它3-20,0)*其它2) > 0.005")
@@ -148,8 +147,7 @@ private slots:
         QVERIFY(count(store, "select count(*) from shdsp where 税额 > 0") > 0);
     }
 
-    void existingDatabaseIsKeptUnlessReplaced()
-    {
+    void existingDatabaseIsKeptUnlessReplaced() {
         QTemporaryDir dir;
         SeedGenerator(smallOptions(1)).fill(dir.path());
         QVERIFY_THROWS_EXCEPTION(DbError, SeedGenerator(smallOptions(2)).fill(dir.path()));
@@ -166,8 +164,7 @@ private slots:
         QCOMPARE(count(store, "select count(*) from shdsp"), qint64(10));
     }
 
-    void impossibleCountsAreRefused_data()
-    {
+    void impossibleCountsAreRefused_data() {
         QTest::addColumn<int>("customers");
         QTest::addColumn<int>("notes");
         QTest::addColumn<int>("noteLines");
@@ -176,8 +173,7 @@ private slots:
         QTest::newRow("negative") << 10 << -1 << 0;
     }
 
-    void impossibleCountsAreRefused()
-    {
+    void impossibleCountsAreRefused() {
         QFETCH(int, customers);
         QFETCH(int, notes);
         QFETCH(int, noteLines);

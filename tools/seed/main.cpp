@@ -14,8 +14,7 @@ using namespace zentavo;
 
 namespace {
 
-bool readCount(const QCommandLineParser &p, const QString &name, int *out)
-{
+bool readCount(const QCommandLineParser &p, const QString &name, int *out) {
     if (!p.isSet(name))
         return true;
     bool ok = false;
@@ -30,8 +29,7 @@ bool readCount(const QCommandLineParser &p, const QString &name, int *out)
 
 } // namespace
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("zentavo-seed"));
     QCommandLineParser p;
@@ -86,8 +84,8 @@ int main(int argc, char **argv)
         const SeedResult r = g.fill(folder, p.isSet("replace"));
         std::printf("%s: %lld customers, %lld products, %lld list lines, %lld notes, "
                     "%lld note lines in %.1f s\n",
-                    qPrintable(folder), r.customers, r.products, r.listLines, r.notes,
-                    r.noteLines, r.seconds);
+                    qPrintable(folder), r.customers, r.products, r.listLines, r.notes, r.noteLines,
+                    r.seconds);
     } catch (const DbError &e) {
         std::fprintf(stderr, "%s\n%s\n", qPrintable(e.message()), qPrintable(e.sql()));
         return 1;

@@ -19,11 +19,14 @@ namespace zentavo {
 
 using namespace seedwords;
 
-SeedSize SeedSize::small() { return {60, 200, 600, 1000, 8000}; }
-SeedSize SeedSize::large() { return {2000, 5000, 30000, 150000, 1500000}; }
+SeedSize SeedSize::small() {
+    return {60, 200, 600, 1000, 8000};
+}
+SeedSize SeedSize::large() {
+    return {2000, 5000, 30000, 150000, 1500000};
+}
 
-bool SeedSize::byName(const QString &name, SeedSize *out)
-{
+bool SeedSize::byName(const QString &name, SeedSize *out) {
     if (name == QLatin1String("small"))
         *out = small();
     else if (name == QLatin1String("large"))
@@ -42,8 +45,7 @@ constexpr int kStandardPages = 20;
 class Inserter {
 public:
     Inserter(sqlite3 *db, const std::string &table, const std::vector<std::string> &columns)
-        : m_db(db), m_count(int(columns.size()))
-    {
+        : m_db(db), m_count(int(columns.size())) {
         m_sql = "insert into \"" + table + "\"(";
         std::string marks;
         for (size_t i = 0; i < columns.size(); ++i) {
@@ -58,8 +60,7 @@ public:
     Inserter(const Inserter &) = delete;
     Inserter &operator=(const Inserter &) = delete;
 
-    Inserter &text(const std::string &s)
-    {
+    Inserter &text(const std::string &s) {
         return check(sqlite3_bind_text(m_st, ++m_pos, s.data(), int(s.size()), SQLITE_TRANSIENT));
     }
     // An empty text is stored as Null, as a box left empty is.
@@ -69,8 +70,7 @@ public:
     Inserter &integer(long long n) { return check(sqlite3_bind_int64(m_st, ++m_pos, n)); }
     Inserter &null() { return check(sqlite3_bind_null(m_st, ++m_pos)); }
 
-    qint64 row()
-    {
+    qint64 row() {
         if (m_pos != m_count)
             throw DbError(QStringLiteral("%1 values bound for %2 columns").arg(m_pos).arg(m_count),
                           QString::fromStdString(m_sql));
@@ -82,14 +82,12 @@ public:
     }
 
 private:
-    Inserter &check(int rc)
-    {
+    Inserter &check(int rc) {
         if (rc != SQLITE_OK)
             fail();
         return *this;
     }
-    [[noreturn]] void fail()
-    {
+    [[noreturn]] void fail() {
         throw DbError(QString::fromUtf8(sqlite3_errmsg(m_db)), QString::fromStdString(m_sql));
     }
 
@@ -101,8 +99,7 @@ private:
 };
 
 // Splits total into `items` counts of at least minEach, varying around the mean.
-std::vector<int> spread(Random &r, int items, long long total, int minEach)
-{
+std::vector<int> spread(Random &r, int items, long long total, int minEach) {
     std::vector<int> out(size_t(std::max(items, 0)), 0);
     if (items <= 0)
         return out;
@@ -160,24 +157,23 @@ struct Line {
     double amount = 0;
     std::string remark;
 
-    void compute()
-    {
+    void compute() {
         area = std::nearbyint(length * width) / 10000.0;
         outputFee = cents(length * prints * width * printPrice / 10000.0);
         productionFee = cents(quantity * unitPrice);
         if (pages && pagePrice)
-            extraFee = *pages > kStandardPages ? cents((*pages - kStandardPages) * *pagePrice) : 0.0;
+            extraFee =
+                *pages > kStandardPages ? cents((*pages - kStandardPages) * *pagePrice) : 0.0;
         amount = outputFee + productionFee + extraFee.value_or(0) + designFee.value_or(0);
     }
 };
 
 const std::vector<std::string> kLineColumns = {
-    "客户名称", "商品编号", "名称", "规格型号", "类别", "税率", "含税单价", "单位数量", "出片数量",
-    "出片单价", "散数", "数量", "制作单价", "售价", "其它3", "其它2", "税额", "散数单价", "金额",
-    "备注", "产地", "单位"};
+    "客户名称", "商品编号", "名称", "规格型号", "类别",     "税率", "含税单价", "单位数量",
+    "出片数量", "出片单价", "散数", "数量",     "制作单价", "售价", "其它3",    "其它2",
+    "税额",     "散数单价", "金额", "备注",     "产地",     "单位"};
 
-void bindLine(Inserter &ins, const Line &l, const std::string &customer, const Product &p)
-{
+void bindLine(Inserter &ins, const Line &l, const std::string &customer, const Product &p) {
     ins.text(customer).text(p.code).text(p.name).text(p.spec).text(p.size);
     ins.number(l.length).number(l.width).number(l.area).number(double(l.prints));
     ins.number(l.printPrice).number(l.outputFee).number(double(l.quantity));
@@ -196,12 +192,9 @@ struct Day {
 class Generator {
 public:
     Generator(const SeedOptions &o, DataStore &store)
-        : m_o(o), m_store(store), m_db(store.handle())
-    {
-    }
+        : m_o(o), m_store(store), m_db(store.handle()) {}
 
-    SeedResult run()
-    {
+    SeedResult run() {
         makeStaff();
         makeCustomers();
         makeProducts();
@@ -222,8 +215,7 @@ private:
     Random stream(std::uint64_t salt) const { return Random(m_o.seed * 0x100000001B3ull ^ salt); }
 
     static std::string uniqueName(std::unordered_set<std::string> &used,
-                                  const std::function<std::string()> &make)
-    {
+                                  const std::function<std::string()> &make) {
         std::string name;
         for (int attempt = 0; attempt < 20; ++attempt) {
             name = make();
@@ -237,8 +229,7 @@ private:
         }
     }
 
-    void makeStaff()
-    {
+    void makeStaff() {
         Random r = stream(1);
         const int n = std::max(3, int(m_o.size.customers) / 150);
         for (int i = 0; i < n; ++i) {
@@ -251,8 +242,7 @@ private:
             m_signers.push_back(personName(r));
     }
 
-    void makeCustomers()
-    {
+    void makeCustomers() {
         Random r = stream(2);
         const int n = m_o.size.customers;
         const int top = std::max(std::min(n, 1), n / 10);
@@ -277,8 +267,7 @@ private:
             } else if (i < top + mid) {
                 parent = size_t(r.below(top));
                 const std::string &studio = m_customers[parent].name;
-                c.name = uniqueName(used,
-                                    [&] { return studio + r.pick(districts()) + "店"; });
+                c.name = uniqueName(used, [&] { return studio + r.pick(districts()) + "店"; });
             } else {
                 parent = mid > 0 ? size_t(top + r.below(mid)) : size_t(r.below(top));
                 c.name = uniqueName(used, [&] { return personName(r) + r.pick(roles()); });
@@ -313,8 +302,7 @@ private:
         }
     }
 
-    void makeProducts()
-    {
+    void makeProducts() {
         Random r = stream(3);
         const auto &mats = materials();
         const auto &fms = forms();
@@ -333,10 +321,10 @@ private:
 
         std::unordered_set<std::string> codes;
         Inserter ins(m_db, "sp",
-                     {"编号", "商品编号", "名称", "规格型号", "出片尺寸", "出片单价", "加P单价",
-                      "出片费", "制作费", "设计费", "类别", "进价", "售价", "单位", "单位数量",
-                      "折扣", "库存", "库存下限", "库存上限", "产地", "备注", "拼音码",
-                      "五笔码"});
+                     {"编号",     "商品编号", "名称",     "规格型号", "出片尺寸", "出片单价",
+                      "加P单价",  "出片费",   "制作费",   "设计费",   "类别",     "进价",
+                      "售价",     "单位",     "单位数量", "折扣",     "库存",     "库存下限",
+                      "库存上限", "产地",     "备注",     "拼音码",   "五笔码"});
         m_products.reserve(size_t(total));
         for (int i = 0; i < total; ++i) {
             Product p;
@@ -405,8 +393,7 @@ private:
         }
     }
 
-    Line lineFor(Random &r, size_t customer, size_t product, bool onNote)
-    {
+    Line lineFor(Random &r, size_t customer, size_t product, bool onNote) {
         const Product &p = m_products[product];
         const Form &f = forms()[size_t(p.form & 0xff)];
         const OutputSize &s = sizes()[size_t(p.sizeIndex)];
@@ -430,8 +417,7 @@ private:
         return l;
     }
 
-    void makeLists()
-    {
+    void makeLists() {
         Random r = stream(4);
         const int n = int(m_customers.size());
         if (n == 0 || m_products.empty())
@@ -462,8 +448,7 @@ private:
         }
     }
 
-    std::vector<Day> days(int *count) const
-    {
+    std::vector<Day> days(int *count) const {
         const QDate last = m_o.lastDay;
         const QDate first = last.addYears(-std::max(1, m_o.years)).addDays(1);
         std::vector<Day> out;
@@ -475,8 +460,7 @@ private:
         return out;
     }
 
-    std::string status(Random &r, int age) const
-    {
+    std::string status(Random &r, int age) const {
         const double p = r.unit();
         if (p < 0.015)
             return "已作废";
@@ -487,14 +471,12 @@ private:
         return p < 0.2 ? "未打印" : (p < 0.6 ? "已打印" : (p < 0.9 ? "已签回" : "已过账"));
     }
 
-    static std::string clock(int seconds)
-    {
+    static std::string clock(int seconds) {
         return zeroPadded(seconds / 3600, 2) + ":" + zeroPadded(seconds / 60 % 60, 2) + ":" +
                zeroPadded(seconds % 60, 2);
     }
 
-    void makeNotes()
-    {
+    void makeNotes() {
         Random r = stream(5);
         const long long notes = m_o.size.notes;
         std::vector<size_t> active;
@@ -526,10 +508,10 @@ private:
             ++perDay[size_t(i * dayCount / notes)];
 
         Inserter head(m_db, "shd",
-                      {"送货单号", "日期", "日期2", "客户名称", "客户编号", "送货地址",
+                      {"送货单号", "日期",     "日期2",    "客户名称", "客户编号", "送货地址",
                        "联系电话", "送货车牌", "开单人员", "发货方式", "收款方式", "业务员",
-                       "备注", "预存金额", "总金额", "大写金额", "状态", "录入人员", "录入时间",
-                       "签回人员", "签回时间", "采购单号"});
+                       "备注",     "预存金额", "总金额",   "大写金额", "状态",     "录入人员",
+                       "录入时间", "签回人员", "签回时间", "采购单号"});
         Inserter body(m_db, "shdsp", [] {
             auto c = kLineColumns;
             c.insert(c.begin(), {"id", "送货单号"});
@@ -551,9 +533,10 @@ private:
             }
             const std::string number = prefix + zeroPadded(++counter, 4);
             const double pickAt = r.unit() * cumulative.back();
-            const size_t ci = active[size_t(
-                std::upper_bound(cumulative.begin(), cumulative.end(), pickAt) - cumulative.begin())
-                                     % active.size()];
+            const size_t ci =
+                active[size_t(std::upper_bound(cumulative.begin(), cumulative.end(), pickAt) -
+                              cumulative.begin()) %
+                       active.size()];
             const Customer &c = m_customers[ci];
 
             // The note carries lines of the customer's list, with this delivery's quantities.
@@ -606,17 +589,17 @@ private:
                       {QStringLiteral("n"), counter + 1}});
     }
 
-    void makeCompany()
-    {
+    void makeCompany() {
         if (m_store.scalar(QStringLiteral("select count(*) from bbmc")).toInt() == 0)
             m_store.exec(QStringLiteral("insert into bbmc(报表名称) values('送货单')"));
         if (m_store.scalar(QStringLiteral("select count(*) from 销货单位")).toInt() == 0)
-            m_store.exec(QStringLiteral(
-                "insert into 销货单位(中文名称,英文名称,中文简称,公司地址,公司电话,公司传真,"
-                "手机,经营范围,默认格式,月天格式,是否删除,是否按客户选择,是否自动追加,标准P数) "
-                "values('星河影像制作中心','Xinghe Imaging Lab','星河影像',"
-                "'广州市天河区体育西路101号','020-87654321','020-87654322','13800138000',"
-                "'相册制作、照片冲印、相框装裱','送货单','每月从1开始',0,0,0,:p)"),
+            m_store.exec(
+                QStringLiteral(
+                    "insert into 销货单位(中文名称,英文名称,中文简称,公司地址,公司电话,公司传真,"
+                    "手机,经营范围,默认格式,月天格式,是否删除,是否按客户选择,是否自动追加,标准P数) "
+                    "values('星河影像制作中心','Xinghe Imaging Lab','星河影像',"
+                    "'广州市天河区体育西路101号','020-87654321','020-87654322','13800138000',"
+                    "'相册制作、照片冲印、相框装裱','送货单','每月从1开始',0,0,0,:p)"),
                 {{QStringLiteral("p"), kStandardPages}});
     }
 
@@ -636,8 +619,7 @@ private:
 
 SeedGenerator::SeedGenerator(const SeedOptions &options) : m_options(options) {}
 
-QString SeedGenerator::check() const
-{
+QString SeedGenerator::check() const {
     const SeedSize &s = m_options.size;
     if (s.customers < 0 || s.products < 0 || s.listLines < 0 || s.notes < 0 || s.noteLines < 0)
         return QStringLiteral("Counts cannot be negative.");
@@ -654,8 +636,7 @@ QString SeedGenerator::check() const
     return {};
 }
 
-SeedResult SeedGenerator::fill(const QString &folder, bool replace)
-{
+SeedResult SeedGenerator::fill(const QString &folder, bool replace) {
     const QString problem = check();
     if (!problem.isEmpty())
         throw DbError(problem, QString());

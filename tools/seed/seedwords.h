@@ -14,11 +14,13 @@ class Random {
 public:
     explicit Random(std::uint64_t seed) : m_state(seed) {}
     std::uint64_t next();
-    int below(int n); // 0 <= r < n
+    int below(int n);                                               // 0 <= r < n
     int between(int lo, int hi) { return lo + below(hi - lo + 1); } // inclusive
-    double unit(); // 0 <= r < 1
+    double unit();                                                  // 0 <= r < 1
     bool chance(double p) { return unit() < p; }
-    template <typename T> const T &pick(const std::vector<T> &v) { return v[size_t(below(int(v.size())))]; }
+    template <typename T> const T &pick(const std::vector<T> &v) {
+        return v[size_t(below(int(v.size())))];
+    }
 
 private:
     std::uint64_t m_state;
@@ -35,16 +37,16 @@ struct Material : Word {};
 
 struct Form : Word {
     std::string unit;
-    bool pages = false;   // albums carry a page count and an extra-page price
-    int printsMin = 1;    // prints per item (spreads for an album)
+    bool pages = false; // albums carry a page count and an extra-page price
+    int printsMin = 1;  // prints per item (spreads for an album)
     int printsMax = 1;
-    int makeMin = 30;     // production price range in yuan
+    int makeMin = 30; // production price range in yuan
     int makeMax = 300;
 };
 
 struct OutputSize {
     std::string text;
-    std::string code; // ASCII form for search codes: "10寸" -> "10C"
+    std::string code;  // ASCII form for search codes: "10寸" -> "10C"
     double length = 0; // cm
     double width = 0;  // cm
 };
