@@ -33,7 +33,8 @@ struct Registered {
     bool direct = false;
 };
 
-std::vector<Registered> &registry() {
+std::vector<Registered> &registry()
+{
     static std::vector<Registered> r;
     return r;
 }
@@ -47,13 +48,25 @@ struct Memory {
 Memory g_memory;
 constexpr double kMemoryTargetMb = 300;
 
-double cpuSeconds() {
+std::vector<std::function<void()>> g_afterStep;
+
+void runAfterStep()
+{
+    auto pending = std::move(g_afterStep);
+    g_afterStep.clear();
+    for (auto &f : pending)
+        f();
+}
+
+double cpuSeconds()
+{
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
-double percentile(std::vector<double> v, double q) {
+double percentile(std::vector<double> v, double q)
+{
     std::sort(v.begin(), v.end());
     const size_t k = size_t(std::ceil(q * double(v.size())));
     return v[std::min(v.size(), std::max<size_t>(k, 1)) - 1];
@@ -61,8 +74,10 @@ double percentile(std::vector<double> v, double q) {
 
 // Times each iteration by wall clock (the reported time) and by CPU time, which stays
 // meaningful when other processes share the machine.
-void runSamples(benchmark::State &state, const Step &step) {
+void runSamples(benchmark::State &state, const Step &step)
+{
     step(0); // warm the page cache and the statement texts; not timed
+    runAfterStep();
     std::vector<double> wall, cpu;
     int i = 0;
     for (auto _ : state) {
@@ -74,6 +89,7 @@ void runSamples(benchmark::State &state, const Step &step) {
         cpu.push_back((cpuSeconds() - c0) * 1000.0);
         state.SetIterationTime(s);
         wall.push_back(s * 1000.0);
+        runAfterStep();
     }
     if (wall.empty())
         return;
@@ -87,13 +103,15 @@ void runSamples(benchmark::State &state, const Step &step) {
     state.counters["cpu_p95_ms"] = percentile(cpu, 0.95);
 }
 
-long maxRssKb() {
+long maxRssKb()
+{
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     return u.ru_maxrss;
 }
 
-long currentRssKb() {
+long currentRssKb()
+{
     QFile f(QStringLiteral("/proc/self/statm"));
     if (!f.open(QIODevice::ReadOnly))
         return 0;
@@ -103,7 +121,8 @@ long currentRssKb() {
 
 // Memory with the whole records list open, as right after start-up: measured first, in a
 // process that has not yet run anything else.
-void measureMemory() {
+void measureMemory()
+{
     DataStore &store = sharedStore();
     g_memory.beforeKb = currentRssKb();
     DataSet all(store, QStringLiteral("select * from shd order by 日期 desc,送货单号 desc"));
@@ -117,7 +136,8 @@ void measureMemory() {
 // same statements run directly, with the targets.
 class ComparisonReporter : public benchmark::ConsoleReporter {
 public:
-    void ReportRuns(const std::vector<Run> &runs) override {
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
         ConsoleReporter::ReportRuns(runs);
         for (const Run &r : runs) {
             if (r.error_occurred || r.run_type != Run::RT_Iteration)
@@ -142,7 +162,8 @@ public:
         }
     }
 
-    void Finalize() override {
+    void Finalize() override
+    {
         ConsoleReporter::Finalize();
         double load[1] = {0};
         getloadavg(load, 1);
@@ -227,7 +248,8 @@ private:
 
 } // namespace
 
-void addOperation(const std::string &name, Step app, Step direct, int iterations, Target target) {
+void addOperation(const std::string &name, Step app, Step direct, int iterations, Target target)
+{
     registry().push_back({name, target, bool(direct)});
     const auto add = [&](const std::string &full, Step step) {
         benchmark::RegisterBenchmark(full.c_str(),
@@ -241,21 +263,30 @@ void addOperation(const std::string &name, Step app, Step direct, int iterations
         add(name + "/sqlite", std::move(direct));
 }
 
-QString dataFolder() {
+void afterStep(std::function<void()> f)
+{
+    g_afterStep.push_back(std::move(f));
+}
+
+QString dataFolder()
+{
     return g_folder;
 }
 
-DataStore &sharedStore() {
+DataStore &sharedStore()
+{
     if (!g_store)
         g_store = std::make_unique<DataStore>(g_folder);
     return *g_store;
 }
 
-sqlite3 *sharedHandle() {
+sqlite3 *sharedHandle()
+{
     return sharedStore().handle();
 }
 
-long long runDirect(sqlite3 *db, const QString &sql, const TextParams &params, DirectOut *out) {
+long long runDirect(sqlite3 *db, const QString &sql, const TextParams &params, DirectOut *out)
+{
     const QByteArray text = sql.toUtf8();
     sqlite3_stmt *st = nullptr;
     if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &st, nullptr) != SQLITE_OK)
@@ -321,7 +352,8 @@ long long runDirect(sqlite3 *db, const QString &sql, const TextParams &params, D
 
 } // namespace zentavo::bench
 
-int main(int argc, char **argv) {
+int main(int argc, char **argv)
+{
     using namespace zentavo::bench;
     benchmark::Initialize(&argc, argv);
     QCoreApplication app(argc, argv);

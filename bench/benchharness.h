@@ -27,6 +27,10 @@ struct Target {
 // One timed run of the operation; iteration counts from 0 and lets a step vary its input.
 using Step = std::function<void(int iteration)>;
 
+// Runs f after the current step, outside its timing: for tearing down what the program would
+// keep for the rest of the run (a store and its data sets after start-up).
+void afterStep(std::function<void()> f);
+
 // Registers "<name>/app" and, when direct is set, "<name>/sqlite".
 void addOperation(const std::string &name, Step app, Step direct, int iterations,
                   Target target = {});

@@ -21,12 +21,14 @@ struct Samples {
 };
 
 // The prefixes of text, one a keystroke, at most `max` of them.
-void typing(std::vector<QString> &out, const QString &text, int max = 8) {
+void typing(std::vector<QString> &out, const QString &text, int max = 8)
+{
     for (int i = 1; i <= std::min(int(text.size()), max); ++i)
         out.push_back(text.left(i));
 }
 
-const Samples &samples() {
+const Samples &samples()
+{
     static const Samples s = [] {
         DataStore &store = sharedStore();
         Samples x;
@@ -67,13 +69,15 @@ const Samples &samples() {
     return s;
 }
 
-QString like(const QString &text) {
+QString like(const QString &text)
+{
     return QLatin1Char('%') + text + QLatin1Char('%');
 }
 
 // --- opening the store ---------------------------------------------------------------------
 
-void openStore() {
+void openStore()
+{
     addOperation(
         "open_store", [](int) { DataStore store(dataFolder()); },
         [](int) {
@@ -90,7 +94,8 @@ void openStore() {
 // --- start-up of the data layer: the main window's shared data sets and value lists, the
 // customer tree and the first customer, on a connection of its own --------------------------
 
-const QStringList &startupQueries() {
+const QStringList &startupQueries()
+{
     static const QStringList q = {
         "select * from cust order by 客户名称",
         "select * from shd order by 日期 desc,送货单号 desc",
@@ -120,7 +125,8 @@ const QStringList &startupQueries() {
 }
 
 // Builds the customer tree depth first, one query per node; returns the deepest first psid.
-template <typename Children> qint64 buildTree(qint64 father, Children children) {
+template <typename Children> qint64 buildTree(qint64 father, Children children)
+{
     const std::vector<qint64> ids = children(father);
     qint64 first = 0;
     for (size_t i = 0; i < ids.size(); ++i) {
@@ -131,18 +137,27 @@ template <typename Children> qint64 buildTree(qint64 father, Children children) 
     return first;
 }
 
-void startup() {
+// What start-up leaves open; members go in reverse order, the store last.
+struct Started {
+    DataStore store{dataFolder()};
+    std::vector<std::unique_ptr<DataSet>> sets;
+    std::unique_ptr<DataSet> lines;
+    std::unique_ptr<DataSet> list;
+};
+
+void startup()
+{
     addOperation(
         "startup_data_sets",
         [](int) {
-            DataStore store(dataFolder());
-            std::vector<std::unique_ptr<DataSet>> sets;
+            auto s = std::make_shared<Started>();
+            DataStore &store = s->store;
             for (const QString &sql : startupQueries())
-                sets.push_back(std::make_unique<DataSet>(store, sql));
-            DataSet lines(store, QStringLiteral("select * from shdsp where 送货单号=:送货单号 "
-                                                "order by id "));
-            lines.setMaster(sets[1].get());
-            for (const auto &set : sets)
+                s->sets.push_back(std::make_unique<DataSet>(store, sql));
+            s->lines = std::make_unique<DataSet>(
+                store, QStringLiteral("select * from shdsp where 送货单号=:送货单号 order by id "));
+            s->lines->setMaster(s->sets[1].get());
+            for (const auto &set : s->sets)
                 set->open();
             DataSet node(store);
             const qint64 first = buildTree(0, [&](qint64 father) {
@@ -153,13 +168,15 @@ void startup() {
                     ids.push_back(node.valueAt(r, QStringLiteral("psid")).toLongLong());
                 return ids;
             });
-            DataSet &customer = *sets[0];
+            DataSet &customer = *s->sets[0];
             customer.setSql(QStringLiteral("select * from cust where psid=%1").arg(first));
             customer.reopen();
-            DataSet list(store, QStringLiteral("select * from cust_sp where 客户名称=:客户名称 "
-                                               "order by id"));
-            list.setParam(QStringLiteral("客户名称"), customer.value(QStringLiteral("客户名称")));
-            list.open();
+            s->list = std::make_unique<DataSet>(
+                store, QStringLiteral("select * from cust_sp where 客户名称=:客户名称 order by id"));
+            s->list->setParam(QStringLiteral("客户名称"), customer.value(QStringLiteral("客户名称")));
+            s->list->open();
+            // The program keeps all of this for the whole run: its teardown is not start-up.
+            afterStep([s] {});
         },
         [](int) {
             sqlite3 *db = nullptr;
@@ -211,7 +228,8 @@ struct CustomerSets {
 };
 
 // The header row and the delivery list, as any change of the selected node does.
-void selectCustomer(CustomerSets &s, int i) {
+void selectCustomer(CustomerSets &s, int i)
+{
     const auto &c = samples().customers[size_t(i) % samples().customers.size()];
     s.row.setSql(QStringLiteral("select * from cust where psid=%1").arg(c.first));
     s.row.reopen();
@@ -220,7 +238,8 @@ void selectCustomer(CustomerSets &s, int i) {
     s.list.reopen();
 }
 
-void selectCustomerDirect(int i, bool click) {
+void selectCustomerDirect(int i, bool click)
+{
     const auto &c = samples().customers[size_t(i) % samples().customers.size()];
     sqlite3 *db = sharedHandle();
     DirectOut row;
@@ -242,7 +261,8 @@ void selectCustomerDirect(int i, bool click) {
     runDirect(db, QStringLiteral("select distinct 规格型号 from sp where (1=1) order by 规格型号"));
 }
 
-void customerSelect() {
+void customerSelect()
+{
     auto sets = std::make_shared<CustomerSets>();
     addOperation(
         "customer_select", [sets](int i) { selectCustomer(*sets, i); },
@@ -251,7 +271,8 @@ void customerSelect() {
 
 // A mouse click also brings the customer's notes with the lines of the first one, the list
 // again under its other statement, and the specification drop-down.
-void customerClick() {
+void customerClick()
+{
     auto sets = std::make_shared<CustomerSets>();
     sets->lines.setMaster(&sets->notes);
     addOperation(
@@ -274,7 +295,8 @@ void customerClick() {
 
 // --- a keystroke in the records search -----------------------------------------------------
 
-QString recordsSql(bool dates) {
+QString recordsSql(bool dates)
+{
     QString sql = QStringLiteral(
         "select * from shd\n"
         "where (日期 like :rq or 送货单号 like :sno or 客户名称 like :khmc or 状态 like :zt or "
@@ -286,7 +308,8 @@ QString recordsSql(bool dates) {
     return sql + QStringLiteral(" ORDER BY 送货单号 desc");
 }
 
-TextParams recordsParams(int i, bool dates) {
+TextParams recordsParams(int i, bool dates)
+{
     const Samples &s = samples();
     const QString p = like(s.noteTexts[size_t(i) % s.noteTexts.size()]);
     TextParams out;
@@ -308,7 +331,8 @@ struct RecordSets {
     RecordSets() { lines.setMaster(&notes); }
 };
 
-void addSearch(const std::string &name, bool dates, int iterations) {
+void addSearch(const std::string &name, bool dates, int iterations)
+{
     auto sets = std::make_shared<RecordSets>();
     addOperation(
         name,
@@ -333,18 +357,21 @@ void addSearch(const std::string &name, bool dates, int iterations) {
 }
 
 // With the default range of the last 30 days.
-void searchKeystroke() {
+void searchKeystroke()
+{
     addSearch("search_keystroke", true, 60);
 }
 
 // With the date boxes cleared: every note is searched.
-void searchKeystrokeAllDates() {
+void searchKeystrokeAllDates()
+{
     addSearch("search_keystroke_all_dates", false, int(samples().noteTexts.size()));
 }
 
 // --- product smart search ------------------------------------------------------------------
 
-const QString &productSql() {
+const QString &productSql()
+{
     static const QString sql = QStringLiteral(
         "select * from sp\n"
         "where 商品编号 like :bm or 名称 like :mc or 出片尺寸 like :cc or 类别 like :lb or "
@@ -353,7 +380,8 @@ const QString &productSql() {
     return sql;
 }
 
-TextParams productParams(int i) {
+TextParams productParams(int i)
+{
     const Samples &s = samples();
     const QString p = like(s.productTexts[size_t(i) % s.productTexts.size()]);
     TextParams out;
@@ -362,7 +390,8 @@ TextParams productParams(int i) {
     return out;
 }
 
-void productSearch() {
+void productSearch()
+{
     auto products =
         std::make_shared<DataSet>(sharedStore(), QStringLiteral("select * from sp order by 名称"));
     addOperation(
@@ -380,7 +409,8 @@ void productSearch() {
 
 } // namespace
 
-void registerDataOperations() {
+void registerDataOperations()
+{
     openStore();
     startup();
     customerSelect();

@@ -10,14 +10,16 @@ using namespace zentavo;
 
 namespace {
 
-SeedOptions smallOptions(quint64 seed) {
+SeedOptions smallOptions(quint64 seed)
+{
     SeedOptions o;
     o.size = SeedSize::small();
     o.seed = seed;
     return o;
 }
 
-QByteArray contentHash(DataStore &store) {
+QByteArray contentHash(DataStore &store)
+{
     QCryptographicHash h(QCryptographicHash::Sha256);
     for (const char *table : {"cust", "sp", "cust_sp", "shd", "shdsp", "djno"}) {
         h.addData(table);
@@ -34,7 +36,8 @@ QByteArray contentHash(DataStore &store) {
     return h.result().toHex();
 }
 
-qint64 count(DataStore &store, const QString &sql) {
+qint64 count(DataStore &store, const QString &sql)
+{
     return store.scalar(sql).toLongLong();
 }
 
@@ -43,7 +46,8 @@ qint64 count(DataStore &store, const QString &sql) {
 class TestSeedGenerator : public QObject {
     Q_OBJECT
 private slots:
-    void smallSizeHasTheRequestedCounts() {
+    void smallSizeHasTheRequestedCounts()
+    {
         QTemporaryDir dir;
         const SeedResult r = SeedGenerator(smallOptions(1)).fill(dir.path());
         const SeedSize s = SeedSize::small();
@@ -56,7 +60,8 @@ private slots:
         QCOMPARE(count(store, "select count(*) from shdsp"), qint64(s.noteLines));
     }
 
-    void sameSeedGivesTheSameDatabase() {
+    void sameSeedGivesTheSameDatabase()
+    {
         QTemporaryDir a, b, c;
         SeedGenerator(smallOptions(7)).fill(a.path());
         SeedGenerator(smallOptions(7)).fill(b.path());
@@ -67,7 +72,8 @@ private slots:
         QVERIFY(contentHash(sc) != ha);
     }
 
-    void customersFormAThreeLevelTree() {
+    void customersFormAThreeLevelTree()
+    {
         QTemporaryDir dir;
         SeedGenerator(smallOptions(3)).fill(dir.path());
         DataStore store(dir.path());
@@ -83,7 +89,8 @@ private slots:
                  count(store, "select count(*) from cust"));
     }
 
-    void notesAgreeWithTheirLines() {
+    void notesAgreeWithTheirLines()
+    {
         QTemporaryDir dir;
         SeedGenerator(smallOptions(5)).fill(dir.path());
         DataStore store(dir.path());
@@ -120,7 +127,8 @@ private slots:
                      .toString());
     }
 
-    void lineFeesFollowTheListRules() {
+    void lineFeesFollowTheListRules()
+    {
         QTemporaryDir dir;
         SeedGenerator(smallOptions(9)).fill(dir.path());
         DataStore store(dir.path());
@@ -147,7 +155,8 @@ private slots:
         QVERIFY(count(store, "select count(*) from shdsp where 税额 > 0") > 0);
     }
 
-    void existingDatabaseIsKeptUnlessReplaced() {
+    void existingDatabaseIsKeptUnlessReplaced()
+    {
         QTemporaryDir dir;
         SeedGenerator(smallOptions(1)).fill(dir.path());
         QVERIFY_THROWS_EXCEPTION(DbError, SeedGenerator(smallOptions(2)).fill(dir.path()));
@@ -164,7 +173,8 @@ private slots:
         QCOMPARE(count(store, "select count(*) from shdsp"), qint64(10));
     }
 
-    void impossibleCountsAreRefused_data() {
+    void impossibleCountsAreRefused_data()
+    {
         QTest::addColumn<int>("customers");
         QTest::addColumn<int>("notes");
         QTest::addColumn<int>("noteLines");
@@ -173,7 +183,8 @@ private slots:
         QTest::newRow("negative") << 10 << -1 << 0;
     }
 
-    void impossibleCountsAreRefused() {
+    void impossibleCountsAreRefused()
+    {
         QFETCH(int, customers);
         QFETCH(int, notes);
         QFETCH(int, noteLines);

@@ -14,7 +14,8 @@ using namespace zentavo;
 
 namespace {
 
-bool readCount(const QCommandLineParser &p, const QString &name, int *out) {
+bool readCount(const QCommandLineParser &p, const QString &name, int *out)
+{
     if (!p.isSet(name))
         return true;
     bool ok = false;
@@ -29,7 +30,8 @@ bool readCount(const QCommandLineParser &p, const QString &name, int *out) {
 
 } // namespace
 
-int main(int argc, char **argv) {
+int main(int argc, char **argv)
+{
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("zentavo-seed"));
     QCommandLineParser p;

@@ -19,14 +19,17 @@ namespace zentavo {
 
 using namespace seedwords;
 
-SeedSize SeedSize::small() {
+SeedSize SeedSize::small()
+{
     return {60, 200, 600, 1000, 8000};
 }
-SeedSize SeedSize::large() {
+SeedSize SeedSize::large()
+{
     return {2000, 5000, 30000, 150000, 1500000};
 }
 
-bool SeedSize::byName(const QString &name, SeedSize *out) {
+bool SeedSize::byName(const QString &name, SeedSize *out)
+{
     if (name == QLatin1String("small"))
         *out = small();
     else if (name == QLatin1String("large"))
@@ -45,7 +48,8 @@ constexpr int kStandardPages = 20;
 class Inserter {
 public:
     Inserter(sqlite3 *db, const std::string &table, const std::vector<std::string> &columns)
-        : m_db(db), m_count(int(columns.size())) {
+        : m_db(db), m_count(int(columns.size()))
+    {
         m_sql = "insert into \"" + table + "\"(";
         std::string marks;
         for (size_t i = 0; i < columns.size(); ++i) {
@@ -60,7 +64,8 @@ public:
     Inserter(const Inserter &) = delete;
     Inserter &operator=(const Inserter &) = delete;
 
-    Inserter &text(const std::string &s) {
+    Inserter &text(const std::string &s)
+    {
         return check(sqlite3_bind_text(m_st, ++m_pos, s.data(), int(s.size()), SQLITE_TRANSIENT));
     }
     // An empty text is stored as Null, as a box left empty is.
@@ -70,7 +75,8 @@ public:
     Inserter &integer(long long n) { return check(sqlite3_bind_int64(m_st, ++m_pos, n)); }
     Inserter &null() { return check(sqlite3_bind_null(m_st, ++m_pos)); }
 
-    qint64 row() {
+    qint64 row()
+    {
         if (m_pos != m_count)
             throw DbError(QStringLiteral("%1 values bound for %2 columns").arg(m_pos).arg(m_count),
                           QString::fromStdString(m_sql));
@@ -82,12 +88,14 @@ public:
     }
 
 private:
-    Inserter &check(int rc) {
+    Inserter &check(int rc)
+    {
         if (rc != SQLITE_OK)
             fail();
         return *this;
     }
-    [[noreturn]] void fail() {
+    [[noreturn]] void fail()
+    {
         throw DbError(QString::fromUtf8(sqlite3_errmsg(m_db)), QString::fromStdString(m_sql));
     }
 
@@ -99,7 +107,8 @@ private:
 };
 
 // Splits total into `items` counts of at least minEach, varying around the mean.
-std::vector<int> spread(Random &r, int items, long long total, int minEach) {
+std::vector<int> spread(Random &r, int items, long long total, int minEach)
+{
     std::vector<int> out(size_t(std::max(items, 0)), 0);
     if (items <= 0)
         return out;
@@ -157,7 +166,8 @@ struct Line {
     double amount = 0;
     std::string remark;
 
-    void compute() {
+    void compute()
+    {
         area = std::nearbyint(length * width) / 10000.0;
         outputFee = cents(length * prints * width * printPrice / 10000.0);
         productionFee = cents(quantity * unitPrice);
@@ -173,7 +183,8 @@ const std::vector<std::string> kLineColumns = {
     "出片数量", "出片单价", "散数", "数量",     "制作单价", "售价", "其它3",    "其它2",
     "税额",     "散数单价", "金额", "备注",     "产地",     "单位"};
 
-void bindLine(Inserter &ins, const Line &l, const std::string &customer, const Product &p) {
+void bindLine(Inserter &ins, const Line &l, const std::string &customer, const Product &p)
+{
     ins.text(customer).text(p.code).text(p.name).text(p.spec).text(p.size);
     ins.number(l.length).number(l.width).number(l.area).number(double(l.prints));
     ins.number(l.printPrice).number(l.outputFee).number(double(l.quantity));
@@ -191,10 +202,12 @@ struct Day {
 
 class Generator {
 public:
-    Generator(const SeedOptions &o, DataStore &store)
-        : m_o(o), m_store(store), m_db(store.handle()) {}
+    Generator(const SeedOptions &o, DataStore &store) : m_o(o), m_store(store), m_db(store.handle())
+    {
+    }
 
-    SeedResult run() {
+    SeedResult run()
+    {
         makeStaff();
         makeCustomers();
         makeProducts();
@@ -215,7 +228,8 @@ private:
     Random stream(std::uint64_t salt) const { return Random(m_o.seed * 0x100000001B3ull ^ salt); }
 
     static std::string uniqueName(std::unordered_set<std::string> &used,
-                                  const std::function<std::string()> &make) {
+                                  const std::function<std::string()> &make)
+    {
         std::string name;
         for (int attempt = 0; attempt < 20; ++attempt) {
             name = make();
@@ -229,7 +243,8 @@ private:
         }
     }
 
-    void makeStaff() {
+    void makeStaff()
+    {
         Random r = stream(1);
         const int n = std::max(3, int(m_o.size.customers) / 150);
         for (int i = 0; i < n; ++i) {
@@ -242,7 +257,8 @@ private:
             m_signers.push_back(personName(r));
     }
 
-    void makeCustomers() {
+    void makeCustomers()
+    {
         Random r = stream(2);
         const int n = m_o.size.customers;
         const int top = std::max(std::min(n, 1), n / 10);
@@ -302,7 +318,8 @@ private:
         }
     }
 
-    void makeProducts() {
+    void makeProducts()
+    {
         Random r = stream(3);
         const auto &mats = materials();
         const auto &fms = forms();
@@ -393,7 +410,8 @@ private:
         }
     }
 
-    Line lineFor(Random &r, size_t customer, size_t product, bool onNote) {
+    Line lineFor(Random &r, size_t customer, size_t product, bool onNote)
+    {
         const Product &p = m_products[product];
         const Form &f = forms()[size_t(p.form & 0xff)];
         const OutputSize &s = sizes()[size_t(p.sizeIndex)];
@@ -417,7 +435,8 @@ private:
         return l;
     }
 
-    void makeLists() {
+    void makeLists()
+    {
         Random r = stream(4);
         const int n = int(m_customers.size());
         if (n == 0 || m_products.empty())
@@ -448,7 +467,8 @@ private:
         }
     }
 
-    std::vector<Day> days(int *count) const {
+    std::vector<Day> days(int *count) const
+    {
         const QDate last = m_o.lastDay;
         const QDate first = last.addYears(-std::max(1, m_o.years)).addDays(1);
         std::vector<Day> out;
@@ -460,7 +480,8 @@ private:
         return out;
     }
 
-    std::string status(Random &r, int age) const {
+    std::string status(Random &r, int age) const
+    {
         const double p = r.unit();
         if (p < 0.015)
             return "已作废";
@@ -471,12 +492,14 @@ private:
         return p < 0.2 ? "未打印" : (p < 0.6 ? "已打印" : (p < 0.9 ? "已签回" : "已过账"));
     }
 
-    static std::string clock(int seconds) {
+    static std::string clock(int seconds)
+    {
         return zeroPadded(seconds / 3600, 2) + ":" + zeroPadded(seconds / 60 % 60, 2) + ":" +
                zeroPadded(seconds % 60, 2);
     }
 
-    void makeNotes() {
+    void makeNotes()
+    {
         Random r = stream(5);
         const long long notes = m_o.size.notes;
         std::vector<size_t> active;
@@ -589,7 +612,8 @@ private:
                       {QStringLiteral("n"), counter + 1}});
     }
 
-    void makeCompany() {
+    void makeCompany()
+    {
         if (m_store.scalar(QStringLiteral("select count(*) from bbmc")).toInt() == 0)
             m_store.exec(QStringLiteral("insert into bbmc(报表名称) values('送货单')"));
         if (m_store.scalar(QStringLiteral("select count(*) from 销货单位")).toInt() == 0)
@@ -619,7 +643,8 @@ private:
 
 SeedGenerator::SeedGenerator(const SeedOptions &options) : m_options(options) {}
 
-QString SeedGenerator::check() const {
+QString SeedGenerator::check() const
+{
     const SeedSize &s = m_options.size;
     if (s.customers < 0 || s.products < 0 || s.listLines < 0 || s.notes < 0 || s.noteLines < 0)
         return QStringLiteral("Counts cannot be negative.");
@@ -636,7 +661,8 @@ QString SeedGenerator::check() const {
     return {};
 }
 
-SeedResult SeedGenerator::fill(const QString &folder, bool replace) {
+SeedResult SeedGenerator::fill(const QString &folder, bool replace)
+{
     const QString problem = check();
     if (!problem.isEmpty())
         throw DbError(problem, QString());

@@ -5,7 +5,8 @@
 
 namespace zentavo::seedwords {
 
-std::uint64_t Random::next() {
+std::uint64_t Random::next()
+{
     // splitmix64
     std::uint64_t z = (m_state += 0x9E3779B97F4A7C15ull);
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
@@ -13,17 +14,20 @@ std::uint64_t Random::next() {
     return z ^ (z >> 31);
 }
 
-int Random::below(int n) {
+int Random::below(int n)
+{
     if (n <= 1)
         return 0;
     return int((static_cast<unsigned __int128>(next()) * std::uint64_t(n)) >> 64);
 }
 
-double Random::unit() {
+double Random::unit()
+{
     return double(next() >> 11) * 0x1.0p-53;
 }
 
-const std::vector<std::string> &studioWords() {
+const std::vector<std::string> &studioWords()
+{
     static const std::vector<std::string> v = {
         "金色", "年华", "维纳斯",   "蒙娜丽莎", "巴黎", "春天", "唯美",     "时尚", "新娘", "爱情",
         "海马", "薇薇", "米兰",     "纽约",     "东方", "皇家", "天使",     "印象", "左岸", "缘定",
@@ -34,14 +38,16 @@ const std::vector<std::string> &studioWords() {
     return v;
 }
 
-const std::vector<std::string> &studioKinds() {
+const std::vector<std::string> &studioKinds()
+{
     static const std::vector<std::string> v = {"婚纱摄影", "影楼",     "儿童摄影", "摄影工作室",
                                                "艺术摄影", "婚纱会馆", "影像",     "写真馆",
                                                "照相馆",   "摄影"};
     return v;
 }
 
-const std::vector<std::string> &districts() {
+const std::vector<std::string> &districts()
+{
     static const std::vector<std::string> v = {
         "天河", "越秀", "海珠", "番禺", "白云", "黄埔", "荔湾", "花都", "南山", "福田",
         "罗湖", "宝安", "龙华", "龙岗", "禅城", "南海", "顺德", "东城", "南城", "莞城",
@@ -49,13 +55,15 @@ const std::vector<std::string> &districts() {
     return v;
 }
 
-const std::vector<std::string> &cities() {
+const std::vector<std::string> &cities()
+{
     static const std::vector<std::string> v = {"广州市", "深圳市", "佛山市", "东莞市", "珠海市",
                                                "江门市", "惠州市", "中山市", "肇庆市", "清远市"};
     return v;
 }
 
-const std::vector<std::string> &roads() {
+const std::vector<std::string> &roads()
+{
     static const std::vector<std::string> v = {
         "中山路",   "解放路",   "人民路", "建设路",   "文化路", "体育西路", "天河北路", "黄埔大道",
         "新华路",   "和平路",   "胜利路", "长江路",   "滨江路", "环市东路", "东风中路", "江南大道",
@@ -63,7 +71,8 @@ const std::vector<std::string> &roads() {
     return v;
 }
 
-const std::vector<std::string> &surnames() {
+const std::vector<std::string> &surnames()
+{
     static const std::vector<std::string> v = {
         "王", "李", "张", "刘", "陈", "杨",   "黄",   "赵",  "吴", "周", "徐", "孙", "马",
         "朱", "胡", "郭", "何", "林", "罗",   "高",   "郑",  "梁", "谢", "宋", "唐", "许",
@@ -74,7 +83,8 @@ const std::vector<std::string> &surnames() {
     return v;
 }
 
-const std::vector<std::string> &givenNames() {
+const std::vector<std::string> &givenNames()
+{
     static const std::vector<std::string> v = {
         "伟", "芳", "娜", "敏", "静", "丽", "强", "磊", "军", "洋", "勇", "艳", "杰", "娟",
         "涛", "明", "超", "秀", "霞", "平", "刚", "桂", "华", "飞", "鹏", "玲", "辉", "婷",
@@ -84,49 +94,57 @@ const std::vector<std::string> &givenNames() {
     return v;
 }
 
-const std::vector<std::string> &roles() {
+const std::vector<std::string> &roles()
+{
     static const std::vector<std::string> v = {"",       "",       "",       "摄影师", "(摄影)",
                                                "(后期)", "(化妆)", "工作室", "(主管)"};
     return v;
 }
 
-const std::vector<std::string> &shipping() {
+const std::vector<std::string> &shipping()
+{
     static const std::vector<std::string> v = {"送货上门", "送货上门", "送货上门", "快递",
                                                "客户自取", "物流托运", "同城快送"};
     return v;
 }
 
-const std::vector<std::string> &payment() {
+const std::vector<std::string> &payment()
+{
     static const std::vector<std::string> v = {"月结", "月结", "月结",   "现金",
                                                "转账", "微信", "支付宝", "预存扣款"};
     return v;
 }
 
-const std::vector<std::string> &customerRemarks() {
+const std::vector<std::string> &customerRemarks()
+{
     static const std::vector<std::string> v = {"周末不送货", "送货前电话联系", "加急客户",
                                                "VIP客户",    "只收现金",       "发票另开",
                                                "送至前台",   "月底对账"};
     return v;
 }
 
-const std::vector<std::string> &noteRemarks() {
+const std::vector<std::string> &noteRemarks()
+{
     static const std::vector<std::string> v = {
         "加急", "补片", "返工", "客户自取", "样册", "改尺寸", "重做封面", "赠送放大照", "先送后付"};
     return v;
 }
 
-const std::vector<std::string> &lineRemarks() {
+const std::vector<std::string> &lineRemarks()
+{
     static const std::vector<std::string> v = {"加急", "磨砂", "亮光", "覆膜", "烫金",
                                                "压纹", "对裱", "拼版", "赠品"};
     return v;
 }
 
-const std::vector<std::string> &origins() {
+const std::vector<std::string> &origins()
+{
     static const std::vector<std::string> v = {"本厂", "本厂", "广州", "东莞", "深圳", "外发"};
     return v;
 }
 
-const std::vector<Material> &materials() {
+const std::vector<Material> &materials()
+{
     static const std::vector<Material> v = {
         {{"水晶", "SJ", "IJ"}},         {{"杂志", "ZZ", "VF"}}, {{"木质", "MZ", "SR"}},
         {{"皮质", "PZ", "HR"}},         {{"陶瓷", "TC", "BU"}}, {{"亚克力", "YKL", "GDL"}},
@@ -138,7 +156,8 @@ const std::vector<Material> &materials() {
     return v;
 }
 
-const std::vector<Form> &forms() {
+const std::vector<Form> &forms()
+{
     static const std::vector<Form> v = {{{"相册", "XC", "SM"}, "本", true, 10, 30, 150, 900},
                                         {{"相框", "XK", "SS"}, "个", false, 1, 1, 40, 400},
                                         {{"摆台", "BT", "RC"}, "个", false, 1, 2, 30, 200},
@@ -152,7 +171,8 @@ const std::vector<Form> &forms() {
     return v;
 }
 
-const std::vector<OutputSize> &sizes() {
+const std::vector<OutputSize> &sizes()
+{
     static const std::vector<OutputSize> v = {
         {"5寸", "5C", 12.7, 8.9},       {"6寸", "6C", 15.2, 10.2},
         {"7寸", "7C", 17.8, 12.7},      {"8寸", "8C", 20.3, 15.2},
@@ -168,20 +188,23 @@ const std::vector<OutputSize> &sizes() {
     return v;
 }
 
-std::string personName(Random &r) {
+std::string personName(Random &r)
+{
     std::string s = r.pick(surnames()) + r.pick(givenNames());
     if (r.chance(0.6))
         s += r.pick(givenNames());
     return s;
 }
 
-std::string zeroPadded(long long n, int width) {
+std::string zeroPadded(long long n, int width)
+{
     char buf[32];
     std::snprintf(buf, sizeof buf, "%0*lld", width, n);
     return buf;
 }
 
-std::string phone(Random &r) {
+std::string phone(Random &r)
+{
     if (r.chance(0.2))
         return "020-8" + zeroPadded(r.below(10000000), 7);
     static const char *prefixes[] = {"130", "133", "135", "136", "137", "138", "139", "150",
@@ -189,7 +212,8 @@ std::string phone(Random &r) {
     return std::string(prefixes[r.below(16)]) + zeroPadded(r.below(100000000), 8);
 }
 
-std::string plate(Random &r) {
+std::string plate(Random &r)
+{
     static const char letters[] = "ABCDEFGHJKLMNPQRSTUVWXYZ";
     static const char *regions[] = {"粤A", "粤B", "粤E", "粤S", "粤C", "粤J"};
     std::string s = regions[r.below(6)];
@@ -202,11 +226,13 @@ std::string plate(Random &r) {
     return s;
 }
 
-double cents(double x) {
+double cents(double x)
+{
     return std::nearbyint(x * 100.0) / 100.0;
 }
 
-std::string amountCapitals(double amount) {
+std::string amountCapitals(double amount)
+{
     static const char *digits[] = {"零", "壹", "贰", "叁", "肆", "伍", "陆", "柒", "捌", "玖"};
     static const char *units[] = {"", "拾", "佰", "仟"};
     static const char *groups[] = {"", "万", "亿", "万亿"};

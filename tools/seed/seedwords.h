@@ -18,7 +18,8 @@ public:
     int between(int lo, int hi) { return lo + below(hi - lo + 1); } // inclusive
     double unit();                                                  // 0 <= r < 1
     bool chance(double p) { return unit() < p; }
-    template <typename T> const T &pick(const std::vector<T> &v) {
+    template <typename T> const T &pick(const std::vector<T> &v)
+    {
         return v[size_t(below(int(v.size())))];
     }
 
