@@ -162,6 +162,9 @@ QToolButton *NoteHeaderPanel::addDropDown(QLineEdit *box, const QString &list,
             menu->addAction(v, this, [this, box, v] {
                 box->setText(v);
                 boxEdited(box, v);
+                // The menu may have closed before the choice arrives.
+                if (!box->hasFocus())
+                    saveCustomer();
             });
         }
     });

@@ -152,8 +152,8 @@ private slots:
         for (QAction *a : menu->actions())
             offered << a->text();
         QCOMPARE(offered, QStringList{"粤B2"});
+        emit menu->aboutToHide(); // the menu closes before it delivers the choice
         menu->actions().first()->trigger();
-        emit menu->aboutToHide();
         QCOMPARE(p.box("shcp")->text(), QString("粤B2"));
         QCOMPARE(p.stored("送货车牌").toString(), QString("粤B2"));
     }
