@@ -149,13 +149,12 @@ QToolButton *NoteHeaderPanel::addDropDown(QLineEdit *box, const QString &list,
     button->setAccessibleName(box->accessibleName() + QStringLiteral("下拉"));
     button->setArrowType(Qt::DownArrow);
     button->setFixedWidth(16);
-    button->setPopupMode(QToolButton::InstantPopup);
     auto *menu = new QMenu(button);
     menu->setObjectName(objectName + QStringLiteral("_list"));
     menu->setMinimumWidth(width);
-    button->setMenu(menu);
-    // The list is read when it opens, so that values of notes stored meanwhile are there.
-    connect(menu, &QMenu::aboutToShow, this, [this, menu, list, box] {
+    // The list is read when it opens, so that values of notes stored meanwhile are there;
+    // it opens under the button, its right edge on the button's.
+    connect(button, &QToolButton::clicked, this, [this, button, menu, list, box] {
         m_customer.edit();
         menu->clear();
         for (const QString &v : m_values(list)) {
@@ -167,6 +166,8 @@ QToolButton *NoteHeaderPanel::addDropDown(QLineEdit *box, const QString &list,
                     saveCustomer();
             });
         }
+        const QPoint at(button->width() - menu->sizeHint().width(), button->height());
+        menu->popup(button->mapToGlobal(at));
     });
     connect(menu, &QMenu::aboutToHide, this, [this, box] {
         // Leaving the drop-down saves like leaving the box, unless the box has the focus.

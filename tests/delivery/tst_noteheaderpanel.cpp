@@ -146,13 +146,16 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&p.window));
         auto *button = p.panel->findChild<QToolButton *>("cpbtn");
         QVERIFY(button);
-        QMenu *menu = button->menu();
-        emit menu->aboutToShow();
+        auto *menu = p.panel->findChild<QMenu *>("cpbtn_list");
+        QVERIFY(menu);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTRY_VERIFY(menu->isVisible());
+        QVERIFY(menu->geometry().right() <= button->mapToGlobal(QPoint(button->width(), 0)).x());
         QStringList offered;
         for (QAction *a : menu->actions())
             offered << a->text();
         QCOMPARE(offered, QStringList{"粤B2"});
-        emit menu->aboutToHide(); // the menu closes before it delivers the choice
+        menu->hide(); // the menu closes before it delivers the choice
         menu->actions().first()->trigger();
         QCOMPARE(p.box("shcp")->text(), QString("粤B2"));
         QCOMPARE(p.stored("送货车牌").toString(), QString("粤B2"));
