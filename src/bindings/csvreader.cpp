@@ -13,11 +13,10 @@ namespace {
 
 constexpr qint64 kMaxCsvBytes = 256LL * 1024 * 1024;
 
-bool decodeGb18030(const QByteArray &bytes, QString *text)
-{
+bool decodeGb18030(const QByteArray &bytes, QString *text) {
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<UConverter, void (*)(UConverter *)> conv(ucnv_open("GB18030", &status),
-                                                              ucnv_close);
+                                                             ucnv_close);
     if (U_FAILURE(status))
         return false;
     ucnv_setToUCallBack(conv.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
@@ -25,9 +24,9 @@ bool decodeGb18030(const QByteArray &bytes, QString *text)
         return false;
     // Every byte yields at most one UTF-16 unit.
     QString result(bytes.size() + 1, Qt::Uninitialized);
-    const int32_t n = ucnv_toUChars(conv.get(), reinterpret_cast<UChar *>(result.data()),
-                                    int32_t(result.size()), bytes.constData(),
-                                    int32_t(bytes.size()), &status);
+    const int32_t n =
+        ucnv_toUChars(conv.get(), reinterpret_cast<UChar *>(result.data()), int32_t(result.size()),
+                      bytes.constData(), int32_t(bytes.size()), &status);
     if (U_FAILURE(status))
         return false;
     result.truncate(n);
@@ -37,8 +36,7 @@ bool decodeGb18030(const QByteArray &bytes, QString *text)
 
 } // namespace
 
-bool CsvReader::decode(const QByteArray &bytes, QString *text)
-{
+bool CsvReader::decode(const QByteArray &bytes, QString *text) {
     if (bytes.contains('\0'))
         return false; // binary data, or UTF-16, which no comma-separated export uses
     QByteArrayView view(bytes);
@@ -56,8 +54,7 @@ bool CsvReader::decode(const QByteArray &bytes, QString *text)
     return decodeGb18030(bytes, text);
 }
 
-ReadStatus CsvReader::read(const QString &path, SheetCollector &out)
-{
+ReadStatus CsvReader::read(const QString &path, SheetCollector &out) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return ReadStatus::fail(SheetError::FileUnreadable, file.errorString());

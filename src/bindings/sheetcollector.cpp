@@ -2,8 +2,7 @@
 
 namespace zentavo {
 
-void SheetCollector::addRow(QStringList cells)
-{
+void SheetCollector::addRow(QStringList cells) {
     while (!cells.isEmpty() && cells.last().isEmpty())
         cells.removeLast();
     if (cells.isEmpty())
@@ -24,8 +23,7 @@ void SheetCollector::addRow(QStringList cells)
     m_rows.append(std::move(cells));
 }
 
-SheetData SheetCollector::take(const QString &sheetName)
-{
+SheetData SheetCollector::take(const QString &sheetName) {
     SheetData data;
     data.sheetName = sheetName;
     data.headings = std::move(m_headings);

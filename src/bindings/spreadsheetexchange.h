@@ -39,11 +39,11 @@ struct SheetData {
 
 enum class SheetError {
     None,
-    FileUnreadable,  // missing or not readable
-    NotAWorkbook,    // neither .xls, .xlsx nor a text .csv
-    Damaged,         // a workbook that cannot be read to its end
-    SheetMissing,    // no sheet named like the file
-    HeadingMissing,  // a heading the caller needs is not in the first row
+    FileUnreadable, // missing or not readable
+    NotAWorkbook,   // neither .xls, .xlsx nor a text .csv
+    Damaged,        // a workbook that cannot be read to its end
+    SheetMissing,   // no sheet named like the file
+    HeadingMissing, // a heading the caller needs is not in the first row
 };
 
 struct SheetResult {

@@ -14,8 +14,7 @@ namespace {
 constexpr int kMaxDecimals = 15;
 constexpr int kMaxCellChars = 32767; // the most a spreadsheet cell holds
 
-QByteArray cellBytes(const QString &text)
-{
+QByteArray cellBytes(const QString &text) {
     if (text.size() <= kMaxCellChars)
         return text.toUtf8();
     QString cut = text.left(kMaxCellChars);
@@ -26,8 +25,7 @@ QByteArray cellBytes(const QString &text)
 
 } // namespace
 
-QString WorkbookWriter::headingText(const QString &title)
-{
+QString WorkbookWriter::headingText(const QString &title) {
     QString text;
     text.reserve(title.size());
     for (const QChar c : title) {
@@ -37,8 +35,7 @@ QString WorkbookWriter::headingText(const QString &title)
     return text;
 }
 
-bool WorkbookWriter::numberOf(const QVariant &value, double *number, int *decimals)
-{
+bool WorkbookWriter::numberOf(const QVariant &value, double *number, int *decimals) {
     *decimals = -1;
     switch (value.typeId()) {
     case QMetaType::Double:
@@ -79,8 +76,7 @@ bool WorkbookWriter::numberOf(const QVariant &value, double *number, int *decima
 }
 
 WorkbookWriter::Result WorkbookWriter::write(const ExportTable &table, const QString &path,
-                                             const ExportProgress &progress, QString *error)
-{
+                                             const ExportProgress &progress, QString *error) {
     auto fail = [&](const QString &why) {
         if (error)
             *error = why;
@@ -147,8 +143,8 @@ WorkbookWriter::Result WorkbookWriter::write(const ExportTable &table, const QSt
             int shownDecimals = -1;
             if (column.numeric && numberOf(value, &number, &shownDecimals)) {
                 const int decimals = column.decimals >= 0 ? column.decimals : shownDecimals;
-                check(worksheet_write_number(sheet, row, lxw_col_t(c), number,
-                                             formatFor(decimals)));
+                check(
+                    worksheet_write_number(sheet, row, lxw_col_t(c), number, formatFor(decimals)));
                 continue;
             }
             const QString text = value.toString();

@@ -7,7 +7,6 @@
 #include <QHash>
 #include <QXmlStreamReader>
 
-
 namespace zentavo {
 
 namespace {
@@ -46,8 +45,7 @@ private:
 };
 
 bool Workbook::readPart(const QString &name,
-                        const std::function<void(QXmlStreamReader &)> &handler)
-{
+                        const std::function<void(QXmlStreamReader &)> &handler) {
     QByteArray content;
     QString error;
     if (!m_zip.read(name, kMaxPartBytes, &content, &error)) {
@@ -63,8 +61,7 @@ bool Workbook::readPart(const QString &name,
     return true;
 }
 
-QString Workbook::resolve(const QString &basePart, const QString &target)
-{
+QString Workbook::resolve(const QString &basePart, const QString &target) {
     QString t = target;
     t.replace(QLatin1Char('\\'), QLatin1Char('/'));
     QStringList parts;
@@ -82,32 +79,30 @@ QString Workbook::resolve(const QString &basePart, const QString &target)
     return parts.join(QLatin1Char('/'));
 }
 
-QHash<QString, QString> Workbook::relationships(const QString &partName)
-{
+QHash<QString, QString> Workbook::relationships(const QString &partName) {
     QHash<QString, QString> result;
     const int slash = int(partName.lastIndexOf(QLatin1Char('/')));
-    const QString relsName = partName.left(slash + 1) + QStringLiteral("_rels/")
-                             + partName.mid(slash + 1) + QStringLiteral(".rels");
+    const QString relsName = partName.left(slash + 1) + QStringLiteral("_rels/") +
+                             partName.mid(slash + 1) + QStringLiteral(".rels");
     if (!hasPart(relsName))
         return result;
     readPart(relsName, [&](QXmlStreamReader &xml) {
         while (!xml.atEnd()) {
-            if (xml.readNext() == QXmlStreamReader::StartElement
-                && xml.name() == QLatin1String("Relationship")) {
+            if (xml.readNext() == QXmlStreamReader::StartElement &&
+                xml.name() == QLatin1String("Relationship")) {
                 const auto a = xml.attributes();
                 if (a.value(QLatin1String("TargetMode")) == QLatin1String("External"))
                     continue;
                 result.insert(a.value(QLatin1String("Id")).toString(),
-                              resolve(partName, a.value(QLatin1String("Target")).toString())
-                                  + QLatin1Char('\n') + a.value(QLatin1String("Type")).toString());
+                              resolve(partName, a.value(QLatin1String("Target")).toString()) +
+                                  QLatin1Char('\n') + a.value(QLatin1String("Type")).toString());
             }
         }
     });
     return result;
 }
 
-QString Workbook::textOf(QXmlStreamReader &xml)
-{
+QString Workbook::textOf(QXmlStreamReader &xml) {
     // Called on the start of <si> or <is>; returns at its end.
     QString text;
     int depth = 1, phonetic = 0;
@@ -130,12 +125,11 @@ QString Workbook::textOf(QXmlStreamReader &xml)
     return text;
 }
 
-bool Workbook::readSharedStrings(const QString &name)
-{
+bool Workbook::readSharedStrings(const QString &name) {
     return readPart(name, [&](QXmlStreamReader &xml) {
         while (!xml.atEnd()) {
-            if (xml.readNext() == QXmlStreamReader::StartElement
-                && xml.name() == QLatin1String("si")) {
+            if (xml.readNext() == QXmlStreamReader::StartElement &&
+                xml.name() == QLatin1String("si")) {
                 if (m_shared.size() >= kMaxSharedStrings) {
                     xml.raiseError(QStringLiteral("too many shared strings"));
                     return;
@@ -146,8 +140,7 @@ bool Workbook::readSharedStrings(const QString &name)
     });
 }
 
-bool Workbook::readStyles(const QString &name)
-{
+bool Workbook::readStyles(const QString &name) {
     QHash<int, QString> customFormats;
     QList<int> xfFormats;
     const bool ok = readPart(name, [&](QXmlStreamReader &xml) {
@@ -168,8 +161,8 @@ bool Workbook::readStyles(const QString &name)
                     }
                     xfFormats.append(a.value(QLatin1String("numFmtId")).toInt());
                 }
-            } else if (token == QXmlStreamReader::EndElement
-                       && xml.name() == QLatin1String("cellXfs")) {
+            } else if (token == QXmlStreamReader::EndElement &&
+                       xml.name() == QLatin1String("cellXfs")) {
                 inCellXfs = false;
             }
         }
@@ -185,8 +178,7 @@ bool Workbook::readStyles(const QString &name)
 }
 
 // "AB12" -> column 27 (0-based 27), row 12 (1-based); false when malformed or out of range.
-bool parseReference(QStringView ref, int *column, int *row)
-{
+bool parseReference(QStringView ref, int *column, int *row) {
     int c = 0, r = 0;
     qsizetype i = 0;
     while (i < ref.size() && ref[i].isLetter()) {
@@ -216,8 +208,7 @@ bool parseReference(QStringView ref, int *column, int *row)
     return true;
 }
 
-QString Workbook::cellValue(const QString &type, int style, const QString &raw) const
-{
+QString Workbook::cellValue(const QString &type, int style, const QString &raw) const {
     if (type == QLatin1String("s")) {
         bool ok = false;
         const int index = raw.trimmed().toInt(&ok);
@@ -227,7 +218,7 @@ QString Workbook::cellValue(const QString &type, int style, const QString &raw) 
         return raw;
     if (type == QLatin1String("b"))
         return raw.trimmed() == QLatin1String("1") ? QStringLiteral("TRUE")
-                                                    : QStringLiteral("FALSE");
+                                                   : QStringLiteral("FALSE");
     if (type == QLatin1String("e"))
         return {};
     if (type == QLatin1String("d")) {
@@ -249,8 +240,7 @@ QString Workbook::cellValue(const QString &type, int style, const QString &raw) 
     return CellText::number(number);
 }
 
-bool Workbook::readSheet(const QString &name, SheetCollector &out)
-{
+bool Workbook::readSheet(const QString &name, SheetCollector &out) {
     return readPart(name, [&](QXmlStreamReader &xml) {
         int lastRow = 0;
         QStringList cells;
@@ -292,8 +282,7 @@ bool Workbook::readSheet(const QString &name, SheetCollector &out)
                 int column = nextColumn;
                 if (a.hasAttribute(QLatin1String("r"))) {
                     int r = 0;
-                    if (!parseReference(a.value(QLatin1String("r")), &column, &r)
-                        || r != lastRow) {
+                    if (!parseReference(a.value(QLatin1String("r")), &column, &r) || r != lastRow) {
                         xml.raiseError(QStringLiteral("bad cell reference"));
                         return;
                     }
@@ -340,8 +329,7 @@ bool Workbook::readSheet(const QString &name, SheetCollector &out)
     });
 }
 
-ReadStatus Workbook::read(const QString &sheetName, SheetCollector &out)
-{
+ReadStatus Workbook::read(const QString &sheetName, SheetCollector &out) {
     QString error;
     if (!m_zip.open(m_path, &error))
         return ReadStatus::fail(SheetError::NotAWorkbook, error);
@@ -402,8 +390,8 @@ ReadStatus Workbook::read(const QString &sheetName, SheetCollector &out)
     for (const QString &value : rels) {
         const QString part = value.section(QLatin1Char('\n'), 0, 0);
         const QString type = value.section(QLatin1Char('\n'), 1);
-        if (type.endsWith(QLatin1String("/sharedStrings")) && hasPart(part)
-            && !readSharedStrings(part))
+        if (type.endsWith(QLatin1String("/sharedStrings")) && hasPart(part) &&
+            !readSharedStrings(part))
             return ReadStatus::fail(SheetError::Damaged, m_detail);
         if (type.endsWith(QLatin1String("/styles")) && hasPart(part) && !readStyles(part))
             return ReadStatus::fail(SheetError::Damaged, m_detail);
@@ -415,8 +403,7 @@ ReadStatus Workbook::read(const QString &sheetName, SheetCollector &out)
 
 } // namespace
 
-ReadStatus XlsxReader::read(const QString &path, const QString &sheetName, SheetCollector &out)
-{
+ReadStatus XlsxReader::read(const QString &path, const QString &sheetName, SheetCollector &out) {
     Workbook workbook(path);
     return workbook.read(sheetName, out);
 }

@@ -11,30 +11,25 @@ namespace {
 constexpr qint64 kMaxArchiveBytes = 1024LL * 1024 * 1024;
 static_assert(kMaxArchiveBytes < (1LL << 32));
 
-quint16 u16(const QByteArray &d, qint64 at)
-{
+quint16 u16(const QByteArray &d, qint64 at) {
     return quint16(uchar(d[at])) | quint16(uchar(d[at + 1])) << 8;
 }
 
-quint32 u32(const QByteArray &d, qint64 at)
-{
+quint32 u32(const QByteArray &d, qint64 at) {
     return quint32(u16(d, at)) | quint32(u16(d, at + 2)) << 16;
 }
 
-quint64 u64(const QByteArray &d, qint64 at)
-{
+quint64 u64(const QByteArray &d, qint64 at) {
     return quint64(u32(d, at)) | quint64(u32(d, at + 4)) << 32;
 }
 
-bool fits(const QByteArray &d, quint64 at, quint64 length)
-{
+bool fits(const QByteArray &d, quint64 at, quint64 length) {
     return at <= quint64(d.size()) && length <= quint64(d.size()) - at;
 }
 
 } // namespace
 
-bool ZipArchive::open(const QString &path, QString *error)
-{
+bool ZipArchive::open(const QString &path, QString *error) {
     m_data.clear();
     m_entries.clear();
     QFile file(path);
@@ -64,8 +59,8 @@ bool ZipArchive::open(const QString &path, QString *error)
     quint64 count = u16(d, eocd + 10);
     quint64 cdSize = u32(d, eocd + 12);
     quint64 cdOffset = u32(d, eocd + 16);
-    if ((count == 0xFFFF || cdSize == 0xFFFFFFFF || cdOffset == 0xFFFFFFFF) && eocd >= 20
-        && u32(d, eocd - 20) == 0x07064b50) {
+    if ((count == 0xFFFF || cdSize == 0xFFFFFFFF || cdOffset == 0xFFFFFFFF) && eocd >= 20 &&
+        u32(d, eocd - 20) == 0x07064b50) {
         const quint64 record = u64(d, eocd - 20 + 8);
         if (!fits(d, record, 56) || u32(d, qint64(record)) != 0x06064b50) {
             *error = QStringLiteral("bad zip64 directory");
@@ -130,14 +125,12 @@ bool ZipArchive::open(const QString &path, QString *error)
     return true;
 }
 
-bool ZipArchive::contains(const QString &name) const
-{
+bool ZipArchive::contains(const QString &name) const {
     return m_entries.contains(name.toLower());
 }
 
 bool ZipArchive::read(const QString &name, qint64 maxBytes, QByteArray *content,
-                      QString *error) const
-{
+                      QString *error) const {
     const auto it = m_entries.constFind(name.toLower());
     if (it == m_entries.cend()) {
         *error = QStringLiteral("no entry ") + name;
@@ -159,8 +152,8 @@ bool ZipArchive::read(const QString &name, qint64 maxBytes, QByteArray *content,
         *error = QStringLiteral("bad local header");
         return false;
     }
-    const quint64 start = e.localHeader + 30 + u16(d, qint64(e.localHeader) + 26)
-                          + u16(d, qint64(e.localHeader) + 28);
+    const quint64 start = e.localHeader + 30 + u16(d, qint64(e.localHeader) + 26) +
+                          u16(d, qint64(e.localHeader) + 28);
     if (!fits(d, start, e.compressedSize)) {
         *error = QStringLiteral("entry data out of bounds");
         return false;

@@ -17,8 +17,7 @@ using namespace zentavo;
 namespace {
 
 // The first sheet as openpyxl sees it: rows of cells, a cell null or [value, kind, format].
-QJsonArray readBack(const QString &path)
-{
+QJsonArray readBack(const QString &path) {
     QProcess p;
     p.start(QStringLiteral("/usr/bin/python3"),
             {QStringLiteral(ZENTAVO_SOURCE_DIR "/tests/bindings/read_workbook.py"), path});
@@ -34,18 +33,15 @@ QJsonValue cell(const QJsonArray &rows, int row, int column) // 1-based like the
     return rows.at(row - 1).toArray().at(column - 1);
 }
 
-QJsonArray number(double v, const char *format)
-{
+QJsonArray number(double v, const char *format) {
     return QJsonArray{v, QStringLiteral("n"), QString::fromLatin1(format)};
 }
 
-QJsonArray text(const QString &v)
-{
+QJsonArray text(const QString &v) {
     return QJsonArray{v, QStringLiteral("s"), QStringLiteral("General")};
 }
 
-ExportTable sampleTable()
-{
+ExportTable sampleTable() {
     ExportTable t;
     t.title = QStringLiteral("货品资料");
     t.columns = {{QStringLiteral("编号/条码"), false, -1},
@@ -67,51 +63,53 @@ ExportTable sampleTable()
 class PagedModel : public QAbstractTableModel {
 public:
     explicit PagedModel(int total) : m_total(total) {}
-    int rowCount(const QModelIndex &parent = {}) const override
-    {
+    int rowCount(const QModelIndex &parent = {}) const override {
         return parent.isValid() ? 0 : m_loaded;
     }
-    int columnCount(const QModelIndex &parent = {}) const override
-    {
+    int columnCount(const QModelIndex &parent = {}) const override {
         return parent.isValid() ? 0 : 4;
     }
-    bool canFetchMore(const QModelIndex &parent) const override
-    {
+    bool canFetchMore(const QModelIndex &parent) const override {
         return !parent.isValid() && m_loaded < m_total;
     }
-    void fetchMore(const QModelIndex &parent) override
-    {
+    void fetchMore(const QModelIndex &parent) override {
         const int more = qMin(100, m_total - m_loaded);
         beginInsertRows(parent, m_loaded, m_loaded + more - 1);
         m_loaded += more;
         endInsertRows();
     }
-    QVariant headerData(int section, Qt::Orientation o, int role) const override
-    {
+    QVariant headerData(int section, Qt::Orientation o, int role) const override {
         static const QStringList titles = {QStringLiteral("编号"), QStringLiteral("单 价"),
                                            QStringLiteral("隐藏"), QStringLiteral("数量")};
         if (o == Qt::Horizontal && role == Qt::DisplayRole)
             return titles.at(section);
         return QAbstractTableModel::headerData(section, o, role);
     }
-    QVariant data(const QModelIndex &index, int role) const override
-    {
+    QVariant data(const QModelIndex &index, int role) const override {
         const int r = index.row();
         const double price = 1000.0 + r + 0.125;
         if (role == Qt::EditRole) {
             switch (index.column()) {
-            case 0: return QStringLiteral("%1").arg(r, 5, 10, QLatin1Char('0'));
-            case 1: return price;
-            case 2: return QStringLiteral("x");
-            default: return r % 7 == 0 ? QVariant() : QVariant(qlonglong(r));
+            case 0:
+                return QStringLiteral("%1").arg(r, 5, 10, QLatin1Char('0'));
+            case 1:
+                return price;
+            case 2:
+                return QStringLiteral("x");
+            default:
+                return r % 7 == 0 ? QVariant() : QVariant(qlonglong(r));
             }
         }
         if (role == Qt::DisplayRole) {
             switch (index.column()) {
-            case 0: return QStringLiteral("%1").arg(r, 5, 10, QLatin1Char('0'));
-            case 1: return QLocale(QLocale::English).toString(price, 'f', 2); // "1,000.13"
-            case 2: return QStringLiteral("x");
-            default: return r % 7 == 0 ? QString() : QString::number(r);
+            case 0:
+                return QStringLiteral("%1").arg(r, 5, 10, QLatin1Char('0'));
+            case 1:
+                return QLocale(QLocale::English).toString(price, 'f', 2); // "1,000.13"
+            case 2:
+                return QStringLiteral("x");
+            default:
+                return r % 7 == 0 ? QString() : QString::number(r);
             }
         }
         return {};
@@ -127,17 +125,14 @@ private:
 class TestSheetExport : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
+    void initTestCase() {
         if (QProcess::execute(QStringLiteral("/usr/bin/python3"),
-                              {QStringLiteral("-c"), QStringLiteral("import openpyxl")})
-            != 0)
+                              {QStringLiteral("-c"), QStringLiteral("import openpyxl")}) != 0)
             QSKIP("openpyxl is needed to read exported workbooks back");
     }
     void cleanup() { SpreadsheetExchange::setOpener({}); }
 
-    void writesTitleHeadingsAndCells()
-    {
+    void writesTitleHeadingsAndCells() {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("out.xlsx"));
         QString error;
@@ -145,8 +140,8 @@ private slots:
                  qPrintable(error));
         const QJsonArray rows = readBack(path);
         QCOMPARE(rows.size(), 5);
-        QCOMPARE(rows.at(0).toArray(), (QJsonArray{QJsonValue(), QJsonValue(),
-                                                   text(QStringLiteral("货品资料"))}));
+        QCOMPARE(rows.at(0).toArray(),
+                 (QJsonArray{QJsonValue(), QJsonValue(), text(QStringLiteral("货品资料"))}));
         QCOMPARE(rows.at(1).toArray(),
                  (QJsonArray{text(QStringLiteral("编号/条码")), text(QStringLiteral("客户名")),
                              text(QStringLiteral("金额")), text(QStringLiteral("数量"))}));
@@ -162,8 +157,7 @@ private slots:
                              text(QStringLiteral("N/A"))}));
     }
 
-    void viewExportTakesVisibleColumnsInDisplayOrderAndAllRecords()
-    {
+    void viewExportTakesVisibleColumnsInDisplayOrderAndAllRecords() {
         PagedModel model(650);
         QTableView view;
         view.setModel(&model);
@@ -173,7 +167,8 @@ private slots:
         QCOMPARE(model.rowCount(), 100);
         view.setRowHidden(5, true);
 
-        const ExportTable table = SpreadsheetExchange::tableFromView(&view, QStringLiteral("利润统计"));
+        const ExportTable table =
+            SpreadsheetExchange::tableFromView(&view, QStringLiteral("利润统计"));
         QCOMPARE(table.rowCount, 649);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("view.xlsx"));
@@ -185,8 +180,8 @@ private slots:
                  (QJsonArray{text(QStringLiteral("编号")), text(QStringLiteral("数量")),
                              text(QStringLiteral("单价"))}));
         // Record 1 is model row 0, whose quantity is empty.
-        QCOMPARE(rows.at(2).toArray(),
-                 (QJsonArray{text(QStringLiteral("00000")), QJsonValue(), number(1000.13, "0.00")}));
+        QCOMPARE(rows.at(2).toArray(), (QJsonArray{text(QStringLiteral("00000")), QJsonValue(),
+                                                   number(1000.13, "0.00")}));
         QCOMPARE(cell(rows, 7, 1), QJsonValue(text(QStringLiteral("00004"))));
         QCOMPARE(cell(rows, 8, 1), QJsonValue(text(QStringLiteral("00006")))); // row 5 hidden
         QCOMPARE(cell(rows, 8, 2), QJsonValue(number(6, "General")));
@@ -194,8 +189,7 @@ private slots:
         QCOMPARE(cell(rows, 651, 3), QJsonValue(number(1649.13, "0.00")));
     }
 
-    void exportGridHandsTheWorkbookToTheApplication()
-    {
+    void exportGridHandsTheWorkbookToTheApplication() {
         ScriptedDialogs dialogs;
         ScopedDialogs scope(&dialogs);
         QString opened;
@@ -210,8 +204,7 @@ private slots:
         QDir(QFileInfo(opened).absolutePath()).removeRecursively();
     }
 
-    void withoutApplicationTheWorkbookCanBeSaved()
-    {
+    void withoutApplicationTheWorkbookCanBeSaved() {
         ScriptedDialogs dialogs;
         ScopedDialogs scope(&dialogs);
         SpreadsheetExchange::setOpener([](const QString &) { return false; });
@@ -228,8 +221,7 @@ private slots:
         QCOMPARE(cell(rows, 3, 3), QJsonValue(number(12.5, "0.00")));
     }
 
-    void withoutApplicationCancellingTheSaveKeepsNothing()
-    {
+    void withoutApplicationCancellingTheSaveKeepsNothing() {
         ScriptedDialogs dialogs;
         ScopedDialogs scope(&dialogs);
         SpreadsheetExchange::setOpener([](const QString &) { return false; });
@@ -238,8 +230,7 @@ private slots:
         QCOMPARE(dialogs.shown[1].kind, QStringLiteral("save"));
     }
 
-    void progressReportsAndCanCancel()
-    {
+    void progressReportsAndCanCancel() {
         ExportTable table = sampleTable();
         table.rowCount = 1000;
         table.cell = [](int r, int c) { return c == 2 ? QVariant(r * 1.5) : QVariant(r); };
