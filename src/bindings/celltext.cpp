@@ -7,7 +7,8 @@
 
 namespace zentavo {
 
-QString CellText::number(double value) {
+QString CellText::number(double value)
+{
     if (!std::isfinite(value))
         return {};
     if (value == std::floor(value) && std::fabs(value) < 1e15)
@@ -40,7 +41,8 @@ QString CellText::number(double value) {
     return text;
 }
 
-QString CellText::dateSerial(double serial, bool date1904, bool timeOnly) {
+QString CellText::dateSerial(double serial, bool date1904, bool timeOnly)
+{
     if (!std::isfinite(serial) || serial < 0 || serial > 2958466.0) // up to 9999-12-31
         return {};
     double days = std::floor(serial);
@@ -66,14 +68,16 @@ QString CellText::dateSerial(double serial, bool date1904, bool timeOnly) {
     return text;
 }
 
-QString CellText::trimMidnight(const QString &dateTime) {
+QString CellText::trimMidnight(const QString &dateTime)
+{
     QString text = dateTime.trimmed();
     if (text.endsWith(QLatin1String(" 00:00:00")))
         text.chop(9);
     return text;
 }
 
-bool CellText::isDateFormat(const QString &formatCode, bool *timeOnly) {
+bool CellText::isDateFormat(const QString &formatCode, bool *timeOnly)
+{
     // Only the first section (positive numbers) decides; quoted text, escapes and bracketed
     // colours or conditions carry no date parts.
     bool hasDate = false, hasTime = false, hasMonthOrMinute = false;
@@ -117,7 +121,8 @@ bool CellText::isDateFormat(const QString &formatCode, bool *timeOnly) {
     return hasDate || hasTime;
 }
 
-bool CellText::isBuiltinDateFormat(int id, bool *timeOnly) {
+bool CellText::isBuiltinDateFormat(int id, bool *timeOnly)
+{
     // 14-22 and 45-47 everywhere; 27-36 and 50-58 are the East Asian built-in date formats.
     const bool time = (id >= 18 && id <= 21) || (id >= 45 && id <= 47) || (id >= 32 && id <= 35) ||
                       id == 55 || id == 56;

@@ -13,7 +13,8 @@ namespace {
 
 constexpr qint64 kMaxCsvBytes = 256LL * 1024 * 1024;
 
-bool decodeGb18030(const QByteArray &bytes, QString *text) {
+bool decodeGb18030(const QByteArray &bytes, QString *text)
+{
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<UConverter, void (*)(UConverter *)> conv(ucnv_open("GB18030", &status),
                                                              ucnv_close);
@@ -36,7 +37,8 @@ bool decodeGb18030(const QByteArray &bytes, QString *text) {
 
 } // namespace
 
-bool CsvReader::decode(const QByteArray &bytes, QString *text) {
+bool CsvReader::decode(const QByteArray &bytes, QString *text)
+{
     if (bytes.contains('\0'))
         return false; // binary data, or UTF-16, which no comma-separated export uses
     QByteArrayView view(bytes);
@@ -54,7 +56,8 @@ bool CsvReader::decode(const QByteArray &bytes, QString *text) {
     return decodeGb18030(bytes, text);
 }
 
-ReadStatus CsvReader::read(const QString &path, SheetCollector &out) {
+ReadStatus CsvReader::read(const QString &path, SheetCollector &out)
+{
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return ReadStatus::fail(SheetError::FileUnreadable, file.errorString());

@@ -2,7 +2,8 @@
 
 namespace zentavo {
 
-void SheetCollector::addRow(QStringList cells) {
+void SheetCollector::addRow(QStringList cells)
+{
     while (!cells.isEmpty() && cells.last().isEmpty())
         cells.removeLast();
     if (cells.isEmpty())
@@ -23,7 +24,8 @@ void SheetCollector::addRow(QStringList cells) {
     m_rows.append(std::move(cells));
 }
 
-SheetData SheetCollector::take(const QString &sheetName) {
+SheetData SheetCollector::take(const QString &sheetName)
+{
     SheetData data;
     data.sheetName = sheetName;
     data.headings = std::move(m_headings);

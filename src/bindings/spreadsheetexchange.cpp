@@ -30,12 +30,14 @@ namespace {
 const char kNoApplication[] = "没有安装Excel!\r请先安装!";
 const char kXlsxMime[] = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet";
 
-SpreadsheetExchange::Opener &installedOpener() {
+SpreadsheetExchange::Opener &installedOpener()
+{
     static SpreadsheetExchange::Opener opener;
     return opener;
 }
 
-bool desktopOpen(const QString &path) {
+bool desktopOpen(const QString &path)
+{
 #if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
     // xdg-open reports success as soon as it starts, even when nothing handles the type, so
     // ask first whether the desktop has an application for workbooks at all.
@@ -56,7 +58,8 @@ bool desktopOpen(const QString &path) {
     return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
-QString fileNameFor(const QString &title) {
+QString fileNameFor(const QString &title)
+{
     QString name;
     for (const QChar c : title) {
         if (c.unicode() < 0x20 || QStringLiteral("/\\:*?\"<>|").contains(c))
@@ -72,24 +75,28 @@ QString fileNameFor(const QString &title) {
 
 } // namespace
 
-int SheetData::column(const QString &heading) const {
+int SheetData::column(const QString &heading) const
+{
     return int(headings.indexOf(heading.trimmed()));
 }
 
-QString SheetData::value(int row, const QString &heading) const {
+QString SheetData::value(int row, const QString &heading) const
+{
     const int c = column(heading);
     if (row < 0 || row >= rows.size() || c < 0)
         return {};
     return rows.at(row).value(c);
 }
 
-QString SpreadsheetExchange::sheetNameFor(const QString &path) {
+QString SpreadsheetExchange::sheetNameFor(const QString &path)
+{
     // The name without folder and without the last extension, whatever its length.
     return QFileInfo(path).completeBaseName();
 }
 
 SheetResult SpreadsheetExchange::ImportSheet(const QString &path,
-                                             const QStringList &requiredHeadings) {
+                                             const QStringList &requiredHeadings)
+{
     SheetResult result;
     auto fail = [&](SheetError e, const QString &detail) {
         result.error = e;
@@ -130,7 +137,8 @@ SheetResult SpreadsheetExchange::ImportSheet(const QString &path,
     return result;
 }
 
-ExportTable SpreadsheetExchange::tableFromView(QTableView *view, const QString &title) {
+ExportTable SpreadsheetExchange::tableFromView(QTableView *view, const QString &title)
+{
     ExportTable table;
     table.title = title;
     QAbstractItemModel *model = view ? view->model() : nullptr;
@@ -187,7 +195,8 @@ ExportTable SpreadsheetExchange::tableFromView(QTableView *view, const QString &
 
 bool SpreadsheetExchange::WriteWorkbook(const ExportTable &table, const QString &path,
                                         const ExportProgress &progress, QString *error,
-                                        bool *cancelled) {
+                                        bool *cancelled)
+{
     const auto result = WorkbookWriter::write(table, path, progress, error);
     if (cancelled)
         *cancelled = result == WorkbookWriter::Result::Cancelled;
@@ -195,7 +204,8 @@ bool SpreadsheetExchange::WriteWorkbook(const ExportTable &table, const QString 
 }
 
 ExportOutcome SpreadsheetExchange::ExportGrid(const ExportTable &table,
-                                              const ExportProgress &progress) {
+                                              const ExportProgress &progress)
+{
     // The workbook lives on in the temporary folder: the spreadsheet application reads it
     // after we return, and the user saves it under a name of their own from there.
     QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/zentavo-export-XXXXXX"));
@@ -243,15 +253,18 @@ ExportOutcome SpreadsheetExchange::ExportGrid(const ExportTable &table,
 }
 
 ExportOutcome SpreadsheetExchange::ExportGrid(QTableView *view, const QString &title,
-                                              const ExportProgress &progress) {
+                                              const ExportProgress &progress)
+{
     return ExportGrid(tableFromView(view, title), progress);
 }
 
-void SpreadsheetExchange::setOpener(Opener opener) {
+void SpreadsheetExchange::setOpener(Opener opener)
+{
     installedOpener() = std::move(opener);
 }
 
-bool SpreadsheetExchange::openInApplication(const QString &path) {
+bool SpreadsheetExchange::openInApplication(const QString &path)
+{
     const Opener &opener = installedOpener();
     return opener ? opener(path) : desktopOpen(path);
 }

@@ -14,7 +14,8 @@ namespace {
 constexpr int kMaxDecimals = 15;
 constexpr int kMaxCellChars = 32767; // the most a spreadsheet cell holds
 
-QByteArray cellBytes(const QString &text) {
+QByteArray cellBytes(const QString &text)
+{
     if (text.size() <= kMaxCellChars)
         return text.toUtf8();
     QString cut = text.left(kMaxCellChars);
@@ -25,7 +26,8 @@ QByteArray cellBytes(const QString &text) {
 
 } // namespace
 
-QString WorkbookWriter::headingText(const QString &title) {
+QString WorkbookWriter::headingText(const QString &title)
+{
     QString text;
     text.reserve(title.size());
     for (const QChar c : title) {
@@ -35,7 +37,8 @@ QString WorkbookWriter::headingText(const QString &title) {
     return text;
 }
 
-bool WorkbookWriter::numberOf(const QVariant &value, double *number, int *decimals) {
+bool WorkbookWriter::numberOf(const QVariant &value, double *number, int *decimals)
+{
     *decimals = -1;
     switch (value.typeId()) {
     case QMetaType::Double:
@@ -76,7 +79,8 @@ bool WorkbookWriter::numberOf(const QVariant &value, double *number, int *decima
 }
 
 WorkbookWriter::Result WorkbookWriter::write(const ExportTable &table, const QString &path,
-                                             const ExportProgress &progress, QString *error) {
+                                             const ExportProgress &progress, QString *error)
+{
     auto fail = [&](const QString &why) {
         if (error)
             *error = why;

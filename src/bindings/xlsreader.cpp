@@ -23,14 +23,16 @@ namespace {
 
 class FreeXlHandle {
 public:
-    ~FreeXlHandle() {
+    ~FreeXlHandle()
+    {
         if (handle)
             freexl_close(handle);
     }
     const void *handle = nullptr;
 };
 
-QString cellText(const FreeXL_CellValue &v) {
+QString cellText(const FreeXL_CellValue &v)
+{
     switch (v.type) {
     case FREEXL_CELL_INT:
         return QString::number(v.value.int_value);
@@ -53,7 +55,8 @@ QString cellText(const FreeXL_CellValue &v) {
 } // namespace
 
 ReadStatus XlsReader::readInProcess(const QString &path, const QString &sheetName,
-                                    SheetCollector &out) {
+                                    SheetCollector &out)
+{
     FreeXlHandle xl;
     const QByteArray name = QFile::encodeName(path);
     int rc = freexl_open(name.constData(), &xl.handle);
@@ -119,7 +122,8 @@ namespace {
 
 constexpr int kChildSeconds = 30;
 
-[[noreturn]] void childRead(int fd, const QString &path, const QString &sheetName) {
+[[noreturn]] void childRead(int fd, const QString &path, const QString &sheetName)
+{
     // A crash here must end this process quietly, not run the parent's crash handlers.
     for (int sig : {SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL})
         ::signal(sig, SIG_DFL);
@@ -151,7 +155,8 @@ constexpr int kChildSeconds = 30;
 
 } // namespace
 
-ReadStatus XlsReader::read(const QString &path, const QString &sheetName, SheetCollector &out) {
+ReadStatus XlsReader::read(const QString &path, const QString &sheetName, SheetCollector &out)
+{
     int fds[2];
     if (::pipe(fds) != 0)
         return readInProcess(path, sheetName, out);
@@ -219,7 +224,8 @@ ReadStatus XlsReader::read(const QString &path, const QString &sheetName, SheetC
 
 #else
 
-ReadStatus XlsReader::read(const QString &path, const QString &sheetName, SheetCollector &out) {
+ReadStatus XlsReader::read(const QString &path, const QString &sheetName, SheetCollector &out)
+{
     return readInProcess(path, sheetName, out);
 }
 

@@ -44,8 +44,8 @@ private:
     bool m_date1904 = false;
 };
 
-bool Workbook::readPart(const QString &name,
-                        const std::function<void(QXmlStreamReader &)> &handler) {
+bool Workbook::readPart(const QString &name, const std::function<void(QXmlStreamReader &)> &handler)
+{
     QByteArray content;
     QString error;
     if (!m_zip.read(name, kMaxPartBytes, &content, &error)) {
@@ -61,7 +61,8 @@ bool Workbook::readPart(const QString &name,
     return true;
 }
 
-QString Workbook::resolve(const QString &basePart, const QString &target) {
+QString Workbook::resolve(const QString &basePart, const QString &target)
+{
     QString t = target;
     t.replace(QLatin1Char('\\'), QLatin1Char('/'));
     QStringList parts;
@@ -79,7 +80,8 @@ QString Workbook::resolve(const QString &basePart, const QString &target) {
     return parts.join(QLatin1Char('/'));
 }
 
-QHash<QString, QString> Workbook::relationships(const QString &partName) {
+QHash<QString, QString> Workbook::relationships(const QString &partName)
+{
     QHash<QString, QString> result;
     const int slash = int(partName.lastIndexOf(QLatin1Char('/')));
     const QString relsName = partName.left(slash + 1) + QStringLiteral("_rels/") +
@@ -102,7 +104,8 @@ QHash<QString, QString> Workbook::relationships(const QString &partName) {
     return result;
 }
 
-QString Workbook::textOf(QXmlStreamReader &xml) {
+QString Workbook::textOf(QXmlStreamReader &xml)
+{
     // Called on the start of <si> or <is>; returns at its end.
     QString text;
     int depth = 1, phonetic = 0;
@@ -125,7 +128,8 @@ QString Workbook::textOf(QXmlStreamReader &xml) {
     return text;
 }
 
-bool Workbook::readSharedStrings(const QString &name) {
+bool Workbook::readSharedStrings(const QString &name)
+{
     return readPart(name, [&](QXmlStreamReader &xml) {
         while (!xml.atEnd()) {
             if (xml.readNext() == QXmlStreamReader::StartElement &&
@@ -140,7 +144,8 @@ bool Workbook::readSharedStrings(const QString &name) {
     });
 }
 
-bool Workbook::readStyles(const QString &name) {
+bool Workbook::readStyles(const QString &name)
+{
     QHash<int, QString> customFormats;
     QList<int> xfFormats;
     const bool ok = readPart(name, [&](QXmlStreamReader &xml) {
@@ -178,7 +183,8 @@ bool Workbook::readStyles(const QString &name) {
 }
 
 // "AB12" -> column 27 (0-based 27), row 12 (1-based); false when malformed or out of range.
-bool parseReference(QStringView ref, int *column, int *row) {
+bool parseReference(QStringView ref, int *column, int *row)
+{
     int c = 0, r = 0;
     qsizetype i = 0;
     while (i < ref.size() && ref[i].isLetter()) {
@@ -208,7 +214,8 @@ bool parseReference(QStringView ref, int *column, int *row) {
     return true;
 }
 
-QString Workbook::cellValue(const QString &type, int style, const QString &raw) const {
+QString Workbook::cellValue(const QString &type, int style, const QString &raw) const
+{
     if (type == QLatin1String("s")) {
         bool ok = false;
         const int index = raw.trimmed().toInt(&ok);
@@ -240,7 +247,8 @@ QString Workbook::cellValue(const QString &type, int style, const QString &raw) 
     return CellText::number(number);
 }
 
-bool Workbook::readSheet(const QString &name, SheetCollector &out) {
+bool Workbook::readSheet(const QString &name, SheetCollector &out)
+{
     return readPart(name, [&](QXmlStreamReader &xml) {
         int lastRow = 0;
         QStringList cells;
@@ -282,7 +290,8 @@ bool Workbook::readSheet(const QString &name, SheetCollector &out) {
                 int column = nextColumn;
                 if (a.hasAttribute(QLatin1String("r"))) {
                     int r = 0;
-                    if (!parseReference(a.value(QLatin1String("r")), &column, &r) || r != lastRow) {
+                    const auto ref = a.value(QLatin1String("r"));
+                    if (!parseReference(ref, &column, &r) || r != lastRow) {
                         xml.raiseError(QStringLiteral("bad cell reference"));
                         return;
                     }
@@ -329,7 +338,8 @@ bool Workbook::readSheet(const QString &name, SheetCollector &out) {
     });
 }
 
-ReadStatus Workbook::read(const QString &sheetName, SheetCollector &out) {
+ReadStatus Workbook::read(const QString &sheetName, SheetCollector &out)
+{
     QString error;
     if (!m_zip.open(m_path, &error))
         return ReadStatus::fail(SheetError::NotAWorkbook, error);
@@ -403,7 +413,8 @@ ReadStatus Workbook::read(const QString &sheetName, SheetCollector &out) {
 
 } // namespace
 
-ReadStatus XlsxReader::read(const QString &path, const QString &sheetName, SheetCollector &out) {
+ReadStatus XlsxReader::read(const QString &path, const QString &sheetName, SheetCollector &out)
+{
     Workbook workbook(path);
     return workbook.read(sheetName, out);
 }

@@ -11,25 +11,30 @@ namespace {
 constexpr qint64 kMaxArchiveBytes = 1024LL * 1024 * 1024;
 static_assert(kMaxArchiveBytes < (1LL << 32));
 
-quint16 u16(const QByteArray &d, qint64 at) {
+quint16 u16(const QByteArray &d, qint64 at)
+{
     return quint16(uchar(d[at])) | quint16(uchar(d[at + 1])) << 8;
 }
 
-quint32 u32(const QByteArray &d, qint64 at) {
+quint32 u32(const QByteArray &d, qint64 at)
+{
     return quint32(u16(d, at)) | quint32(u16(d, at + 2)) << 16;
 }
 
-quint64 u64(const QByteArray &d, qint64 at) {
+quint64 u64(const QByteArray &d, qint64 at)
+{
     return quint64(u32(d, at)) | quint64(u32(d, at + 4)) << 32;
 }
 
-bool fits(const QByteArray &d, quint64 at, quint64 length) {
+bool fits(const QByteArray &d, quint64 at, quint64 length)
+{
     return at <= quint64(d.size()) && length <= quint64(d.size()) - at;
 }
 
 } // namespace
 
-bool ZipArchive::open(const QString &path, QString *error) {
+bool ZipArchive::open(const QString &path, QString *error)
+{
     m_data.clear();
     m_entries.clear();
     QFile file(path);
@@ -125,12 +130,14 @@ bool ZipArchive::open(const QString &path, QString *error) {
     return true;
 }
 
-bool ZipArchive::contains(const QString &name) const {
+bool ZipArchive::contains(const QString &name) const
+{
     return m_entries.contains(name.toLower());
 }
 
 bool ZipArchive::read(const QString &name, qint64 maxBytes, QByteArray *content,
-                      QString *error) const {
+                      QString *error) const
+{
     const auto it = m_entries.constFind(name.toLower());
     if (it == m_entries.cend()) {
         *error = QStringLiteral("no entry ") + name;

@@ -17,7 +17,8 @@ using namespace zentavo;
 namespace {
 
 // The first sheet as openpyxl sees it: rows of cells, a cell null or [value, kind, format].
-QJsonArray readBack(const QString &path) {
+QJsonArray readBack(const QString &path)
+{
     QProcess p;
     p.start(QStringLiteral("/usr/bin/python3"),
             {QStringLiteral(ZENTAVO_SOURCE_DIR "/tests/bindings/read_workbook.py"), path});
@@ -33,15 +34,18 @@ QJsonValue cell(const QJsonArray &rows, int row, int column) // 1-based like the
     return rows.at(row - 1).toArray().at(column - 1);
 }
 
-QJsonArray number(double v, const char *format) {
+QJsonArray number(double v, const char *format)
+{
     return QJsonArray{v, QStringLiteral("n"), QString::fromLatin1(format)};
 }
 
-QJsonArray text(const QString &v) {
+QJsonArray text(const QString &v)
+{
     return QJsonArray{v, QStringLiteral("s"), QStringLiteral("General")};
 }
 
-ExportTable sampleTable() {
+ExportTable sampleTable()
+{
     ExportTable t;
     t.title = QStringLiteral("货品资料");
     t.columns = {{QStringLiteral("编号/条码"), false, -1},
@@ -63,29 +67,35 @@ ExportTable sampleTable() {
 class PagedModel : public QAbstractTableModel {
 public:
     explicit PagedModel(int total) : m_total(total) {}
-    int rowCount(const QModelIndex &parent = {}) const override {
+    int rowCount(const QModelIndex &parent = {}) const override
+    {
         return parent.isValid() ? 0 : m_loaded;
     }
-    int columnCount(const QModelIndex &parent = {}) const override {
+    int columnCount(const QModelIndex &parent = {}) const override
+    {
         return parent.isValid() ? 0 : 4;
     }
-    bool canFetchMore(const QModelIndex &parent) const override {
+    bool canFetchMore(const QModelIndex &parent) const override
+    {
         return !parent.isValid() && m_loaded < m_total;
     }
-    void fetchMore(const QModelIndex &parent) override {
+    void fetchMore(const QModelIndex &parent) override
+    {
         const int more = qMin(100, m_total - m_loaded);
         beginInsertRows(parent, m_loaded, m_loaded + more - 1);
         m_loaded += more;
         endInsertRows();
     }
-    QVariant headerData(int section, Qt::Orientation o, int role) const override {
+    QVariant headerData(int section, Qt::Orientation o, int role) const override
+    {
         static const QStringList titles = {QStringLiteral("编号"), QStringLiteral("单 价"),
                                            QStringLiteral("隐藏"), QStringLiteral("数量")};
         if (o == Qt::Horizontal && role == Qt::DisplayRole)
             return titles.at(section);
         return QAbstractTableModel::headerData(section, o, role);
     }
-    QVariant data(const QModelIndex &index, int role) const override {
+    QVariant data(const QModelIndex &index, int role) const override
+    {
         const int r = index.row();
         const double price = 1000.0 + r + 0.125;
         if (role == Qt::EditRole) {
@@ -125,14 +135,16 @@ private:
 class TestSheetExport : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() {
+    void initTestCase()
+    {
         if (QProcess::execute(QStringLiteral("/usr/bin/python3"),
                               {QStringLiteral("-c"), QStringLiteral("import openpyxl")}) != 0)
             QSKIP("openpyxl is needed to read exported workbooks back");
     }
     void cleanup() { SpreadsheetExchange::setOpener({}); }
 
-    void writesTitleHeadingsAndCells() {
+    void writesTitleHeadingsAndCells()
+    {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("out.xlsx"));
         QString error;
@@ -157,7 +169,8 @@ private slots:
                              text(QStringLiteral("N/A"))}));
     }
 
-    void viewExportTakesVisibleColumnsInDisplayOrderAndAllRecords() {
+    void viewExportTakesVisibleColumnsInDisplayOrderAndAllRecords()
+    {
         PagedModel model(650);
         QTableView view;
         view.setModel(&model);
@@ -189,7 +202,8 @@ private slots:
         QCOMPARE(cell(rows, 651, 3), QJsonValue(number(1649.13, "0.00")));
     }
 
-    void exportGridHandsTheWorkbookToTheApplication() {
+    void exportGridHandsTheWorkbookToTheApplication()
+    {
         ScriptedDialogs dialogs;
         ScopedDialogs scope(&dialogs);
         QString opened;
@@ -204,7 +218,8 @@ private slots:
         QDir(QFileInfo(opened).absolutePath()).removeRecursively();
     }
 
-    void withoutApplicationTheWorkbookCanBeSaved() {
+    void withoutApplicationTheWorkbookCanBeSaved()
+    {
         ScriptedDialogs dialogs;
         ScopedDialogs scope(&dialogs);
         SpreadsheetExchange::setOpener([](const QString &) { return false; });
@@ -221,7 +236,8 @@ private slots:
         QCOMPARE(cell(rows, 3, 3), QJsonValue(number(12.5, "0.00")));
     }
 
-    void withoutApplicationCancellingTheSaveKeepsNothing() {
+    void withoutApplicationCancellingTheSaveKeepsNothing()
+    {
         ScriptedDialogs dialogs;
         ScopedDialogs scope(&dialogs);
         SpreadsheetExchange::setOpener([](const QString &) { return false; });
@@ -230,7 +246,8 @@ private slots:
         QCOMPARE(dialogs.shown[1].kind, QStringLiteral("save"));
     }
 
-    void progressReportsAndCanCancel() {
+    void progressReportsAndCanCancel()
+    {
         ExportTable table = sampleTable();
         table.rowCount = 1000;
         table.cell = [](int r, int c) { return c == 2 ? QVariant(r * 1.5) : QVariant(r); };

@@ -17,12 +17,14 @@ namespace {
 
 const QStringList kHeadings = {QStringLiteral("商品编号"), QStringLiteral("客户")};
 
-QByteArray readFile(const QString &path) {
+QByteArray readFile(const QString &path)
+{
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-void mutate(QByteArray &data, QRandomGenerator &rng) {
+void mutate(QByteArray &data, QRandomGenerator &rng)
+{
     static const char interesting[] = {0, '\xff', '\x7f', '\x80', '<', '>', '"', '9', '-', '&'};
     const int rounds = 1 + int(rng.bounded(6));
     for (int i = 0; i < rounds && !data.isEmpty(); ++i) {
@@ -58,7 +60,8 @@ void mutate(QByteArray &data, QRandomGenerator &rng) {
 }
 
 // A zip of stored entries, so that mutated parts reach the XML reader with good checksums.
-QByteArray storedZip(const QList<std::pair<QByteArray, QByteArray>> &entries) {
+QByteArray storedZip(const QList<std::pair<QByteArray, QByteArray>> &entries)
+{
     QByteArray out, directory;
     auto le16 = [](QByteArray &b, quint32 v) {
         b.append(char(v & 0xff)).append(char(v >> 8 & 0xff));
@@ -114,15 +117,15 @@ QByteArray storedZip(const QList<std::pair<QByteArray, QByteArray>> &entries) {
     return out;
 }
 
-void checkImport(const QString &path) {
+void checkImport(const QString &path)
+{
     const SheetResult r = SpreadsheetExchange::ImportSheet(path, kHeadings);
     // ZENTAVO_FUZZ_KEEP=folder collects the inputs that broke a reader's process.
     const QString keep = qEnvironmentVariable("ZENTAVO_FUZZ_KEEP");
     if (!keep.isEmpty() && r.detail == QLatin1String("the workbook reader failed")) {
         static int kept = 0;
-        QFile::copy(path,
-                    QDir(keep).filePath(
-                        QStringLiteral("crash-%1-%2").arg(++kept).arg(QFileInfo(path).fileName())));
+        const QString name = QStringLiteral("crash-%1-%2").arg(++kept);
+        QFile::copy(path, QDir(keep).filePath(name.arg(QFileInfo(path).fileName())));
     }
     if (r) {
         QCOMPARE(r.error, SheetError::None);
@@ -133,7 +136,8 @@ void checkImport(const QString &path) {
     }
 }
 
-int rounds() {
+int rounds()
+{
     const int n = qEnvironmentVariableIntValue("ZENTAVO_FUZZ_ROUNDS");
     return n > 0 ? n : 200;
 }
@@ -143,13 +147,15 @@ int rounds() {
 class TestSheetFuzz : public QObject {
     Q_OBJECT
 private slots:
-    void mutatedFilesFailCleanly_data() {
+    void mutatedFilesFailCleanly_data()
+    {
         QTest::addColumn<QString>("fixture");
         for (const char *f : {"产品资料.xls", "日期.xls", "产品资料.xlsx", "shared/购货单位.xlsx",
                               "产品资料.csv", "gbk/产品资料.csv"})
             QTest::newRow(f) << QString::fromUtf8(f);
     }
-    void mutatedFilesFailCleanly() {
+    void mutatedFilesFailCleanly()
+    {
         QFETCH(QString, fixture);
         const QByteArray original = readFile(test::fixture(QStringLiteral("sheets/") + fixture));
         QVERIFY(!original.isEmpty());
@@ -173,12 +179,14 @@ private slots:
         }
     }
 
-    void mutatedWorkbookPartsFailCleanly_data() {
+    void mutatedWorkbookPartsFailCleanly_data()
+    {
         QTest::addColumn<QString>("fixture");
         QTest::newRow("openpyxl") << QStringLiteral("产品资料.xlsx");
         QTest::newRow("shared strings") << QStringLiteral("shared/购货单位.xlsx");
     }
-    void mutatedWorkbookPartsFailCleanly() {
+    void mutatedWorkbookPartsFailCleanly()
+    {
         QFETCH(QString, fixture);
         ZipArchive zip;
         QString error;
@@ -215,7 +223,8 @@ private slots:
         }
     }
 
-    void keptCrashersFailCleanly() {
+    void keptCrashersFailCleanly()
+    {
         const QDir crashers(test::fixture(QStringLiteral("sheets/crashers")));
         const auto files = crashers.entryInfoList(QDir::Files);
         for (const QFileInfo &f : files)

@@ -14,7 +14,8 @@ const QStringList kProductHeadings = {QStringLiteral("商品编号"), QStringLit
                                       QStringLiteral("出片费"),   QStringLiteral("制作费"),
                                       QStringLiteral("备注"),     QStringLiteral("生效日期")};
 
-QString sheets(const QString &name) {
+QString sheets(const QString &name)
+{
     return test::fixture(QStringLiteral("sheets/") + name);
 }
 } // namespace
@@ -22,7 +23,8 @@ QString sheets(const QString &name) {
 class TestSheetImport : public QObject {
     Q_OBJECT
 private slots:
-    void readsProductSheet_data() {
+    void readsProductSheet_data()
+    {
         QTest::addColumn<QString>("file");
         QTest::newRow("xls") << sheets(QStringLiteral("产品资料.xls"));
         QTest::newRow("xlsx") << sheets(QStringLiteral("产品资料.xlsx"));
@@ -30,7 +32,8 @@ private slots:
         QTest::newRow("csv utf-8 bom") << sheets(QStringLiteral("bom/产品资料.csv"));
         QTest::newRow("csv gbk") << sheets(QStringLiteral("gbk/产品资料.csv"));
     }
-    void readsProductSheet() {
+    void readsProductSheet()
+    {
         QFETCH(QString, file);
         const SheetResult r = SpreadsheetExchange::ImportSheet(file, kProductHeadings);
         QVERIFY2(r, qPrintable(r.detail));
@@ -59,7 +62,8 @@ private slots:
             QCOMPARE(row.size(), s.headings.size());
     }
 
-    void readsDatesTimesAndFormats_data() {
+    void readsDatesTimesAndFormats_data()
+    {
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("boolean"); // xlwt writes no boolean cell here
         QTest::newRow("xls") << sheets(QStringLiteral("日期.xls")) << QString();
@@ -67,7 +71,8 @@ private slots:
         QTest::newRow("xlsx 1904")
             << sheets(QStringLiteral("1904/日期.xlsx")) << QStringLiteral("TRUE");
     }
-    void readsDatesTimesAndFormats() {
+    void readsDatesTimesAndFormats()
+    {
         QFETCH(QString, file);
         QFETCH(QString, boolean);
         const SheetResult r = SpreadsheetExchange::ImportSheet(file, {QStringLiteral("日期")});
@@ -83,7 +88,8 @@ private slots:
         QCOMPARE(s.value(0, QStringLiteral("是否")), boolean);
     }
 
-    void readsExcelStyleSharedStrings() {
+    void readsExcelStyleSharedStrings()
+    {
         const SheetResult r = SpreadsheetExchange::ImportSheet(
             sheets(QStringLiteral("shared/购货单位.xlsx")),
             {QStringLiteral("单位名称"), QStringLiteral("纳税人识别号"), QStringLiteral("地址电话"),
@@ -103,7 +109,8 @@ private slots:
         QCOMPARE(s.value(2, QStringLiteral("地址电话")), QStringLiteral("内联"));
     }
 
-    void sheetIsNamedLikeTheFile_data() {
+    void sheetIsNamedLikeTheFile_data()
+    {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("sheet");
         QTest::newRow("xls") << "/data/产品资料.xls"
@@ -115,13 +122,15 @@ private slots:
         QTest::newRow("no extension") << "购货单位"
                                       << "购货单位";
     }
-    void sheetIsNamedLikeTheFile() {
+    void sheetIsNamedLikeTheFile()
+    {
         QFETCH(QString, path);
         QFETCH(QString, sheet);
         QCOMPARE(SpreadsheetExchange::sheetNameFor(path), sheet);
     }
 
-    void refusesBadFiles_data() {
+    void refusesBadFiles_data()
+    {
         QTest::addColumn<QString>("file");
         QTest::addColumn<QStringList>("headings");
         QTest::addColumn<SheetError>("error");
@@ -147,7 +156,8 @@ private slots:
         QTest::newRow("folder") << sheets(QStringLiteral("missing")) << kProductHeadings
                                 << SheetError::FileUnreadable;
     }
-    void refusesBadFiles() {
+    void refusesBadFiles()
+    {
         QFETCH(QString, file);
         QFETCH(QStringList, headings);
         QFETCH(SheetError, error);
@@ -156,7 +166,8 @@ private slots:
         QCOMPARE(r.error, error);
     }
 
-    void refusesTextThatIsNoWorkbook_data() {
+    void refusesTextThatIsNoWorkbook_data()
+    {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("bytes");
         QTest::newRow("text named .xls") << "产品资料.xls" << QByteArray("商品编号,客户\r\n");
@@ -164,7 +175,8 @@ private slots:
         QTest::newRow("neither utf-8 nor gbk") << "产品资料.csv" << QByteArray("\x81\x20\xff\xfe");
         QTest::newRow("open quote") << "产品资料.csv" << QByteArray("a,b\r\n\"x,y\r\n");
     }
-    void refusesTextThatIsNoWorkbook() {
+    void refusesTextThatIsNoWorkbook()
+    {
         QFETCH(QString, name);
         QFETCH(QByteArray, bytes);
         QTemporaryDir dir;
@@ -177,7 +189,8 @@ private slots:
         QVERIFY(r.error == SheetError::NotAWorkbook || r.error == SheetError::Damaged);
     }
 
-    void headingsMayStandLowerAndCarryBlanks() {
+    void headingsMayStandLowerAndCarryBlanks()
+    {
         QTemporaryDir dir;
         QFile f(dir.filePath(QStringLiteral("单位.csv")));
         QVERIFY(f.open(QIODevice::WriteOnly));
@@ -191,7 +204,8 @@ private slots:
         QCOMPARE(r.sheet->value(1, QStringLiteral("地址电话")), QStringLiteral("x\"y"));
     }
 
-    void cellNumbersReadAsASpreadsheetShowsThem_data() {
+    void cellNumbersReadAsASpreadsheetShowsThem_data()
+    {
         QTest::addColumn<double>("value");
         QTest::addColumn<QString>("text");
         QTest::newRow("whole") << 12.0 << "12";
@@ -203,13 +217,15 @@ private slots:
         QTest::newRow("beyond 15 digits") << 91310000123456789.0 << "91310000123456800";
         QTest::newRow("large fraction") << 123456789012.345 << "123456789012.345";
     }
-    void cellNumbersReadAsASpreadsheetShowsThem() {
+    void cellNumbersReadAsASpreadsheetShowsThem()
+    {
         QFETCH(double, value);
         QFETCH(QString, text);
         QCOMPARE(CellText::number(value), text);
     }
 
-    void dateSerials_data() {
+    void dateSerials_data()
+    {
         QTest::addColumn<double>("serial");
         QTest::addColumn<bool>("date1904");
         QTest::addColumn<QString>("text");
@@ -221,7 +237,8 @@ private slots:
         QTest::newRow("rounds to the second") << (45351.0 + 0.99999999) << false << "2024-03-01";
         QTest::newRow("out of range") << 1e12 << false << "";
     }
-    void dateSerials() {
+    void dateSerials()
+    {
         QFETCH(double, serial);
         QFETCH(bool, date1904);
         QFETCH(QString, text);
