@@ -17,6 +17,8 @@ constexpr int kMaxColumns = 16384;
 constexpr int kMaxRows = 1048576;
 constexpr int kMaxSharedStrings = 4 * 1024 * 1024;
 
+using PartHandler = std::function<void(QXmlStreamReader &)>;
+
 class Workbook {
 public:
     explicit Workbook(const QString &path) : m_path(path) {}
@@ -26,7 +28,7 @@ public:
 private:
     bool hasPart(const QString &name) const { return m_zip.contains(name); }
     // Streams a part through handler; false with m_detail set on any failure.
-    bool readPart(const QString &name, const std::function<void(QXmlStreamReader &)> &handler);
+    bool readPart(const QString &name, const PartHandler &handler);
     QHash<QString, QString> relationships(const QString &partName); // id -> target part
     static QString resolve(const QString &basePart, const QString &target);
     static QString textOf(QXmlStreamReader &xml); // an <si> or <is>: its <t>s, phonetics left out
@@ -44,7 +46,7 @@ private:
     bool m_date1904 = false;
 };
 
-bool Workbook::readPart(const QString &name, const std::function<void(QXmlStreamReader &)> &handler)
+bool Workbook::readPart(const QString &name, const PartHandler &handler)
 {
     QByteArray content;
     QString error;
