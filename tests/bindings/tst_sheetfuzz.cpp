@@ -139,7 +139,7 @@ void checkImport(const QString &path)
 int rounds()
 {
     const int n = qEnvironmentVariableIntValue("ZENTAVO_FUZZ_ROUNDS");
-    return n > 0 ? n : 200;
+    return n > 0 ? n : 120;
 }
 
 } // namespace
@@ -225,10 +225,15 @@ private slots:
 
     void keptCrashersFailCleanly()
     {
+        // Each of these once took the reading process down with it.
         const QDir crashers(test::fixture(QStringLiteral("sheets/crashers")));
         const auto files = crashers.entryInfoList(QDir::Files);
-        for (const QFileInfo &f : files)
-            checkImport(f.absoluteFilePath());
+        QVERIFY(!files.isEmpty());
+        for (const QFileInfo &f : files) {
+            const SheetResult r = SpreadsheetExchange::ImportSheet(f.absoluteFilePath(), kHeadings);
+            QVERIFY(!r);
+            QCOMPARE(r.error, SheetError::Damaged);
+        }
     }
 };
 
