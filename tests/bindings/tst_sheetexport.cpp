@@ -246,6 +246,23 @@ private slots:
         QCOMPARE(dialogs.shown[1].kind, QStringLiteral("save"));
     }
 
+    void writeFailuresAreReported()
+    {
+        QString error;
+        QVERIFY(!SpreadsheetExchange::WriteWorkbook(
+            sampleTable(), QStringLiteral("/nonexistent-folder/x.xlsx"), {}, &error));
+        QVERIFY(!error.isEmpty());
+
+        ExportTable tooLong = sampleTable();
+        tooLong.rowCount = 1048575; // one more than a sheet holds below its two title rows
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("long.xlsx"));
+        error.clear();
+        QVERIFY(!SpreadsheetExchange::WriteWorkbook(tooLong, path, {}, &error));
+        QVERIFY(!error.isEmpty());
+        QVERIFY(!QFile::exists(path));
+    }
+
     void progressReportsAndCanCancel()
     {
         ExportTable table = sampleTable();
