@@ -339,9 +339,11 @@ QList<PreparedItem> Run::render(const CompiledBand &cb, double *height)
             it.text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
             it.text.replace(u'\r', u'\n');
             if (cb.band->stretch && o.stretch) {
+                int lines = 1;
                 const double need = ReportPainter::textHeight(o.font, it.text, o.rect.width(),
-                                                               o.wordWrap);
-                if (need > it.rect.height())
+                                                               o.wordWrap, &lines);
+                // One line always stays in its cell, however tight the designer drew it.
+                if (lines > 1 && need > it.rect.height())
                     it.rect.setHeight(need);
                 stretchBottom = std::max(stretchBottom, it.rect.bottom());
             }

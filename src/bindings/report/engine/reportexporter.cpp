@@ -9,6 +9,7 @@
 #include <QPageSize>
 #include <QPdfWriter>
 #include <QPrinter>
+#include <QRawFont>
 #include <algorithm>
 #include <xlsxwriter.h>
 
@@ -26,6 +27,87 @@ QPageLayout layoutFor(const PreparedPage &page)
                                  QPageSize::ExactMatch),
                        landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
                        QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+}
+
+// Code points that CJK fonts draw with the glyph of a unified ideograph: Kangxi radicals
+// and radical supplements (U+2E80..U+2FDF) mapped to that ideograph.
+const QHash<ushort, ushort> &radicalTwins()
+{
+    static const QHash<ushort, ushort> twins = [] {
+        QHash<ushort, ushort> map;
+        for (const QString &family : {QStringLiteral("Noto Sans CJK SC"),
+                                      QStringLiteral("Noto Serif CJK SC")}) {
+            QFont font(family);
+            font.setPixelSize(64);
+            const QRawFont raw = QRawFont::fromFont(font);
+            if (!raw.isValid())
+                continue;
+            QString unified;
+            for (char16_t c = 0x4E00; c <= 0x9FFF; ++c)
+                unified += QChar(c);
+            QString radicals;
+            for (char16_t c = 0x2E80; c <= 0x2FDF; ++c)
+                radicals += QChar(c);
+            const QList<quint32> ug = raw.glyphIndexesForString(unified);
+            const QList<quint32> rg = raw.glyphIndexesForString(radicals);
+            QHash<quint32, ushort> byGlyph;
+            for (qsizetype i = ug.size() - 1; i >= 0; --i)
+                if (ug[i])
+                    byGlyph.insert(ug[i], ushort(0x4E00 + i));
+            for (qsizetype i = 0; i < rg.size(); ++i) {
+                const ushort r = ushort(0x2E80 + i);
+                if (rg[i] && byGlyph.contains(rg[i]) && !map.contains(r))
+                    map.insert(r, byGlyph.value(rg[i]));
+            }
+        }
+        // Kangxi radicals fold to their ideographs by compatibility decomposition.
+        for (char16_t c = 0x2F00; c <= 0x2FD5; ++c) {
+            const QString d = QString(QChar(c)).normalized(QString::NormalizationForm_KC);
+            if (!map.contains(c) && d.size() == 1 && d[0].unicode() >= 0x4E00)
+                map.insert(c, d[0].unicode());
+        }
+        return map;
+    }();
+    return twins;
+}
+
+// Qt's PDF writer builds the text layer of an embedded font by taking, for every glyph, the
+// lowest code point the font maps to it. Noto CJK maps 心, 日, 人, 民, ... and their radical
+// twins to the same glyphs, so copied or extracted text would come out as radicals. The
+// ToUnicode maps are plain text of fixed-width hex codes, so they are corrected in place.
+void fixTextLayer(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite))
+        return;
+    QByteArray pdf = f.readAll();
+    const QHash<ushort, ushort> &twins = radicalTwins();
+    bool changed = false;
+    qsizetype pos = 0;
+    for (;;) {
+        const qsizetype begin = pdf.indexOf("begincmap", pos);
+        if (begin < 0)
+            break;
+        const qsizetype end = pdf.indexOf("endcmap", begin);
+        if (end < 0)
+            break;
+        for (qsizetype i = begin; i + 5 < end; ++i) {
+            if (pdf[i] != '<' || pdf[i + 5] != '>')
+                continue;
+            bool ok = false;
+            const ushort code = pdf.mid(i + 1, 4).toUShort(&ok, 16);
+            if (!ok || code < 0x2E80 || code > 0x2FDF || !twins.contains(code))
+                continue;
+            const QByteArray hex = QByteArray::number(twins.value(code), 16).toUpper();
+            pdf.replace(i + 1, 4, hex.rightJustified(4, '0'));
+            changed = true;
+        }
+        pos = end;
+    }
+    if (changed) {
+        f.seek(0);
+        f.write(pdf);
+    }
 }
 
 } // namespace
@@ -53,6 +135,7 @@ bool ReportExporter::toPdf(const PreparedReport &report, const QString &path, QS
         ReportPainter::paintPage(p, pages[i], s);
     }
     p.end();
+    fixTextLayer(path);
     if (!QFileInfo(path).exists() || QFileInfo(path).size() == 0) {
         if (error)
             *error = QStringLiteral("无法写入文件 ") + path;

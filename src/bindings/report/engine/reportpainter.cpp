@@ -113,7 +113,7 @@ int ReportPainter::alignFlags(HAlign h, VAlign v, bool wordWrap)
 }
 
 double ReportPainter::textHeight(const ReportFont &f, const QString &text, double widthMm,
-                                 bool wordWrap)
+                                 bool wordWrap, int *lines)
 {
     const QFontMetricsF fm(font(f), &measureDevice());
     const double s = 10.0; // px per mm of the measuring device
@@ -121,6 +121,8 @@ double ReportPainter::textHeight(const ReportFont &f, const QString &text, doubl
     const QRectF r = fm.boundingRect(QRectF(0, 0, w, 1e6),
                                      alignFlags(HAlign::Left, VAlign::Top, wordWrap),
                                      text.isEmpty() ? QStringLiteral(" ") : text);
+    if (lines)
+        *lines = std::max(1, int(std::lround(r.height() / fm.lineSpacing())));
     return r.height() / s + 2 * kPadY;
 }
 
@@ -135,7 +137,14 @@ void ReportPainter::paintItem(QPainter &p, const PreparedItem &item, double s)
             p.setFont(font(item.font));
             p.setPen(item.color);
             const QRectF inner = r.adjusted(kPadX * s, kPadY * s, -kPadX * s, -kPadY * s);
-            p.drawText(inner, alignFlags(item.hAlign, item.vAlign, item.wordWrap), item.text);
+            // The font's line height may exceed a tight cell; the glyphs still fit, so clip
+            // to the cell rather than to the padded text area.
+            p.save();
+            p.setClipRect(r.adjusted(-1, -1, 1, 1), Qt::IntersectClip);
+            p.drawText(inner, alignFlags(item.hAlign, item.vAlign, item.wordWrap)
+                                  | Qt::TextDontClip,
+                       item.text);
+            p.restore();
         }
         drawFrame(p, r, item.frame, s);
         break;
