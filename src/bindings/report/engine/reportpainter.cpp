@@ -115,9 +115,21 @@ int ReportPainter::alignFlags(HAlign h, VAlign v, bool wordWrap)
 double ReportPainter::textHeight(const ReportFont &f, const QString &text, double widthMm,
                                  bool wordWrap, int *lines)
 {
-    const QFontMetricsF fm(font(f), &measureDevice());
+    static QHash<QString, QFontMetricsF> metrics;
+    const QString key = f.family + QString::number(f.size) + (f.bold ? u'b' : u'-')
+                        + (f.italic ? u'i' : u'-');
+    auto it = metrics.constFind(key);
+    if (it == metrics.constEnd())
+        it = metrics.insert(key, QFontMetricsF(font(f), &measureDevice()));
+    const QFontMetricsF &fm = *it;
     const double s = 10.0; // px per mm of the measuring device
     const double w = std::max(1.0, (widthMm - 2 * kPadX) * s);
+    // Most cells hold one short line; that needs no layout.
+    if (!text.contains(u'\n') && fm.horizontalAdvance(text) <= w) {
+        if (lines)
+            *lines = 1;
+        return fm.height() / s + 2 * kPadY;
+    }
     const QRectF r = fm.boundingRect(QRectF(0, 0, w, 1e6),
                                      alignFlags(HAlign::Left, VAlign::Top, wordWrap),
                                      text.isEmpty() ? QStringLiteral(" ") : text);
