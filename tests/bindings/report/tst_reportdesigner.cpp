@@ -4,11 +4,15 @@
 #include "bindings/report/designer/reportdesigner.h"
 #include "bindings/report/engine/templatefile.h"
 #include "bindings/report/modalrunner.h"
+#include "bindings/report/preview/pagesetupdialog.h"
 #include "bindings/report/reportengine.h"
 #include "core/dialogs.h"
 #include "reportfixtures.h"
 
+#include <QAction>
+#include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QUndoStack>
@@ -242,6 +246,38 @@ private slots:
         QVERIFY(TemplateFile::load(dir.filePath("zzsfp.fr3"), &saved).ok());
         QVERIFY(saved == designer.reportTemplate());
         QVERIFY(!designer.document()->isModified());
+    }
+
+    void pageSetupDialogTurnsPaperAndKeepsCustomSizes()
+    {
+        PageSetupDialog dialog(ReportPageSetup{});
+        dialog.findChild<QComboBox *>("paper")->setCurrentIndex(1); // A5
+        dialog.findChild<QRadioButton *>("landscape")->setChecked(true);
+        ReportPageSetup p = dialog.pageSetup();
+        QCOMPARE(p.paper, QStringLiteral("A5"));
+        QCOMPARE(QSizeF(p.width, p.height), QSizeF(210, 148));
+        dialog.findChild<QDoubleSpinBox *>("paperWidth")->setValue(241);
+        dialog.findChild<QDoubleSpinBox *>("paperHeight")->setValue(140);
+        dialog.findChild<QDoubleSpinBox *>("marginLeft")->setValue(3.5);
+        p = dialog.pageSetup();
+        QCOMPARE(p.paper, QStringLiteral("Custom"));
+        QCOMPARE(QSizeF(p.width, p.height), QSizeF(241, 140));
+        QCOMPARE(p.leftMargin, 3.5);
+    }
+
+    void insertingWithoutABandAsksForOne()
+    {
+        ScriptedDialogs dialogs;
+        ScopedDialogs scope(&dialogs);
+        ReportDesigner designer(ReportTemplate(), {}, "x.fr3");
+        designer.findChild<QAction *>("insertTextAction")->trigger();
+        QCOMPARE(dialogs.shown.size(), 1);
+        QCOMPARE(designer.document()->undoStack()->count(), 0);
+        designer.findChild<QAction *>("addBand_masterData")->trigger();
+        designer.findChild<QAction *>("insertTextAction")->trigger();
+        QCOMPARE(designer.reportTemplate().bands[0].objects.size(), 1);
+        QCOMPARE(designer.document()->selection(), QStringList{"Text1"});
+        designer.document()->setSaved();
     }
 
     void closingWithChangesAsksToSave()

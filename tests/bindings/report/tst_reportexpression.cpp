@@ -63,6 +63,11 @@ private slots:
         QTest::newRow("money from text") << "[sdbst.\"文本金额\"]" << money << "" << "88.50";
         QTest::newRow("number pattern") << "[sdbst.\"金额\" * 2]" << number << "0.0"
                                         << "2469.0";
+        QTest::newRow("optional decimals") << "[sdbst.\"金额\"]" << number << "0.###"
+                                           << "1234.5";
+        QTest::newRow("optional decimals whole") << "[sdbst.\"数量\"]" << number << "#,##0.##"
+                                                 << "3";
+        QTest::newRow("default number") << "[sdbst.\"金额\" / 3]" << number << "" << "411.5";
         QTest::newRow("suffix") << "[sdbst.\"数量\"]" << number << "0件" << "3件";
         QTest::newRow("empty value stays empty") << "[sdbst.\"无\"]" << money << "" << "";
         QTest::newRow("date") << "[sdbst.\"日期2\"]" << date << "yyyy年MM月dd日"

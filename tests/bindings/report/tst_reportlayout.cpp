@@ -1,10 +1,13 @@
 #include "bindings/report/engine/reportbuilder.h"
+#include "bindings/report/engine/reportpainter.h"
 #include "bindings/report/engine/templatefile.h"
 #include "bindings/report/reportengine.h"
 #include "core/dialogs.h"
 #include "reportfixtures.h"
 
 #include <QBuffer>
+#include <QFontInfo>
+#include <QRawFont>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -302,6 +305,27 @@ private slots:
         QCOMPARE(r.item(0, "range")->text, QStringLiteral("2026-01-01 至 2026-01-31"));
         QCOMPARE(texts(r, 0, "hcom"), QStringList({" 1001  甲公司", " 1002  乙公司"}));
         QCOMPARE(r.item(0, "sum")->text, QStringLiteral("350.25"));
+    }
+
+    void chineseFontNamesMapToInstalledCjkFonts_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("宋体") << "宋体" << "Noto Serif CJK SC";
+        QTest::newRow("新宋体") << "新宋体" << "Noto Serif CJK SC";
+        QTest::newRow("黑体") << "黑体" << "Noto Sans CJK SC";
+        QTest::newRow("unknown family falls back") << "无此字体" << "Noto Sans CJK SC";
+    }
+    void chineseFontNamesMapToInstalledCjkFonts()
+    {
+        QFETCH(QString, family);
+        QFETCH(QString, expected);
+        const QFont font = ReportPainter::font(ReportFont{family, 10.5});
+        QCOMPARE(QFontInfo(font).family(), expected);
+        // Every glyph of a Chinese text comes from the resolved font: no boxes.
+        const QRawFont raw = QRawFont::fromFont(font);
+        for (quint32 glyph : raw.glyphIndexesForString(QStringLiteral("送货单金额大写")))
+            QVERIFY(glyph != 0);
     }
 
     void deliveryNoteTemplateLaysOutLinesAndTotals()

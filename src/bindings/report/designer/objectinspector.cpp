@@ -57,10 +57,12 @@ ObjectInspector::ObjectInspector(DesignerDocument *doc, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     m_stack = new QStackedWidget(this);
+    m_stack->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     m_stack->addWidget(new QLabel(QStringLiteral("请选择对象或区域"), m_stack));
     m_stack->addWidget(buildObjectPage());
     m_stack->addWidget(buildBandPage());
     layout->addWidget(m_stack);
+    layout->addStretch(1);
     connect(doc, &DesignerDocument::selectionChanged, this, &ObjectInspector::refresh);
     connect(doc, &DesignerDocument::changed, this, &ObjectInspector::refresh);
     refresh();

@@ -83,15 +83,15 @@ void ReportDesigner::buildUi()
     bar->addAction(redo);
     bar->addSeparator();
     action(QStringLiteral("insertTextAction"), QStringLiteral("文本"),
-           [this] { m_doc->insertObject(ObjectKind::Text); });
+           [this] { insert(ObjectKind::Text); });
     action(QStringLiteral("insertPictureAction"), QStringLiteral("图片"),
            [this] { insertPicture(); });
     action(QStringLiteral("insertBarcodeAction"), QStringLiteral("条码"),
-           [this] { m_doc->insertObject(ObjectKind::Barcode); });
+           [this] { insert(ObjectKind::Barcode); });
     action(QStringLiteral("insertLineAction"), QStringLiteral("直线"),
-           [this] { m_doc->insertObject(ObjectKind::Line); });
+           [this] { insert(ObjectKind::Line); });
     action(QStringLiteral("insertRectAction"), QStringLiteral("矩形"),
-           [this] { m_doc->insertObject(ObjectKind::Rect); });
+           [this] { insert(ObjectKind::Rect); });
     action(QStringLiteral("insertFieldAction"), QStringLiteral("插入字段"),
            [this] { insertSelectedField(); });
     action(QStringLiteral("deleteAction"), QStringLiteral("删除对象"),
@@ -200,10 +200,18 @@ QString ReportDesigner::insertSelectedField()
     return m_doc->insertField(group, item->text(0));
 }
 
+void ReportDesigner::insert(ObjectKind kind)
+{
+    if (m_doc->selectedBand() < 0)
+        Dialogs::instance().warn(QStringLiteral("请先添加或选择要放置对象的区域。"));
+    else
+        m_doc->insertObject(kind);
+}
+
 void ReportDesigner::insertPicture()
 {
     if (m_doc->selectedBand() < 0) {
-        Dialogs::instance().warn(QStringLiteral("请先选择要放置图片的区域。"));
+        Dialogs::instance().warn(QStringLiteral("请先添加或选择要放置对象的区域。"));
         return;
     }
     const QString path = Dialogs::instance().openFile(

@@ -53,6 +53,7 @@ protected:
 private:
     void buildUi();
     void updateTitle();
+    void insert(ObjectKind kind);
     void insertPicture();
     bool askToSave();
 

@@ -132,7 +132,9 @@ QVariant Run::field(const QString &dataset, const QString &column) const
         for (auto it = row->begin(); it != row->end(); ++it)
             if (it.key().compare(column, Qt::CaseInsensitive) == 0)
                 return it.value();
-        return {};
+        // A cursor may serve columns it does not list.
+        ReportCursor *c = cursor(dataset);
+        return c && !c->eof() ? c->value(column) : QVariant();
     }
     // A dataset no band iterates is read where its cursor stands.
     ReportCursor *c = cursor(dataset);
