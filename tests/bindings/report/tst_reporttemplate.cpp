@@ -1,3 +1,4 @@
+#include "bindings/report/engine/reportbuilder.h"
 #include "bindings/report/engine/templatefile.h"
 #include "bindings/report/reportengine.h"
 #include "core/dialogs.h"
@@ -144,6 +145,38 @@ private slots:
         QVERIFY(dialogs.lastText().contains("dzd.fr3"));
         // The empty report still prepares (one blank page) instead of failing.
         QCOMPARE(engine.PreparePages().pageCount(), 1);
+    }
+
+    void damagedFilesNeverCrash()
+    {
+        QFile f(templatesDir() + QStringLiteral("/送货单.fr3"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray good = f.readAll();
+        int refused = 0;
+        for (qsizetype cut = 0; cut < good.size(); cut += 61) {
+            ReportTemplate t;
+            if (!TemplateFile::fromJson(good.left(cut), &t).ok()) {
+                ++refused;
+                QVERIFY(t.isEmpty());
+            }
+        }
+        QCOMPARE(refused, int((good.size() + 60) / 61));
+        // Values of the wrong type are refused or read as defaults, never trusted.
+        for (const char *from : {"\"height\": 6", "\"x\": 0", "\"objects\": [", "\"size\": 9"}) {
+            for (const char *to : {"\"height\": \"6\"", "\"x\": null",
+                                   "\"objects\": 5, \"o\": [", "\"size\": -1e308"}) {
+                QByteArray bad = good;
+                bad.replace(from, to);
+                ReportTemplate t;
+                TemplateFile::fromJson(bad, &t);
+                ReportBuilder(t).build();
+            }
+        }
+        // A deeply nested expression is printed as written instead of overflowing the stack.
+        const QString deep = u'[' + QString(100000, u'(') + u'1' + QString(100000, u')') + u']';
+        ReportTemplate t;
+        t.bands = {band(BandType::ReportTitle, "T", 10, {textObject("t", 0, 0, 10, 10, deep)})};
+        QCOMPARE(ReportBuilder(t).build().item(0, "t")->text, deep);
     }
 
     void missingFileIsAnEmptyReportWithoutMessage()

@@ -183,6 +183,15 @@ private:
     }
     ExprPtr parseUnary()
     {
+        // Templates are user files: bound the nesting so a pathological text cannot exhaust
+        // the stack.
+        struct Depth {
+            int &d;
+            explicit Depth(int &depth) : d(depth) { ++d; }
+            ~Depth() { --d; }
+        } depth(m_depth);
+        if (m_depth > 200)
+            fail(QStringLiteral("表达式嵌套太深"));
         if (isOp("-") || isWord("not")) {
             const QString op = isOp("-") ? QStringLiteral("-") : QStringLiteral("NOT");
             advance();
@@ -257,6 +266,7 @@ private:
 
     QString m_src;
     qsizetype m_pos = 0;
+    int m_depth = 0;
     Token m_tok;
 };
 
