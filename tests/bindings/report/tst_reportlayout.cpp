@@ -305,6 +305,17 @@ private slots:
         QCOMPARE(r.item(0, "range")->text, QStringLiteral("2026-01-01 至 2026-01-31"));
         QCOMPARE(texts(r, 0, "hcom"), QStringList({" 1001  甲公司", " 1002  乙公司"}));
         QCOMPARE(r.item(0, "sum")->text, QStringLiteral("350.25"));
+        // The shipped summary list reads the same source and variables.
+        ReportEngine shipped(templatesDir());
+        QVERIFY(shipped.Load("sk.prt"));
+        shipped.BindDataset(QStringLiteral("细表"), &detail);
+        shipped.SetVariable("fd", "2026-01-01");
+        shipped.SetVariable("td", "2026-01-31");
+        const PreparedReport s = shipped.PreparePages();
+        QCOMPARE(s.item(0, "range")->text, QStringLiteral("开票日期：2026-01-01 至 2026-01-31"));
+        QCOMPARE(texts(s, 0, "tje"), QStringList({"100.00", "250.25"}));
+        QCOMPARE(s.item(0, "sLabel")->text, QStringLiteral("合计（2 张）"));
+        QCOMPARE(s.item(0, "sAmount")->text, QStringLiteral("350.25"));
     }
 
     void chineseFontNamesMapToInstalledCjkFonts_data()

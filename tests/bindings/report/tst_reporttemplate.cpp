@@ -213,6 +213,8 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::newRow("delivery note") << QStringLiteral("送货单.fr3");
         QTest::newRow("small test") << QStringLiteral("测试.fr3");
+        QTest::newRow("invoice summary") << QStringLiteral("sk.prt");
+        QTest::newRow("unpaid invoices") << QStringLiteral("wsk.prt");
     }
     void shippedTemplatesLoad()
     {
