@@ -9,14 +9,12 @@
 
 namespace zentavo::test {
 
-inline QString templatesDir()
-{
+inline QString templatesDir() {
     return QStringLiteral(ZENTAVO_SOURCE_DIR "/templates");
 }
 
 inline ReportObject textObject(const QString &name, double x, double y, double w, double h,
-                               const QString &text)
-{
+                               const QString &text) {
     ReportObject o;
     o.kind = ObjectKind::Text;
     o.name = name;
@@ -26,8 +24,7 @@ inline ReportObject textObject(const QString &name, double x, double y, double w
 }
 
 inline ReportBand band(BandType type, const QString &name, double height,
-                       const QList<ReportObject> &objects, const QString &dataset = {})
-{
+                       const QList<ReportObject> &objects, const QString &dataset = {}) {
     ReportBand b;
     b.type = type;
     b.name = name;
@@ -38,8 +35,7 @@ inline ReportBand band(BandType type, const QString &name, double height,
 }
 
 // Delivery-note-like lines: 名称 "商品n", 数量 n, 金额 n * 10.5, 类别 by tens.
-inline TableCursor lines(int count)
-{
+inline TableCursor lines(int count) {
     TableCursor c({QStringLiteral("名称"), QStringLiteral("数量"), QStringLiteral("金额"),
                    QStringLiteral("类别")},
                   {});

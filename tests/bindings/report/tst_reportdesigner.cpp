@@ -22,8 +22,7 @@ using namespace zentavo;
 using namespace zentavo::test;
 
 namespace {
-ReportTemplate cheque()
-{
+ReportTemplate cheque() {
     ReportTemplate t;
     t.page = ReportPageSetup{QStringLiteral("Custom"), 240, 80, 5, 5, 5, 5};
     t.bands = {band(BandType::PageHeader, "PageHeader1", 60,
@@ -42,8 +41,7 @@ class TestReportDesigner : public QObject {
 private slots:
     void cleanup() { ModalRunner::install({}); }
 
-    void everyActionUndoesAndRedoes_data()
-    {
+    void everyActionUndoesAndRedoes_data() {
         QTest::addColumn<int>("action");
         QTest::newRow("move") << int(Move);
         QTest::newRow("resize") << int(Resize);
@@ -55,16 +53,21 @@ private slots:
         QTest::newRow("remove band") << int(RemoveBand);
         QTest::newRow("page setup") << int(PageSetup);
     }
-    void everyActionUndoesAndRedoes()
-    {
+    void everyActionUndoesAndRedoes() {
         QFETCH(int, action);
         DesignerDocument doc(cheque());
         doc.select({"jedx"});
         const ReportTemplate before = doc.reportTemplate();
         switch (Action(action)) {
-        case Move: doc.moveSelection(0.1, -1); break;
-        case Resize: doc.resizeSelection(1, 0.1); break;
-        case Geometry: doc.setGeometries({{"jedx", QRectF(1, 2, 3, 4)}}, "移动"); break;
+        case Move:
+            doc.moveSelection(0.1, -1);
+            break;
+        case Resize:
+            doc.resizeSelection(1, 0.1);
+            break;
+        case Geometry:
+            doc.setGeometries({{"jedx", QRectF(1, 2, 3, 4)}}, "移动");
+            break;
         case Edit: {
             ReportObject o = *doc.object("jedx");
             o.font.bold = true;
@@ -72,10 +75,18 @@ private slots:
             QVERIFY(doc.updateObject("jedx", o));
             break;
         }
-        case Insert: QCOMPARE(doc.insertObject(ObjectKind::Barcode, 0), "Barcode1"); break;
-        case Delete: doc.deleteSelection(); break;
-        case AddBand: doc.addBand(BandType::PageFooter); break;
-        case RemoveBand: doc.removeBand(1); break;
+        case Insert:
+            QCOMPARE(doc.insertObject(ObjectKind::Barcode, 0), "Barcode1");
+            break;
+        case Delete:
+            doc.deleteSelection();
+            break;
+        case AddBand:
+            doc.addBand(BandType::PageFooter);
+            break;
+        case RemoveBand:
+            doc.removeBand(1);
+            break;
         case PageSetup: {
             ReportPageSetup p = doc.reportTemplate().page;
             p.width = 241;
@@ -95,8 +106,7 @@ private slots:
         QVERIFY(doc.reportTemplate() == after);
     }
 
-    void movesAndResizesInMillimetres()
-    {
+    void movesAndResizesInMillimetres() {
         DesignerDocument doc(cheque());
         doc.select({"yxmc"});
         for (int i = 0; i < 3; ++i)
@@ -113,8 +123,7 @@ private slots:
         QCOMPARE(doc.object("yxmc")->rect, QRectF(10, 5, 40, 6));
     }
 
-    void namesStayUnique()
-    {
+    void namesStayUnique() {
         DesignerDocument doc(cheque());
         ReportObject o = *doc.object("yxmc");
         o.name = "jedx";
@@ -130,8 +139,7 @@ private slots:
         QCOMPARE(doc.addObject(copy, 0), QStringLiteral("Text1")); // a taken name is replaced
     }
 
-    void mouseDragMovesAndResizesAsOneCommand()
-    {
+    void mouseDragMovesAndResizesAsOneCommand() {
         ReportDesigner designer(cheque(), {}, "gsxjhd.fr3");
         designer.show();
         QVERIFY(QTest::qWaitForWindowExposed(&designer));
@@ -171,8 +179,7 @@ private slots:
         designer.document()->setSaved(); // nothing to ask on close
     }
 
-    void inspectorEditsTheSelectedObject()
-    {
+    void inspectorEditsTheSelectedObject() {
         ReportDesigner designer(cheque(), {}, "gsxjhd.fr3");
         DesignerDocument *doc = designer.document();
         doc->select({"jedx"});
@@ -189,8 +196,7 @@ private slots:
         designer.document()->setSaved();
     }
 
-    void insertsFieldsOfBoundDatasets()
-    {
+    void insertsFieldsOfBoundDatasets() {
         TableCursor rows = lines(1);
         ReportDesigner designer(cheque(), {}, "x.fr3");
         designer.setDatasets({{"sdbst", &rows}}, {{"fd", "2026-01-01"}});
@@ -210,8 +216,7 @@ private slots:
         designer.document()->setSaved();
     }
 
-    void designSavesIntoTheDataFolder()
-    {
+    void designSavesIntoTheDataFolder() {
         QTemporaryDir dir;
         QVERIFY(TemplateFile::save(dir.filePath("gsxjhd.fr3"), cheque()).ok());
         ReportEngine engine(dir.path());
@@ -231,8 +236,7 @@ private slots:
         QCOMPARE(saved.findObject("jedx")->text, QStringLiteral("壹万元整"));
     }
 
-    void designOfAMissingTemplateStartsEmptyAndSavesAs()
-    {
+    void designOfAMissingTemplateStartsEmptyAndSavesAs() {
         QTemporaryDir dir;
         ScriptedDialogs dialogs;
         ScopedDialogs scope(&dialogs);
@@ -248,8 +252,7 @@ private slots:
         QVERIFY(!designer.document()->isModified());
     }
 
-    void pageSetupDialogTurnsPaperAndKeepsCustomSizes()
-    {
+    void pageSetupDialogTurnsPaperAndKeepsCustomSizes() {
         PageSetupDialog dialog(ReportPageSetup{});
         dialog.findChild<QComboBox *>("paper")->setCurrentIndex(1); // A5
         dialog.findChild<QRadioButton *>("landscape")->setChecked(true);
@@ -265,8 +268,7 @@ private slots:
         QCOMPARE(p.leftMargin, 3.5);
     }
 
-    void insertingWithoutABandAsksForOne()
-    {
+    void insertingWithoutABandAsksForOne() {
         ScriptedDialogs dialogs;
         ScopedDialogs scope(&dialogs);
         ReportDesigner designer(ReportTemplate(), {}, "x.fr3");
@@ -280,8 +282,7 @@ private slots:
         designer.document()->setSaved();
     }
 
-    void closingWithChangesAsksToSave()
-    {
+    void closingWithChangesAsksToSave() {
         QTemporaryDir dir;
         QVERIFY(TemplateFile::save(dir.filePath("sptm.fr3"), cheque()).ok());
         ScriptedDialogs dialogs;

@@ -15,8 +15,7 @@ using namespace zentavo;
 using namespace zentavo::test;
 
 namespace {
-QString run(const QString &program, const QStringList &args)
-{
+QString run(const QString &program, const QStringList &args) {
     QProcess p;
     p.start(program, args);
     if (!p.waitForFinished(60000))
@@ -34,8 +33,7 @@ private:
                            QStringLiteral("0571-88886666"), QStringLiteral("李四")}}};
     TableCursor m_rows = lines(20);
 
-    void deliveryNote(ReportEngine &engine)
-    {
+    void deliveryNote(ReportEngine &engine) {
         QVERIFY(engine.Load(QStringLiteral("送货单.fr3")));
         engine.BindDataset("xhbdbst", &m_header);
         engine.BindDataset("sdbst", &m_rows);
@@ -51,8 +49,7 @@ private:
     }
 
 private slots:
-    void pdfCarriesTheChineseTexts()
-    {
+    void pdfCarriesTheChineseTexts() {
         QTemporaryDir dir;
         ReportEngine engine(templatesDir());
         deliveryNote(engine);
@@ -61,15 +58,16 @@ private slots:
         if (qEnvironmentVariableIsSet("KEEP_PDF"))
             QFile::copy(pdf, qEnvironmentVariable("KEEP_PDF"));
         const QString text = run("pdftotext", {"-enc", "UTF-8", pdf, "-"});
-        for (const char *expected : {"星光影像制作中心", "张三影楼", "商品1", "商品20",
-                                     "人民币贰仟贰佰零伍圆", "产品名称", "收货单位签字",
-                                     "2,205.00", "20260307001", "送货日期", "客户名称",
-                                     "出片尺寸", "人民路 8 号"})
+        for (const char *expected :
+             {"星光影像制作中心", "张三影楼", "商品1", "商品20", "人民币贰仟贰佰零伍圆", "产品名称",
+              "收货单位签字", "2,205.00", "20260307001", "送货日期", "客户名称", "出片尺寸",
+              "人民路 8 号"})
             QVERIFY2(text.contains(QString::fromUtf8(expected)), expected);
         // The continuous form keeps its size: 241 x 140 mm is 683 x 397 pt.
         const QString info = run("pdfinfo", {pdf});
-        QVERIFY2(info.contains(QRegularExpression("Page size:\\s+683(\\.\\d+)? x 39[67](\\.\\d+)? pts")),
-                 qPrintable(info));
+        QVERIFY2(
+            info.contains(QRegularExpression("Page size:\\s+683(\\.\\d+)? x 39[67](\\.\\d+)? pts")),
+            qPrintable(info));
         QVERIFY(info.contains(QRegularExpression("Pages:\\s+2")));
         // The Chinese text is drawn with the CJK font the template's 宋体/黑体 map to.
         const QString fonts = run("pdffonts", {pdf});
@@ -77,21 +75,20 @@ private slots:
                  qPrintable(fonts));
     }
 
-    void xlsxHasOneRowPerLineOfText()
-    {
+    void xlsxHasOneRowPerLineOfText() {
         QTemporaryDir dir;
         ReportEngine engine(templatesDir());
         deliveryNote(engine);
         const QString xlsx = dir.filePath("note.xlsx");
         QVERIFY(engine.ExportXlsx(xlsx));
-        const QString json = run("/usr/bin/python3",
-                                 {"-c",
-                                  "import json,sys,openpyxl\n"
-                                  "ws=openpyxl.load_workbook(sys.argv[1]).active\n"
-                                  "print(json.dumps([[c for c in r if c is not None] "
-                                  "for r in ws.iter_rows(values_only=True)],"
-                                  "ensure_ascii=False))",
-                                  xlsx});
+        const QString json =
+            run("/usr/bin/python3", {"-c",
+                                     "import json,sys,openpyxl\n"
+                                     "ws=openpyxl.load_workbook(sys.argv[1]).active\n"
+                                     "print(json.dumps([[c for c in r if c is not None] "
+                                     "for r in ws.iter_rows(values_only=True)],"
+                                     "ensure_ascii=False))",
+                                     xlsx});
         const QJsonArray rows = QJsonDocument::fromJson(json.toUtf8()).array();
         QVERIFY2(!rows.isEmpty(), qPrintable(json));
         QCOMPARE(rows.size(), ReportExporter::textRows(engine.PreparePages()).size());
@@ -104,19 +101,19 @@ private slots:
         QVERIFY(!first.isEmpty());
         QCOMPARE(first[0].toDouble(), 1.0);
         QCOMPARE(first[2].toString(), QStringLiteral("组1"));
-        QCOMPARE(first[3].toDouble(), 1.0);   // 数量
-        QCOMPARE(first[4].toDouble(), 10.5);  // 金额 "10.50"
+        QCOMPARE(first[3].toDouble(), 1.0);  // 数量
+        QCOMPARE(first[4].toDouble(), 10.5); // 金额 "10.50"
     }
 
-    void imagesOnePerPage_data()
-    {
+    void imagesOnePerPage_data() {
         QTest::addColumn<QString>("format");
         QTest::addColumn<QString>("suffix");
-        QTest::newRow("png") << "PNG" << ".png";
-        QTest::newRow("jpeg") << "JPEG" << ".jpg";
+        QTest::newRow("png") << "PNG"
+                             << ".png";
+        QTest::newRow("jpeg") << "JPEG"
+                              << ".jpg";
     }
-    void imagesOnePerPage()
-    {
+    void imagesOnePerPage() {
         QFETCH(QString, format);
         QFETCH(QString, suffix);
         QTemporaryDir dir;
@@ -131,8 +128,7 @@ private slots:
         QCOMPARE(img.height(), qRound(140 / 25.4 * 100));
     }
 
-    void preparedReportSavesAndLoads()
-    {
+    void preparedReportSavesAndLoads() {
         QTemporaryDir dir;
         ReportEngine engine(templatesDir());
         deliveryNote(engine);
@@ -151,8 +147,7 @@ private slots:
         QVERIFY(back == r); // a failed load leaves the report as it was
     }
 
-    void printDirectWithoutPrinterSaysSoAndReportsFailure()
-    {
+    void printDirectWithoutPrinterSaysSoAndReportsFailure() {
         if (!QPrinterInfo::defaultPrinter().isNull())
             QSKIP("this machine has a default printer");
         ScriptedDialogs dialogs;
@@ -164,8 +159,7 @@ private slots:
         QVERIFY(dialogs.lastText().contains(QStringLiteral("打印机")));
     }
 
-    void printDirectWithoutTemplateDoesNotCountAsPrinted()
-    {
+    void printDirectWithoutTemplateDoesNotCountAsPrinted() {
         QTemporaryDir dir;
         ScriptedDialogs dialogs;
         ScopedDialogs scope(&dialogs);

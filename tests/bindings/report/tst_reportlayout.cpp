@@ -17,16 +17,14 @@ using namespace zentavo::test;
 namespace {
 const DisplayFormat kMoney{DisplayFormat::Money, {}};
 
-ReportObject money(ReportObject o)
-{
+ReportObject money(ReportObject o) {
     o.format = kMoney;
     return o;
 }
 
 // 100 x 100 mm page, 10 mm margins: 80 mm of content, 60 mm between header and footer,
 // so six 10 mm rows fit on a page.
-ReportTemplate pagedTemplate()
-{
+ReportTemplate pagedTemplate() {
     ReportTemplate t;
     t.page = ReportPageSetup{QStringLiteral("Custom"), 100, 100, 10, 10, 10, 10};
     t.bands = {
@@ -45,24 +43,21 @@ ReportTemplate pagedTemplate()
 }
 
 PreparedReport build(const ReportTemplate &t, ReportCursor *sdbst,
-                     const QHash<QString, QVariant> &vars = {})
-{
+                     const QHash<QString, QVariant> &vars = {}) {
     ReportBuilder b(t);
     b.setDatasets({{QStringLiteral("sdbst"), sdbst}});
     b.setVariables(vars);
     return b.build();
 }
 
-QStringList texts(const PreparedReport &r, int page, const QString &name)
-{
+QStringList texts(const PreparedReport &r, int page, const QString &name) {
     QStringList out;
     for (const PreparedItem *i : r.items(page, name))
         out << i->text;
     return out;
 }
 
-QByteArray png(const QImage &img)
-{
+QByteArray png(const QImage &img) {
     QByteArray bytes;
     QBuffer buf(&bytes);
     buf.open(QIODevice::WriteOnly);
@@ -74,13 +69,12 @@ QByteArray png(const QImage &img)
 class TestReportLayout : public QObject {
     Q_OBJECT
 private slots:
-    void rowsBreakAcrossPagesWithRepeatedHeaderAndPageSums()
-    {
+    void rowsBreakAcrossPagesWithRepeatedHeaderAndPageSums() {
         TableCursor rows = lines(14);
         const PreparedReport r = build(pagedTemplate(), &rows);
         QCOMPARE(r.pageCount(), 3);
-        QCOMPARE(texts(r, 0, "mc"), QStringList({"商品1", "商品2", "商品3", "商品4", "商品5",
-                                                 "商品6"}));
+        QCOMPARE(texts(r, 0, "mc"),
+                 QStringList({"商品1", "商品2", "商品3", "商品4", "商品5", "商品6"}));
         QCOMPARE(texts(r, 1, "mc").first(), QStringLiteral("商品7"));
         QCOMPARE(texts(r, 2, "mc"), QStringList({"商品13", "商品14"}));
         for (int p = 0; p < 3; ++p) {
@@ -100,8 +94,7 @@ private slots:
         QCOMPARE(r.pagesWithText("总计"), QList<int>{2});
     }
 
-    void summaryThatDoesNotFitStartsANewPage()
-    {
+    void summaryThatDoesNotFitStartsANewPage() {
         TableCursor rows = lines(12);
         const PreparedReport r = build(pagedTemplate(), &rows);
         QCOMPARE(r.pageCount(), 3);
@@ -112,16 +105,14 @@ private slots:
         QCOMPARE(r.item(2, "pagesum")->text, QStringLiteral("小计0.00"));
     }
 
-    void noRowsStillPrintsHeaderFooterAndSummary()
-    {
+    void noRowsStillPrintsHeaderFooterAndSummary() {
         TableCursor rows = lines(0);
         const PreparedReport r = build(pagedTemplate(), &rows);
         QCOMPARE(r.pageCount(), 1);
         QCOMPARE(r.item(0, "total")->text, QStringLiteral("总计0.00"));
     }
 
-    void groupsPrintHeadersAndFootersWithGroupSums()
-    {
+    void groupsPrintHeadersAndFootersWithGroupSums() {
         ReportTemplate t;
         t.page.height = 1000; // one page
         ReportBand gh = band(BandType::GroupHeader, "GroupHeader1", 8,
@@ -152,8 +143,7 @@ private slots:
         QVERIFY(gsum[0]->rect.bottom() <= gname[1]->rect.top());
     }
 
-    void setTextSetPictureAndHideOnPresentAndMissingObjects()
-    {
+    void setTextSetPictureAndHideOnPresentAndMissingObjects() {
         QTemporaryDir dir;
         ReportTemplate t;
         ReportObject logo;
@@ -194,19 +184,22 @@ private slots:
         QCOMPARE(engine.PreparePages().item(0, "dhcz")->text, QString());
     }
 
-    void barcodeObjectsProduceBarcodeItems_data()
-    {
+    void barcodeObjectsProduceBarcodeItems_data() {
         QTest::addColumn<QString>("symbology");
         QTest::addColumn<QString>("content");
         QTest::addColumn<bool>("encoded");
-        QTest::newRow("code128") << "code128" << "SP-00123" << true;
-        QTest::newRow("ean13") << "ean13" << "690123456789" << true;
-        QTest::newRow("qr chinese") << "qr" << "婚纱照 12寸" << true;
-        QTest::newRow("code128 refuses chinese") << "code128" << "婚纱照" << false;
-        QTest::newRow("ean13 refuses letters") << "ean13" << "ABC" << false;
+        QTest::newRow("code128") << "code128"
+                                 << "SP-00123" << true;
+        QTest::newRow("ean13") << "ean13"
+                               << "690123456789" << true;
+        QTest::newRow("qr chinese") << "qr"
+                                    << "婚纱照 12寸" << true;
+        QTest::newRow("code128 refuses chinese") << "code128"
+                                                 << "婚纱照" << false;
+        QTest::newRow("ean13 refuses letters") << "ean13"
+                                               << "ABC" << false;
     }
-    void barcodeObjectsProduceBarcodeItems()
-    {
+    void barcodeObjectsProduceBarcodeItems() {
         QFETCH(QString, symbology);
         QFETCH(QString, content);
         QFETCH(bool, encoded);
@@ -228,8 +221,7 @@ private slots:
         QCOMPARE(item->error.isEmpty(), encoded);
     }
 
-    void stretchedRowsGrowAndPushTheNextRowDown()
-    {
+    void stretchedRowsGrowAndPushTheNextRowDown() {
         ReportTemplate t;
         ReportObject name = textObject("mc", 0, 0, 20, 5, "[sdbst.\"名称\"]");
         name.stretch = true;
@@ -250,8 +242,7 @@ private slots:
         QCOMPARE(mc[1]->rect.height(), 5.0);
     }
 
-    void pictureColumnFillsPicturePerRow()
-    {
+    void pictureColumnFillsPicturePerRow() {
         QImage a(10, 10, QImage::Format_RGB32);
         a.fill(Qt::green);
         ReportObject pic;
@@ -269,8 +260,7 @@ private slots:
         QVERIFY(items[1]->image.isNull());
     }
 
-    void headerDatasetIsReadWhereItsCursorStands()
-    {
+    void headerDatasetIsReadWhereItsCursorStands() {
         ReportTemplate t;
         t.bands = {band(BandType::PageHeader, "PageHeader1", 10,
                         {textObject("kh", 0, 0, 80, 10, "客户：[xhbdbst.\"客户名称\"]")})};
@@ -280,8 +270,7 @@ private slots:
         QCOMPARE(b.build().item(0, "kh")->text, QStringLiteral("客户：张三影楼"));
     }
 
-    void cellGridReportReadsDetailSourceAndVariables()
-    {
+    void cellGridReportReadsDetailSourceAndVariables() {
         QTemporaryDir dir;
         ReportTemplate t;
         t.bands = {band(BandType::ReportTitle, "ReportTitle1", 10,
@@ -318,17 +307,19 @@ private slots:
         QCOMPARE(s.item(0, "sAmount")->text, QStringLiteral("350.25"));
     }
 
-    void chineseFontNamesMapToInstalledCjkFonts_data()
-    {
+    void chineseFontNamesMapToInstalledCjkFonts_data() {
         QTest::addColumn<QString>("family");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("宋体") << "宋体" << "Noto Serif CJK SC";
-        QTest::newRow("新宋体") << "新宋体" << "Noto Serif CJK SC";
-        QTest::newRow("黑体") << "黑体" << "Noto Sans CJK SC";
-        QTest::newRow("unknown family falls back") << "无此字体" << "Noto Sans CJK SC";
+        QTest::newRow("宋体") << "宋体"
+                              << "Noto Serif CJK SC";
+        QTest::newRow("新宋体") << "新宋体"
+                                << "Noto Serif CJK SC";
+        QTest::newRow("黑体") << "黑体"
+                              << "Noto Sans CJK SC";
+        QTest::newRow("unknown family falls back") << "无此字体"
+                                                   << "Noto Sans CJK SC";
     }
-    void chineseFontNamesMapToInstalledCjkFonts()
-    {
+    void chineseFontNamesMapToInstalledCjkFonts() {
         QFETCH(QString, family);
         QFETCH(QString, expected);
         const QFont font = ReportPainter::font(ReportFont{family, 10.5});
@@ -339,8 +330,7 @@ private slots:
             QVERIFY(glyph != 0);
     }
 
-    void deliveryNoteTemplateLaysOutLinesAndTotals()
-    {
+    void deliveryNoteTemplateLaysOutLinesAndTotals() {
         ReportEngine engine(templatesDir());
         QVERIFY(engine.Load(QStringLiteral("送货单.fr3")));
         TableCursor header({QStringLiteral("客户名称"), QStringLiteral("送货地址"),

@@ -24,16 +24,14 @@ private:
     TableCursor m_rows = lines(40);
     TableCursor m_header{{QStringLiteral("客户名称")}, {{QStringLiteral("张三影楼")}}};
 
-    PreparedReport note(ReportEngine &engine)
-    {
+    PreparedReport note(ReportEngine &engine) {
         engine.Load(QStringLiteral("送货单.fr3"));
         engine.BindDataset("sdbst", &m_rows);
         engine.BindDataset("xhbdbst", &m_header);
         return engine.PreparePages();
     }
 
-    static void trigger(QWidget *w, const char *name)
-    {
+    static void trigger(QWidget *w, const char *name) {
         QAction *a = w->findChild<QAction *>(QString::fromLatin1(name));
         QVERIFY2(a, name);
         a->trigger();
@@ -42,8 +40,7 @@ private:
 private slots:
     void cleanup() { ModalRunner::install({}); }
 
-    void engineShowsTheFreshlyBuiltReport()
-    {
+    void engineShowsTheFreshlyBuiltReport() {
         ReportEngine engine(templatesDir());
         const PreparedReport expected = note(engine);
         int shown = 0;
@@ -72,8 +69,7 @@ private slots:
         QCOMPARE(shown, 2);
     }
 
-    void navigatesPagesWithActionsAndThumbnails()
-    {
+    void navigatesPagesWithActionsAndThumbnails() {
         ReportEngine engine(templatesDir());
         ReportPreview preview(note(engine));
         QVERIFY(preview.report().pageCount() >= 3);
@@ -93,8 +89,7 @@ private slots:
         QCOMPARE(preview.currentPage(), 1);
     }
 
-    void findMovesToTheNextHit()
-    {
+    void findMovesToTheNextHit() {
         ReportEngine engine(templatesDir());
         ReportPreview preview(note(engine));
         const QList<int> pages = preview.report().pagesWithText("商品35");
@@ -115,8 +110,7 @@ private slots:
         QCOMPARE(dialogs.lastText(), QStringLiteral("没有找到“没有这个”。"));
     }
 
-    void zoomScalesThePage()
-    {
+    void zoomScalesThePage() {
         ReportEngine engine(templatesDir());
         ReportPreview preview(note(engine));
         preview.setZoom(ReportPreview::ZoomMode::Percent, 100);
@@ -134,8 +128,7 @@ private slots:
                  qPrintable(QStringLiteral("%1 in %2").arg(page).arg(viewport)));
     }
 
-    void exportsAndSavesThroughFileDialogs()
-    {
+    void exportsAndSavesThroughFileDialogs() {
         QTemporaryDir dir;
         ScriptedDialogs dialogs;
         ScopedDialogs scope(&dialogs);
@@ -158,8 +151,7 @@ private slots:
         QCOMPARE(dialogs.shown.size(), 5); // the five file dialogs, no error
     }
 
-    void pageSetupRebuildsWithTheNewPage()
-    {
+    void pageSetupRebuildsWithTheNewPage() {
         ReportEngine engine(templatesDir());
         ReportPreview preview(note(engine));
         const int before = preview.report().pageCount();

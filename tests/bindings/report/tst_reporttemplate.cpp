@@ -14,8 +14,7 @@ using namespace zentavo::test;
 class TestReportTemplate : public QObject {
     Q_OBJECT
 private:
-    static ReportTemplate everyKind()
-    {
+    static ReportTemplate everyKind() {
         ReportTemplate t;
         t.page.paper = QStringLiteral("Custom");
         t.page.width = 241;
@@ -76,8 +75,7 @@ private:
     }
 
 private slots:
-    void roundTripKeepsEverything()
-    {
+    void roundTripKeepsEverything() {
         const ReportTemplate t = everyKind();
         QTemporaryDir dir;
         const QString path = dir.filePath("送货单.fr3");
@@ -95,14 +93,13 @@ private slots:
         QCOMPARE(TemplateFile::toJson(back), TemplateFile::toJson(t));
     }
 
-    void refusedFilesOpenEmptyWithMessage_data()
-    {
+    void refusedFilesOpenEmptyWithMessage_data() {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("expected");
         QTest::newRow("not json") << QByteArray("{\"format\": \"zentavo-report\", ") << "已损坏";
         QTest::newRow("binary") << QByteArray("\x00\x01\x02\xff", 4) << "已损坏";
-        QTest::newRow("other format") << QByteArray("{\"format\": \"x\", \"version\": 1}")
-                                      << "已损坏";
+        QTest::newRow("other format")
+            << QByteArray("{\"format\": \"x\", \"version\": 1}") << "已损坏";
         QTest::newRow("newer") << QByteArray("{\"format\": \"zentavo-report\", \"version\": 7,"
                                              " \"bands\": []}")
                                << "较新版本";
@@ -125,8 +122,7 @@ private slots:
                           "[{\"type\": \"pageHeader\", \"name\": \"P\", \"height\": \"x\"}]}")
             << "已损坏";
     }
-    void refusedFilesOpenEmptyWithMessage()
-    {
+    void refusedFilesOpenEmptyWithMessage() {
         QFETCH(QByteArray, content);
         QFETCH(QString, expected);
         QTemporaryDir dir;
@@ -147,8 +143,7 @@ private slots:
         QCOMPARE(engine.PreparePages().pageCount(), 1);
     }
 
-    void damagedFilesNeverCrash()
-    {
+    void damagedFilesNeverCrash() {
         QFile f(templatesDir() + QStringLiteral("/送货单.fr3"));
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QByteArray good = f.readAll();
@@ -163,8 +158,8 @@ private slots:
         QCOMPARE(refused, int((good.size() + 60) / 61));
         // Values of the wrong type are refused or read as defaults, never trusted.
         for (const char *from : {"\"height\": 6", "\"x\": 0", "\"objects\": [", "\"size\": 9"}) {
-            for (const char *to : {"\"height\": \"6\"", "\"x\": null",
-                                   "\"objects\": 5, \"o\": [", "\"size\": -1e308"}) {
+            for (const char *to : {"\"height\": \"6\"", "\"x\": null", "\"objects\": 5, \"o\": [",
+                                   "\"size\": -1e308"}) {
                 QByteArray bad = good;
                 bad.replace(from, to);
                 ReportTemplate t;
@@ -179,8 +174,7 @@ private slots:
         QCOMPARE(ReportBuilder(t).build().item(0, "t")->text, deep);
     }
 
-    void missingFileIsAnEmptyReportWithoutMessage()
-    {
+    void missingFileIsAnEmptyReportWithoutMessage() {
         QTemporaryDir dir;
         ScriptedDialogs dialogs;
         ScopedDialogs scope(&dialogs);
@@ -195,12 +189,11 @@ private slots:
         QVERIFY(r.pages[0].items.isEmpty());
     }
 
-    void loadReadsFromTheDataFolder()
-    {
+    void loadReadsFromTheDataFolder() {
         QTemporaryDir dir;
         ReportTemplate t;
-        t.bands = {band(BandType::PageHeader, "PageHeader1", 10,
-                        {textObject("gsmc", 0, 0, 50, 6, "甲")})};
+        t.bands = {
+            band(BandType::PageHeader, "PageHeader1", 10, {textObject("gsmc", 0, 0, 50, 6, "甲")})};
         QVERIFY(TemplateFile::save(dir.filePath("送货单.fr3"), t).ok());
         ReportEngine engine(dir.path());
         QVERIFY(engine.Load("送货单.fr3"));
@@ -208,16 +201,14 @@ private slots:
         QVERIFY(engine.reportTemplate() == t);
     }
 
-    void shippedTemplatesLoad_data()
-    {
+    void shippedTemplatesLoad_data() {
         QTest::addColumn<QString>("file");
         QTest::newRow("delivery note") << QStringLiteral("送货单.fr3");
         QTest::newRow("small test") << QStringLiteral("测试.fr3");
         QTest::newRow("invoice summary") << QStringLiteral("sk.prt");
         QTest::newRow("unpaid invoices") << QStringLiteral("wsk.prt");
     }
-    void shippedTemplatesLoad()
-    {
+    void shippedTemplatesLoad() {
         QFETCH(QString, file);
         ReportTemplate t;
         const auto r = TemplateFile::load(templatesDir() + u'/' + file, &t);

@@ -31,8 +31,7 @@ namespace zentavo {
 ReportDesigner::ReportDesigner(const ReportTemplate &tpl, const QString &dataFolder,
                                const QString &fileName, QWidget *parent)
     : QDialog(parent), m_doc(new DesignerDocument(tpl, this)), m_dataFolder(dataFolder),
-      m_fileName(fileName)
-{
+      m_fileName(fileName) {
     setObjectName(QStringLiteral("ReportDesigner"));
     setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint);
     resize(1200, 800);
@@ -43,13 +42,11 @@ ReportDesigner::ReportDesigner(const ReportTemplate &tpl, const QString &dataFol
 
 ReportDesigner::~ReportDesigner() = default;
 
-const ReportTemplate &ReportDesigner::reportTemplate() const
-{
+const ReportTemplate &ReportDesigner::reportTemplate() const {
     return m_doc->reportTemplate();
 }
 
-void ReportDesigner::buildUi()
-{
+void ReportDesigner::buildUi() {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     auto *bar = new QToolBar(this);
@@ -63,11 +60,12 @@ void ReportDesigner::buildUi()
         connect(a, &QAction::triggered, this, slot);
         return a;
     };
-    action(QStringLiteral("saveAction"), QStringLiteral("保存"), [this] { save(); },
-           QKeySequence::Save);
+    action(
+        QStringLiteral("saveAction"), QStringLiteral("保存"), [this] { save(); },
+        QKeySequence::Save);
     action(QStringLiteral("saveAsAction"), QStringLiteral("另存为"), [this] {
-        const QString path = Dialogs::instance().saveFile(
-            QStringLiteral("另存为"), m_dataFolder, QStringLiteral("报表模板 (*.fr3 *.prt)"));
+        const QString path = Dialogs::instance().saveFile(QStringLiteral("另存为"), m_dataFolder,
+                                                          QStringLiteral("报表模板 (*.fr3 *.prt)"));
         if (!path.isEmpty())
             saveAs(path);
     });
@@ -98,9 +96,9 @@ void ReportDesigner::buildUi()
            [this] { m_doc->deleteSelection(); });
     bar->addSeparator();
     auto *bandMenu = new QMenu(this);
-    const BandType types[] = {BandType::ReportTitle, BandType::PageHeader,
-                              BandType::GroupHeader, BandType::MasterData,
-                              BandType::GroupFooter, BandType::MasterFooter,
+    const BandType types[] = {BandType::ReportTitle,   BandType::PageHeader,
+                              BandType::GroupHeader,   BandType::MasterData,
+                              BandType::GroupFooter,   BandType::MasterFooter,
                               BandType::ReportSummary, BandType::PageFooter};
     for (BandType t : types) {
         QAction *a = bandMenu->addAction(bandTypeCaption(t));
@@ -116,9 +114,9 @@ void ReportDesigner::buildUi()
     bar->addWidget(addBand);
     action(QStringLiteral("removeBandAction"), QStringLiteral("删除区域"), [this] {
         const int band = m_doc->selectedBand();
-        if (band >= 0 && m_doc->selection().isEmpty()
-            && Dialogs::instance().ask(QStringLiteral("要删除区域“%1”及其中的对象吗?")
-                                           .arg(m_doc->reportTemplate().bands[band].name)))
+        if (band >= 0 && m_doc->selection().isEmpty() &&
+            Dialogs::instance().ask(QStringLiteral("要删除区域“%1”及其中的对象吗?")
+                                        .arg(m_doc->reportTemplate().bands[band].name)))
             m_doc->removeBand(band);
     });
     action(QStringLiteral("pageSetupAction"), QStringLiteral("页面设置"), [this] {
@@ -157,8 +155,7 @@ void ReportDesigner::buildUi()
 }
 
 void ReportDesigner::setDatasets(const QHash<QString, ReportCursor *> &datasets,
-                                 const QHash<QString, QVariant> &variables)
-{
+                                 const QHash<QString, QVariant> &variables) {
     m_datasets = datasets;
     m_variables = variables;
     m_fields->clear();
@@ -181,8 +178,7 @@ void ReportDesigner::setDatasets(const QHash<QString, ReportCursor *> &datasets,
     m_inspector->setDatasetNames(names);
 }
 
-QString ReportDesigner::insertSelectedField()
-{
+QString ReportDesigner::insertSelectedField() {
     QTreeWidgetItem *item = m_fields->currentItem();
     if (!item || !item->parent())
         return {};
@@ -200,23 +196,21 @@ QString ReportDesigner::insertSelectedField()
     return m_doc->insertField(group, item->text(0));
 }
 
-void ReportDesigner::insert(ObjectKind kind)
-{
+void ReportDesigner::insert(ObjectKind kind) {
     if (m_doc->selectedBand() < 0)
         Dialogs::instance().warn(QStringLiteral("请先添加或选择要放置对象的区域。"));
     else
         m_doc->insertObject(kind);
 }
 
-void ReportDesigner::insertPicture()
-{
+void ReportDesigner::insertPicture() {
     if (m_doc->selectedBand() < 0) {
         Dialogs::instance().warn(QStringLiteral("请先添加或选择要放置对象的区域。"));
         return;
     }
-    const QString path = Dialogs::instance().openFile(
-        QStringLiteral("选择图片"), m_dataFolder,
-        QStringLiteral("图片 (*.png *.jpg *.jpeg *.bmp *.gif)"));
+    const QString path =
+        Dialogs::instance().openFile(QStringLiteral("选择图片"), m_dataFolder,
+                                     QStringLiteral("图片 (*.png *.jpg *.jpeg *.bmp *.gif)"));
     ReportObject o;
     o.kind = ObjectKind::Picture;
     o.rect = QRectF(2, 1, 25, 20);
@@ -230,11 +224,10 @@ void ReportDesigner::insertPicture()
     m_doc->addObject(o, m_doc->selectedBand());
 }
 
-bool ReportDesigner::save()
-{
+bool ReportDesigner::save() {
     if (m_fileName.isEmpty()) {
-        const QString path = Dialogs::instance().saveFile(
-            QStringLiteral("另存为"), m_dataFolder, QStringLiteral("报表模板 (*.fr3 *.prt)"));
+        const QString path = Dialogs::instance().saveFile(QStringLiteral("另存为"), m_dataFolder,
+                                                          QStringLiteral("报表模板 (*.fr3 *.prt)"));
         return !path.isEmpty() && saveAs(path);
     }
     const QString path = QDir(m_dataFolder).filePath(m_fileName);
@@ -247,8 +240,7 @@ bool ReportDesigner::save()
     return true;
 }
 
-bool ReportDesigner::saveAs(const QString &fileName)
-{
+bool ReportDesigner::saveAs(const QString &fileName) {
     // A bare name goes into the data folder, where the program looks for templates.
     const QFileInfo info(fileName);
     const QString previousFolder = m_dataFolder, previousName = m_fileName;
@@ -267,8 +259,7 @@ bool ReportDesigner::saveAs(const QString &fileName)
     return false;
 }
 
-void ReportDesigner::preview()
-{
+void ReportDesigner::preview() {
     ReportBuilder builder(m_doc->reportTemplate());
     builder.setDatasets(m_datasets);
     builder.setVariables(m_variables);
@@ -276,15 +267,13 @@ void ReportDesigner::preview()
     ModalRunner::run(dialog);
 }
 
-void ReportDesigner::updateTitle()
-{
-    setWindowTitle(QStringLiteral("报表设计 - ")
-                   + (m_fileName.isEmpty() ? QStringLiteral("新报表") : m_fileName)
-                   + (m_doc->isModified() ? QStringLiteral(" *") : QString()));
+void ReportDesigner::updateTitle() {
+    setWindowTitle(QStringLiteral("报表设计 - ") +
+                   (m_fileName.isEmpty() ? QStringLiteral("新报表") : m_fileName) +
+                   (m_doc->isModified() ? QStringLiteral(" *") : QString()));
 }
 
-bool ReportDesigner::askToSave()
-{
+bool ReportDesigner::askToSave() {
     if (!m_doc->isModified())
         return true;
     if (Dialogs::instance().ask(QStringLiteral("报表已修改，要保存吗?")))
@@ -292,8 +281,7 @@ bool ReportDesigner::askToSave()
     return true;
 }
 
-void ReportDesigner::closeEvent(QCloseEvent *event)
-{
+void ReportDesigner::closeEvent(QCloseEvent *event) {
     if (!m_closing && !askToSave()) {
         event->ignore();
         return;
@@ -301,8 +289,7 @@ void ReportDesigner::closeEvent(QCloseEvent *event)
     QDialog::closeEvent(event);
 }
 
-void ReportDesigner::reject()
-{
+void ReportDesigner::reject() {
     if (!askToSave())
         return;
     m_closing = true;

@@ -17,26 +17,23 @@ namespace zentavo {
 
 namespace {
 
-QPageLayout layoutFor(const PreparedPage &page)
-{
+QPageLayout layoutFor(const PreparedPage &page) {
     // QPageSize is portrait; the orientation turns it for wide pages such as continuous forms.
     const bool landscape = page.width > page.height;
-    const QSizeF portrait = landscape ? QSizeF(page.height, page.width)
-                                      : QSizeF(page.width, page.height);
-    return QPageLayout(QPageSize(portrait, QPageSize::Millimeter, QString(),
-                                 QPageSize::ExactMatch),
+    const QSizeF portrait =
+        landscape ? QSizeF(page.height, page.width) : QSizeF(page.width, page.height);
+    return QPageLayout(QPageSize(portrait, QPageSize::Millimeter, QString(), QPageSize::ExactMatch),
                        landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
                        QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
 }
 
 // Code points that CJK fonts draw with the glyph of a unified ideograph: Kangxi radicals
 // and radical supplements (U+2E80..U+2FDF) mapped to that ideograph.
-const QHash<ushort, ushort> &radicalTwins()
-{
+const QHash<ushort, ushort> &radicalTwins() {
     static const QHash<ushort, ushort> twins = [] {
         QHash<ushort, ushort> map;
-        for (const QString &family : {QStringLiteral("Noto Sans CJK SC"),
-                                      QStringLiteral("Noto Serif CJK SC")}) {
+        for (const QString &family :
+             {QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Serif CJK SC")}) {
             QFont font(family);
             font.setPixelSize(64);
             const QRawFont raw = QRawFont::fromFont(font);
@@ -75,8 +72,7 @@ const QHash<ushort, ushort> &radicalTwins()
 // lowest code point the font maps to it. Noto CJK maps 心, 日, 人, 民, ... and their radical
 // twins to the same glyphs, so copied or extracted text would come out as radicals. The
 // ToUnicode maps are plain text of fixed-width hex codes, so they are corrected in place.
-void fixTextLayer(const QString &path)
-{
+void fixTextLayer(const QString &path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadWrite))
         return;
@@ -112,8 +108,7 @@ void fixTextLayer(const QString &path)
 
 } // namespace
 
-bool ReportExporter::toPdf(const PreparedReport &report, const QString &path, QString *error)
-{
+bool ReportExporter::toPdf(const PreparedReport &report, const QString &path, QString *error) {
     QPdfWriter writer(path);
     writer.setResolution(600);
     writer.setCreator(QStringLiteral("Zentavo"));
@@ -145,13 +140,12 @@ bool ReportExporter::toPdf(const PreparedReport &report, const QString &path, QS
 }
 
 QStringList ReportExporter::toImages(const PreparedReport &report, const QString &prefix,
-                                     const QString &format, int dpi, QString *error)
-{
+                                     const QString &format, int dpi, QString *error) {
     QStringList files;
-    const QString fmt = format.toUpper() == QLatin1String("JPG") ? QStringLiteral("JPEG")
-                                                                  : format.toUpper();
-    const QString ext = fmt == QLatin1String("JPEG") ? QStringLiteral("jpg")
-                                                      : QStringLiteral("png");
+    const QString fmt =
+        format.toUpper() == QLatin1String("JPG") ? QStringLiteral("JPEG") : format.toUpper();
+    const QString ext =
+        fmt == QLatin1String("JPEG") ? QStringLiteral("jpg") : QStringLiteral("png");
     QString base = prefix;
     if (base.endsWith(u'.' + ext, Qt::CaseInsensitive))
         base.chop(ext.size() + 1);
@@ -168,17 +162,15 @@ QStringList ReportExporter::toImages(const PreparedReport &report, const QString
     return files;
 }
 
-QList<QStringList> ReportExporter::textRows(const PreparedReport &report)
-{
+QList<QStringList> ReportExporter::textRows(const PreparedReport &report) {
     QList<QStringList> rows;
     for (const PreparedPage &page : report.pages) {
         QList<const PreparedItem *> texts;
         for (const PreparedItem &it : page.items)
             if (it.kind == PreparedItem::Text && !it.text.trimmed().isEmpty())
                 texts << &it;
-        std::stable_sort(texts.begin(), texts.end(), [](auto *a, auto *b) {
-            return a->rect.top() < b->rect.top();
-        });
+        std::stable_sort(texts.begin(), texts.end(),
+                         [](auto *a, auto *b) { return a->rect.top() < b->rect.top(); });
         // Items whose tops lie within 1 mm of the line's first item share a line.
         for (qsizetype i = 0; i < texts.size();) {
             const double top = texts[i]->rect.top();
@@ -186,9 +178,8 @@ QList<QStringList> ReportExporter::textRows(const PreparedReport &report)
             while (j < texts.size() && texts[j]->rect.top() - top < 1.0)
                 ++j;
             QList<const PreparedItem *> line(texts.begin() + i, texts.begin() + j);
-            std::stable_sort(line.begin(), line.end(), [](auto *a, auto *b) {
-                return a->rect.left() < b->rect.left();
-            });
+            std::stable_sort(line.begin(), line.end(),
+                             [](auto *a, auto *b) { return a->rect.left() < b->rect.left(); });
             QStringList row;
             for (const PreparedItem *it : line)
                 row << it->text;
@@ -199,8 +190,7 @@ QList<QStringList> ReportExporter::textRows(const PreparedReport &report)
     return rows;
 }
 
-bool ReportExporter::toXlsx(const PreparedReport &report, const QString &path, QString *error)
-{
+bool ReportExporter::toXlsx(const PreparedReport &report, const QString &path, QString *error) {
     const QByteArray file = QFile::encodeName(path);
     lxw_workbook *wb = workbook_new(file.constData());
     if (!wb) {
@@ -222,24 +212,22 @@ bool ReportExporter::toXlsx(const PreparedReport &report, const QString &path, Q
                 worksheet_write_number(ws, lxw_row_t(r), lxw_col_t(c), d, nullptr);
             } else {
                 const QByteArray utf8 = t.toUtf8();
-                worksheet_write_string(ws, lxw_row_t(r), lxw_col_t(c), utf8.constData(),
-                                       nullptr);
+                worksheet_write_string(ws, lxw_row_t(r), lxw_col_t(c), utf8.constData(), nullptr);
             }
         }
     }
     const lxw_error rc = workbook_close(wb);
     if (rc != LXW_NO_ERROR) {
         if (error)
-            *error = QStringLiteral("无法写入文件 ") + path + QStringLiteral("：")
-                     + QString::fromUtf8(lxw_strerror(rc));
+            *error = QStringLiteral("无法写入文件 ") + path + QStringLiteral("：") +
+                     QString::fromUtf8(lxw_strerror(rc));
         return false;
     }
     return true;
 }
 
 bool ReportExporter::print(const PreparedReport &report, QPrinter &printer, int first, int last,
-                           QString *error)
-{
+                           QString *error) {
     const int count = report.pageCount();
     if (first <= 0)
         first = 1;

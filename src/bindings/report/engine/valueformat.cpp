@@ -7,8 +7,7 @@
 
 namespace zentavo {
 
-double roundHalfEven(double value, int decimals)
-{
+double roundHalfEven(double value, int decimals) {
     const double scale = std::pow(10.0, decimals);
     const double scaled = value * scale;
     const double floorv = std::floor(scaled);
@@ -23,8 +22,7 @@ double roundHalfEven(double value, int decimals)
     return r / scale;
 }
 
-QString formatNumber(double value, const QString &pattern)
-{
+QString formatNumber(double value, const QString &pattern) {
     if (pattern.isEmpty())
         return plainText(value);
     // Split the pattern into prefix, number part and suffix.
@@ -76,8 +74,7 @@ QString formatNumber(double value, const QString &pattern)
     return prefix + (negative ? QStringLiteral("-") : QString()) + out + suffix;
 }
 
-bool toDateTime(const QVariant &value, QDateTime *out)
-{
+bool toDateTime(const QVariant &value, QDateTime *out) {
     switch (value.typeId()) {
     case QMetaType::QDate:
         *out = QDateTime(value.toDate(), QTime(0, 0));
@@ -102,8 +99,7 @@ bool toDateTime(const QVariant &value, QDateTime *out)
     }
 }
 
-bool toNumber(const QVariant &value, double *out)
-{
+bool toNumber(const QVariant &value, double *out) {
     switch (value.typeId()) {
     case QMetaType::Int:
     case QMetaType::UInt:
@@ -130,8 +126,7 @@ bool toNumber(const QVariant &value, double *out)
     }
 }
 
-QString plainText(const QVariant &value)
-{
+QString plainText(const QVariant &value) {
     if (!value.isValid() || value.isNull())
         return {};
     switch (value.typeId()) {
@@ -158,8 +153,7 @@ QString plainText(const QVariant &value)
     }
 }
 
-QString formatValue(const QVariant &value, const DisplayFormat &format)
-{
+QString formatValue(const QVariant &value, const DisplayFormat &format) {
     if (!value.isValid() || value.isNull())
         return {};
     if (value.typeId() == QMetaType::QString && value.toString().isEmpty())
