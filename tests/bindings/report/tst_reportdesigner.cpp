@@ -5,6 +5,7 @@
 #include "bindings/report/engine/templatefile.h"
 #include "bindings/report/modalrunner.h"
 #include "bindings/report/preview/pagesetupdialog.h"
+#include "bindings/report/preview/reportpreview.h"
 #include "bindings/report/reportengine.h"
 #include "core/dialogs.h"
 #include "reportfixtures.h"
@@ -213,6 +214,38 @@ private slots:
         list->setCurrentItem(list->topLevelItem(1)->child(0));
         QCOMPARE(designer.document()->object(designer.insertSelectedField())->text,
                  QStringLiteral("[fd]"));
+        // Dropping a column on the page places it where it was dropped.
+        designer.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&designer));
+        DesignerCanvas *canvas = designer.canvas();
+        const QRectF area = canvas->bandRect(0);
+        const double s = canvas->pxPerMm();
+        const QString dropped = canvas->dropField(ds->child(0)->data(0, Qt::UserRole).toString(),
+                                                  area.topLeft() + QPointF(12.2 * s, 3.9 * s));
+        QCOMPARE(designer.document()->bandOf(dropped), 0);
+        QCOMPARE(designer.document()->object(dropped)->text, QStringLiteral("[sdbst.\"名称\"]"));
+        QCOMPARE(designer.document()->object(dropped)->rect.topLeft(), QPointF(12, 4));
+        QVERIFY(canvas->dropField("[x]", QPointF(1, 1)).isEmpty()); // outside every band
+        designer.document()->setSaved();
+    }
+
+    void previewButtonShowsTheDesignedReport() {
+        TableCursor rows = lines(3);
+        ReportDesigner designer(cheque(), {}, "x.fr3");
+        designer.setDatasets({{"sdbst", &rows}});
+        designer.document()->select({"yxmc"});
+        ReportObject o = *designer.document()->object("yxmc");
+        o.text = "中国银行";
+        designer.document()->updateObject("yxmc", o);
+        PreparedReport shown;
+        ModalRunner::install([&](QDialog &d) {
+            shown = qobject_cast<ReportPreview *>(&d)->report();
+            return int(QDialog::Rejected);
+        });
+        designer.findChild<QAction *>("previewAction")->trigger();
+        QCOMPARE(shown.item(0, "yxmc")->text, QStringLiteral("中国银行"));
+        QCOMPARE(shown.pageCount(), 3); // one row fits below the cheque's header
+        QCOMPARE(shown.item(2, "mc")->text, QStringLiteral("商品3"));
         designer.document()->setSaved();
     }
 

@@ -4,7 +4,10 @@
 #include "bindings/report/engine/barcodeencoder.h"
 #include "bindings/report/engine/reportpainter.h"
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <cmath>
@@ -70,6 +73,7 @@ DesignerCanvas::DesignerCanvas(DesignerDocument *doc, QWidget *parent)
     setAccessibleName(QStringLiteral("设计页面"));
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
+    setAcceptDrops(true);
     connect(doc, &DesignerDocument::changed, this, [this] {
         updateGeometry();
         resize(sizeHint());
@@ -381,6 +385,44 @@ void DesignerCanvas::keyPressEvent(QKeyEvent *e) {
         m_doc->resizeSelection(dx, dy);
     else
         m_doc->moveSelection(dx, dy);
+}
+
+void DesignerCanvas::mouseDoubleClickEvent(QMouseEvent *e) {
+    const QString hit = objectAt(e->position());
+    if (!hit.isEmpty())
+        emit objectDoubleClicked(hit);
+}
+
+QString DesignerCanvas::dropField(const QString &text, const QPointF &pos) {
+    const int band = bandAt(pos);
+    if (band < 0 || text.isEmpty())
+        return {};
+    const double s = pxPerMm();
+    const QRectF area = bandRect(band);
+    ReportObject o;
+    o.kind = ObjectKind::Text;
+    o.rect = QRectF(std::max(0.0, snap((pos.x() - area.left()) / s)),
+                    std::max(0.0, snap((pos.y() - area.top()) / s)), 30, 6);
+    o.text = text;
+    return m_doc->addObject(o, band);
+}
+
+void DesignerCanvas::dragEnterEvent(QDragEnterEvent *e) {
+    if (e->mimeData()->hasFormat(QLatin1String(kFieldMime)))
+        e->acceptProposedAction();
+}
+
+void DesignerCanvas::dragMoveEvent(QDragMoveEvent *e) {
+    if (e->mimeData()->hasFormat(QLatin1String(kFieldMime)) && bandAt(e->position()) >= 0)
+        e->acceptProposedAction();
+    else
+        e->ignore();
+}
+
+void DesignerCanvas::dropEvent(QDropEvent *e) {
+    const QString text = QString::fromUtf8(e->mimeData()->data(QLatin1String(kFieldMime)));
+    if (!dropField(text, e->position()).isEmpty())
+        e->acceptProposedAction();
 }
 
 } // namespace zentavo

@@ -338,6 +338,13 @@ void ObjectInspector::commitBand() {
     }
 }
 
+void ObjectInspector::focusText() {
+    if (m_text->isEnabled()) {
+        m_text->setFocus();
+        m_text->selectAll();
+    }
+}
+
 bool ObjectInspector::eventFilter(QObject *watched, QEvent *event) {
     if (watched == m_text && event->type() == QEvent::FocusOut)
         commitObject();

@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QMenu>
+#include <QMimeData>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QToolBar>
@@ -27,6 +28,24 @@
 #include <QVBoxLayout>
 
 namespace zentavo {
+
+namespace {
+// Columns and variables can be dragged onto the page.
+class FieldTree : public QTreeWidget {
+public:
+    using QTreeWidget::QTreeWidget;
+
+protected:
+    QMimeData *mimeData(const QList<QTreeWidgetItem *> &items) const override {
+        if (items.isEmpty() || !items.first()->parent())
+            return nullptr;
+        auto *data = new QMimeData;
+        data->setData(QLatin1String(DesignerCanvas::kFieldMime),
+                      items.first()->data(0, Qt::UserRole).toString().toUtf8());
+        return data;
+    }
+};
+} // namespace
 
 ReportDesigner::ReportDesigner(const ReportTemplate &tpl, const QString &dataFolder,
                                const QString &fileName, QWidget *parent)
@@ -135,7 +154,9 @@ void ReportDesigner::buildUi() {
             [this, zoom] { m_canvas->setZoom(zoom->currentData().toInt() / 100.0); });
 
     auto *split = new QSplitter(this);
-    m_fields = new QTreeWidget(split);
+    m_fields = new FieldTree(split);
+    m_fields->setDragEnabled(true);
+    m_fields->setDragDropMode(QAbstractItemView::DragOnly);
     m_fields->setObjectName(QStringLiteral("fieldList"));
     m_fields->setAccessibleName(QStringLiteral("数据字段"));
     m_fields->setHeaderLabel(QStringLiteral("数据字段"));
@@ -146,6 +167,8 @@ void ReportDesigner::buildUi() {
     m_scroll->setWidget(m_canvas);
     m_scroll->setBackgroundRole(QPalette::Dark);
     m_inspector = new ObjectInspector(m_doc, split);
+    connect(m_canvas, &DesignerCanvas::objectDoubleClicked, m_inspector,
+            &ObjectInspector::focusText);
     split->addWidget(m_fields);
     split->addWidget(m_scroll);
     split->addWidget(m_inspector);
@@ -163,16 +186,20 @@ void ReportDesigner::setDatasets(const QHash<QString, ReportCursor *> &datasets,
     names.sort();
     for (const QString &name : names) {
         auto *top = new QTreeWidgetItem(m_fields, {name});
-        for (const QString &col : datasets.value(name)->columns())
-            new QTreeWidgetItem(top, {col});
+        for (const QString &col : datasets.value(name)->columns()) {
+            auto *item = new QTreeWidgetItem(top, {col});
+            item->setData(0, Qt::UserRole, QStringLiteral("[%1.\"%2\"]").arg(name, col));
+        }
         top->setExpanded(true);
     }
     QStringList vars = variables.keys();
     vars.sort();
     if (!vars.isEmpty()) {
         auto *top = new QTreeWidgetItem(m_fields, {QStringLiteral("变量")});
-        for (const QString &v : vars)
-            new QTreeWidgetItem(top, {v});
+        for (const QString &v : vars) {
+            auto *item = new QTreeWidgetItem(top, {v});
+            item->setData(0, Qt::UserRole, u'[' + v + u']');
+        }
         top->setExpanded(true);
     }
     m_inspector->setDatasetNames(names);
@@ -182,18 +209,14 @@ QString ReportDesigner::insertSelectedField() {
     QTreeWidgetItem *item = m_fields->currentItem();
     if (!item || !item->parent())
         return {};
-    const QString group = item->parent()->text(0);
     if (m_doc->selectedBand() < 0) {
-        Dialogs::instance().warn(QStringLiteral("请先选择要放置字段的区域。"));
+        Dialogs::instance().warn(QStringLiteral("请先添加或选择要放置对象的区域。"));
         return {};
     }
-    if (!m_datasets.contains(group)) {
-        ReportObject o;
-        o.rect = QRectF(2, 1, 30, 6);
-        o.text = u'[' + item->text(0) + u']';
-        return m_doc->addObject(o, m_doc->selectedBand());
-    }
-    return m_doc->insertField(group, item->text(0));
+    ReportObject o;
+    o.rect = QRectF(2, 1, 30, 6);
+    o.text = item->data(0, Qt::UserRole).toString();
+    return m_doc->addObject(o, m_doc->selectedBand());
 }
 
 void ReportDesigner::insert(ObjectKind kind) {
