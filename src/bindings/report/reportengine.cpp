@@ -10,6 +10,7 @@
 
 #include <QDialog>
 #include <QDir>
+#include <QFileInfo>
 #include <QPrinter>
 #include <QPrinterInfo>
 
@@ -20,7 +21,15 @@ ReportEngine::ReportEngine(const QString &dataFolder) : m_dataFolder(dataFolder)
 ReportEngine::~ReportEngine() = default;
 
 QString ReportEngine::filePath() const {
-    return QDir(m_dataFolder).filePath(m_fileName);
+    const QDir dir(m_dataFolder);
+    const QString exact = dir.filePath(m_fileName);
+    if (m_fileName.isEmpty() || QFileInfo::exists(exact))
+        return exact;
+    // Templates come from a system whose file names ignore letter case ("DZD.FR3").
+    for (const QString &entry : dir.entryList(QDir::Files))
+        if (entry.compare(m_fileName, Qt::CaseInsensitive) == 0)
+            return dir.filePath(entry);
+    return exact;
 }
 
 bool ReportEngine::Load(const QString &fileName) {
@@ -115,7 +124,9 @@ bool ReportEngine::PrintDirect() {
 }
 
 void ReportEngine::Design(QWidget *parent) {
-    ReportDesigner designer(m_tpl, m_dataFolder, m_fileName, parent);
+    // Saving goes to the file that was read, whatever the letter case the caller used.
+    const QString stored = m_fileName.isEmpty() ? QString() : QFileInfo(filePath()).fileName();
+    ReportDesigner designer(m_tpl, m_dataFolder, stored, parent);
     designer.setDatasets(m_datasets, m_variables);
     ModalRunner::run(designer);
     m_tpl = designer.reportTemplate();

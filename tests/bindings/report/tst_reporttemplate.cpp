@@ -199,6 +199,11 @@ private slots:
         QVERIFY(engine.Load("送货单.fr3"));
         QCOMPARE(engine.filePath(), dir.filePath("送货单.fr3"));
         QVERIFY(engine.reportTemplate() == t);
+        // Names differing only in letter case find the file, as they did where the data
+        // folder came from.
+        QVERIFY(TemplateFile::save(dir.filePath("DZD.FR3"), t).ok());
+        QVERIFY(engine.Load("dzd.fr3"));
+        QCOMPARE(engine.filePath(), dir.filePath("DZD.FR3"));
     }
 
     void shippedTemplatesLoad_data() {
