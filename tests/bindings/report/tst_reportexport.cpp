@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QPrinter>
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -145,6 +146,23 @@ private slots:
         QVERIFY(!back.load(dir.filePath("junk.zrp"), &error));
         QVERIFY(!error.isEmpty());
         QVERIFY(back == r); // a failed load leaves the report as it was
+    }
+
+    void printsThePageRangeOnAPrinter() {
+        QTemporaryDir dir;
+        ReportEngine engine(templatesDir());
+        deliveryNote(engine);
+        const PreparedReport r = engine.PreparePages();
+        QCOMPARE(r.pageCount(), 2);
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(dir.filePath("printed.pdf"));
+        QVERIFY(ReportExporter::print(r, printer, 2, 2));
+        const QString info = run("pdfinfo", {dir.filePath("printed.pdf")});
+        QVERIFY2(info.contains(QRegularExpression("Pages:\\s+1\\b")), qPrintable(info));
+        const QString text = run("pdftotext", {"-enc", "UTF-8", dir.filePath("printed.pdf"), "-"});
+        QVERIFY(text.contains(QStringLiteral("商品20")));
+        QVERIFY(!text.contains(QStringLiteral("商品1\n")));
     }
 
     void printDirectWithoutPrinterSaysSoAndReportsFailure() {
