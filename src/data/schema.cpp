@@ -72,6 +72,28 @@ QList<ColumnDef> lineColumns()
                  {"采购单号", K::Text}});
 }
 
+// Version 2: 销货单位 also holds imported seller units, so the company's own row carries a
+// marker (see CompanyProfile); at most one row may have it.
+QList<ColumnDef> companyMarker() { return cols({{"本公司", K::YesNo}}); }
+
+QStringList companyMarkerIndex()
+{
+    return {"CREATE UNIQUE INDEX IF NOT EXISTS ix_company_row ON 销货单位(本公司) "
+            "WHERE 本公司=1"};
+}
+
+// Marks the row the first version used as the company row: the first in 中文简称 order among
+// the rows that hold company data (seller units bring only the four unit columns).
+QStringList companyMarkerUpgrade()
+{
+    return QStringList{"ALTER TABLE 销货单位 ADD COLUMN 本公司 INTEGER",
+                       "UPDATE 销货单位 SET 本公司=1 WHERE rowid=(SELECT rowid FROM 销货单位 "
+                       "WHERE coalesce(中文名称,'')<>'' OR coalesce(中文简称,'')<>'' "
+                       "OR coalesce(月天格式,'')<>'' OR 公司图标 IS NOT NULL "
+                       "ORDER BY 中文简称, rowid LIMIT 1)"} +
+           companyMarkerIndex();
+}
+
 QList<TableDef> buildTables()
 {
     QList<TableDef> t;
@@ -135,7 +157,8 @@ QList<TableDef> buildTables()
                                     {"是否按客户选择", K::YesNo},
                                     {"是否自动追加", K::YesNo},
                                     {"标准P数", K::Long}}) +
-                              texts({"单位名称", "纳税人识别号", "地址电话", "开户行及帐号"})});
+                              texts({"单位名称", "纳税人识别号", "地址电话", "开户行及帐号"}) +
+                              companyMarker()});
     t.append({"购货单位", texts({"单位名称", "纳税人识别号", "地址电话", "开户行及帐号"})});
     t.append({"purm", cols({{"单据编号", K::Text},
                             {"日期", K::Date},
@@ -205,7 +228,7 @@ QString quoted(const QString &name) { return QLatin1Char('"') + name + QLatin1Ch
 // Indexes for the lookups the windows make; the list grows with the windows that need them.
 QStringList indexStatements()
 {
-    return {
+    return QStringList{
         "CREATE INDEX IF NOT EXISTS ix_cust_father ON cust(fatherId)",
         "CREATE INDEX IF NOT EXISTS ix_cust_name ON cust(客户名称)",
         "CREATE INDEX IF NOT EXISTS ix_cust_sp_name ON cust_sp(客户名称, id)",
@@ -222,12 +245,12 @@ QStringList indexStatements()
         "CREATE INDEX IF NOT EXISTS ix_purd_no ON purd(单据编号)",
         "CREATE INDEX IF NOT EXISTS ix_detail_cid ON detail(cid)",
         "CREATE INDEX IF NOT EXISTS ix_title_no ON title(发票号码)",
-    };
+    } + companyMarkerIndex();
 }
 
 } // namespace
 
-int currentVersion() { return 1; }
+int currentVersion() { return 2; }
 
 const QList<TableDef> &tables()
 {
@@ -259,8 +282,10 @@ QStringList createStatements()
 QStringList upgradeStatements(int from)
 {
     // Each released version's step goes here; version 1 is the first.
-    Q_UNUSED(from);
-    return {};
+    switch (from) {
+    case 1: return companyMarkerUpgrade();
+    default: return {};
+    }
 }
 
 bool isCurrency(const QString &tableName, const QString &column)

@@ -1,0 +1,187 @@
+#include "bindings/report/engine/reportexporter.h"
+
+#include "bindings/report/engine/reportpainter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPdfWriter>
+#include <QPrinter>
+#include <algorithm>
+#include <xlsxwriter.h>
+
+namespace zentavo {
+
+namespace {
+
+QPageLayout layoutFor(const PreparedPage &page)
+{
+    // QPageSize is portrait; the orientation turns it for wide pages such as continuous forms.
+    const bool landscape = page.width > page.height;
+    const QSizeF portrait = landscape ? QSizeF(page.height, page.width)
+                                      : QSizeF(page.width, page.height);
+    return QPageLayout(QPageSize(portrait, QPageSize::Millimeter, QString(),
+                                 QPageSize::ExactMatch),
+                       landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                       QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+}
+
+} // namespace
+
+bool ReportExporter::toPdf(const PreparedReport &report, const QString &path, QString *error)
+{
+    QPdfWriter writer(path);
+    writer.setResolution(600);
+    writer.setCreator(QStringLiteral("Zentavo"));
+    const PreparedPage blank;
+    const QList<PreparedPage> &pages = report.pages;
+    writer.setPageLayout(layoutFor(pages.isEmpty() ? blank : pages.first()));
+    QPainter p;
+    if (!p.begin(&writer)) {
+        if (error)
+            *error = QStringLiteral("无法写入文件 ") + path;
+        return false;
+    }
+    const double s = writer.resolution() / 25.4;
+    for (int i = 0; i < pages.size(); ++i) {
+        if (i > 0) {
+            writer.setPageLayout(layoutFor(pages[i]));
+            writer.newPage();
+        }
+        ReportPainter::paintPage(p, pages[i], s);
+    }
+    p.end();
+    if (!QFileInfo(path).exists() || QFileInfo(path).size() == 0) {
+        if (error)
+            *error = QStringLiteral("无法写入文件 ") + path;
+        return false;
+    }
+    return true;
+}
+
+QStringList ReportExporter::toImages(const PreparedReport &report, const QString &prefix,
+                                     const QString &format, int dpi, QString *error)
+{
+    QStringList files;
+    const QString fmt = format.toUpper() == QLatin1String("JPG") ? QStringLiteral("JPEG")
+                                                                  : format.toUpper();
+    const QString ext = fmt == QLatin1String("JPEG") ? QStringLiteral("jpg")
+                                                      : QStringLiteral("png");
+    QString base = prefix;
+    if (base.endsWith(u'.' + ext, Qt::CaseInsensitive))
+        base.chop(ext.size() + 1);
+    for (int i = 0; i < report.pages.size(); ++i) {
+        const QString file = QStringLiteral("%1_%2.%3").arg(base).arg(i + 1).arg(ext);
+        const QImage img = ReportPainter::renderPage(report.pages[i], dpi);
+        if (!img.save(file, fmt.toLatin1().constData(), fmt == QLatin1String("JPEG") ? 92 : -1)) {
+            if (error)
+                *error = QStringLiteral("无法写入文件 ") + file;
+            return {};
+        }
+        files << file;
+    }
+    return files;
+}
+
+QList<QStringList> ReportExporter::textRows(const PreparedReport &report)
+{
+    QList<QStringList> rows;
+    for (const PreparedPage &page : report.pages) {
+        QList<const PreparedItem *> texts;
+        for (const PreparedItem &it : page.items)
+            if (it.kind == PreparedItem::Text && !it.text.trimmed().isEmpty())
+                texts << &it;
+        std::stable_sort(texts.begin(), texts.end(), [](auto *a, auto *b) {
+            return a->rect.top() < b->rect.top();
+        });
+        // Items whose tops lie within 1 mm of the line's first item share a line.
+        for (qsizetype i = 0; i < texts.size();) {
+            const double top = texts[i]->rect.top();
+            qsizetype j = i;
+            while (j < texts.size() && texts[j]->rect.top() - top < 1.0)
+                ++j;
+            QList<const PreparedItem *> line(texts.begin() + i, texts.begin() + j);
+            std::stable_sort(line.begin(), line.end(), [](auto *a, auto *b) {
+                return a->rect.left() < b->rect.left();
+            });
+            QStringList row;
+            for (const PreparedItem *it : line)
+                row << it->text;
+            rows << row;
+            i = j;
+        }
+    }
+    return rows;
+}
+
+bool ReportExporter::toXlsx(const PreparedReport &report, const QString &path, QString *error)
+{
+    const QByteArray file = QFile::encodeName(path);
+    lxw_workbook *wb = workbook_new(file.constData());
+    if (!wb) {
+        if (error)
+            *error = QStringLiteral("无法写入文件 ") + path;
+        return false;
+    }
+    lxw_worksheet *ws = workbook_add_worksheet(wb, nullptr);
+    const QList<QStringList> rows = textRows(report);
+    for (int r = 0; r < rows.size(); ++r) {
+        for (int c = 0; c < rows[r].size(); ++c) {
+            const QString t = rows[r][c];
+            const QString tt = t.trimmed();
+            bool ok = false;
+            const double d = tt.toDouble(&ok);
+            // Codes such as "0012" stay text; amounts become numbers the sheet can add up.
+            const bool leadingZero = tt.size() > 1 && tt.startsWith(u'0') && tt[1] != u'.';
+            if (ok && !leadingZero) {
+                worksheet_write_number(ws, lxw_row_t(r), lxw_col_t(c), d, nullptr);
+            } else {
+                const QByteArray utf8 = t.toUtf8();
+                worksheet_write_string(ws, lxw_row_t(r), lxw_col_t(c), utf8.constData(),
+                                       nullptr);
+            }
+        }
+    }
+    const lxw_error rc = workbook_close(wb);
+    if (rc != LXW_NO_ERROR) {
+        if (error)
+            *error = QStringLiteral("无法写入文件 ") + path + QStringLiteral("：")
+                     + QString::fromUtf8(lxw_strerror(rc));
+        return false;
+    }
+    return true;
+}
+
+bool ReportExporter::print(const PreparedReport &report, QPrinter &printer, int first, int last,
+                           QString *error)
+{
+    const int count = report.pageCount();
+    if (first <= 0)
+        first = 1;
+    if (last <= 0 || last > count)
+        last = count;
+    if (count == 0 || first > last)
+        return true;
+    printer.setFullPage(true);
+    printer.setPageLayout(layoutFor(report.pages[first - 1]));
+    QPainter p;
+    if (!p.begin(&printer)) {
+        if (error)
+            *error = QStringLiteral("打印机无法开始打印");
+        return false;
+    }
+    const double s = printer.resolution() / 25.4;
+    for (int i = first - 1; i < last; ++i) {
+        if (i > first - 1) {
+            printer.setPageLayout(layoutFor(report.pages[i]));
+            printer.newPage();
+        }
+        ReportPainter::paintPage(p, report.pages[i], s);
+    }
+    p.end();
+    return true;
+}
+
+} // namespace zentavo

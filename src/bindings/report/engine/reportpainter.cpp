@@ -1,0 +1,211 @@
+#include "bindings/report/engine/reportpainter.h"
+
+#include <QFontMetricsF>
+#include <QHash>
+
+namespace zentavo {
+
+namespace {
+const QString kSans = QStringLiteral("Noto Sans CJK SC");
+const QString kSerif = QStringLiteral("Noto Serif CJK SC");
+
+QRectF toPx(const QRectF &mm, double s)
+{
+    return {mm.x() * s, mm.y() * s, mm.width() * s, mm.height() * s};
+}
+
+void drawFrame(QPainter &p, const QRectF &r, const ReportFrame &f, double s)
+{
+    if (!f.any())
+        return;
+    QPen pen(f.color, std::max(1.0, f.width * s), Qt::SolidLine, Qt::SquareCap);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    if (f.left && f.top && f.right && f.bottom) {
+        p.drawRect(r);
+        return;
+    }
+    if (f.left)
+        p.drawLine(r.topLeft(), r.bottomLeft());
+    if (f.top)
+        p.drawLine(r.topLeft(), r.topRight());
+    if (f.right)
+        p.drawLine(r.topRight(), r.bottomRight());
+    if (f.bottom)
+        p.drawLine(r.bottomLeft(), r.bottomRight());
+}
+
+QRectF fitted(const QSizeF &image, const QRectF &box)
+{
+    if (image.isEmpty())
+        return box;
+    const QSizeF sz = image.scaled(box.size(), Qt::KeepAspectRatio);
+    return {box.x() + (box.width() - sz.width()) / 2, box.y() + (box.height() - sz.height()) / 2,
+            sz.width(), sz.height()};
+}
+
+// Text measuring happens at 10 px per mm, independent of any screen.
+const QImage &measureDevice()
+{
+    static QImage img = [] {
+        QImage i(1, 1, QImage::Format_RGB32);
+        i.setDotsPerMeterX(10000);
+        i.setDotsPerMeterY(10000);
+        return i;
+    }();
+    return img;
+}
+} // namespace
+
+QString ReportPainter::mapFamily(const QString &family)
+{
+    static const QHash<QString, QString> map = {
+        {QStringLiteral("宋体"), kSerif},       {QStringLiteral("新宋体"), kSerif},
+        {QStringLiteral("SimSun"), kSerif},     {QStringLiteral("NSimSun"), kSerif},
+        {QStringLiteral("仿宋"), kSerif},       {QStringLiteral("仿宋_GB2312"), kSerif},
+        {QStringLiteral("楷体"), kSerif},       {QStringLiteral("楷体_GB2312"), kSerif},
+        {QStringLiteral("华文宋体"), kSerif},   {QStringLiteral("STSong"), kSerif},
+        {QStringLiteral("黑体"), kSans},        {QStringLiteral("SimHei"), kSans},
+        {QStringLiteral("微软雅黑"), kSans},    {QStringLiteral("Microsoft YaHei"), kSans},
+        {QStringLiteral("幼圆"), kSans},        {QStringLiteral("隶书"), kSerif},
+    };
+    return map.value(family, family);
+}
+
+QFont ReportPainter::font(const ReportFont &f)
+{
+    static QHash<QString, QFont> cache;
+    const QString key = f.family + QString::number(f.size) + (f.bold ? u'b' : u'-')
+                        + (f.italic ? u'i' : u'-') + (f.underline ? u'u' : u'-');
+    auto it = cache.constFind(key);
+    if (it != cache.constEnd())
+        return *it;
+    QFont font;
+    const QString mapped = mapFamily(f.family.isEmpty() ? QStringLiteral("宋体") : f.family);
+    font.setFamilies({mapped, kSans, kSerif});
+    font.setPointSizeF(f.size > 0 ? f.size : 10.5);
+    font.setBold(f.bold);
+    font.setItalic(f.italic);
+    font.setUnderline(f.underline);
+    // Hinting would make widths depend on the resolution; layout must not.
+    font.setHintingPreference(QFont::PreferNoHinting);
+    cache.insert(key, font);
+    return font;
+}
+
+int ReportPainter::alignFlags(HAlign h, VAlign v, bool wordWrap)
+{
+    int flags = 0;
+    switch (h) {
+    case HAlign::Left: flags |= Qt::AlignLeft; break;
+    case HAlign::Center: flags |= Qt::AlignHCenter; break;
+    case HAlign::Right: flags |= Qt::AlignRight; break;
+    case HAlign::Justify: flags |= Qt::AlignJustify; break;
+    }
+    switch (v) {
+    case VAlign::Top: flags |= Qt::AlignTop; break;
+    case VAlign::Center: flags |= Qt::AlignVCenter; break;
+    case VAlign::Bottom: flags |= Qt::AlignBottom; break;
+    }
+    if (wordWrap)
+        flags |= Qt::TextWordWrap;
+    return flags;
+}
+
+double ReportPainter::textHeight(const ReportFont &f, const QString &text, double widthMm,
+                                 bool wordWrap)
+{
+    const QFontMetricsF fm(font(f), &measureDevice());
+    const double s = 10.0; // px per mm of the measuring device
+    const double w = std::max(1.0, (widthMm - 2 * kPadX) * s);
+    const QRectF r = fm.boundingRect(QRectF(0, 0, w, 1e6),
+                                     alignFlags(HAlign::Left, VAlign::Top, wordWrap),
+                                     text.isEmpty() ? QStringLiteral(" ") : text);
+    return r.height() / s + 2 * kPadY;
+}
+
+void ReportPainter::paintItem(QPainter &p, const PreparedItem &item, double s)
+{
+    const QRectF r = toPx(item.rect, s);
+    switch (item.kind) {
+    case PreparedItem::Text: {
+        if (item.fill.isValid())
+            p.fillRect(r, item.fill);
+        if (!item.text.isEmpty()) {
+            p.setFont(font(item.font));
+            p.setPen(item.color);
+            const QRectF inner = r.adjusted(kPadX * s, kPadY * s, -kPadX * s, -kPadY * s);
+            p.drawText(inner, alignFlags(item.hAlign, item.vAlign, item.wordWrap), item.text);
+        }
+        drawFrame(p, r, item.frame, s);
+        break;
+    }
+    case PreparedItem::Picture:
+        if (item.fill.isValid())
+            p.fillRect(r, item.fill);
+        if (!item.image.isNull()) {
+            p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+            p.drawImage(item.keepAspect ? fitted(item.image.size(), r) : r, item.image);
+        }
+        drawFrame(p, r, item.frame, s);
+        break;
+    case PreparedItem::Barcode:
+        if (!item.image.isNull()) {
+            // Bars stay sharp only without smoothing; a QR symbol keeps its square shape.
+            p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+            const bool square = item.symbology == QLatin1String("qr");
+            p.drawImage(square ? fitted(item.image.size(), r) : r, item.image);
+        } else if (!item.error.isEmpty()) {
+            ReportFont f;
+            f.family = QStringLiteral("黑体");
+            f.size = 7;
+            p.setFont(font(f));
+            p.setPen(Qt::red);
+            p.drawText(r, Qt::AlignCenter | Qt::TextWordWrap, item.error);
+        }
+        drawFrame(p, r, item.frame, s);
+        break;
+    case PreparedItem::Line: {
+        p.setPen(QPen(item.color, std::max(1.0, item.lineWidth * s), Qt::SolidLine,
+                      Qt::SquareCap));
+        p.drawLine(QLineF(item.line.p1() * s, item.line.p2() * s));
+        break;
+    }
+    case PreparedItem::Rect:
+        if (item.fill.isValid())
+            p.fillRect(r, item.fill);
+        drawFrame(p, r, item.frame, s);
+        break;
+    }
+}
+
+void ReportPainter::paintPage(QPainter &p, const PreparedPage &page, double s,
+                              const QString &highlight)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setRenderHint(QPainter::TextAntialiasing, true);
+    for (const PreparedItem &item : page.items) {
+        if (!highlight.isEmpty() && item.kind == PreparedItem::Text
+            && item.text.contains(highlight, Qt::CaseInsensitive))
+            p.fillRect(toPx(item.rect, s), QColor(255, 230, 0, 140));
+        paintItem(p, item, s);
+    }
+    p.restore();
+}
+
+QImage ReportPainter::renderPage(const PreparedPage &page, double dpi, const QString &highlight)
+{
+    const double s = dpi / 25.4;
+    QImage img(std::max(1, int(page.width * s + 0.5)), std::max(1, int(page.height * s + 0.5)),
+               QImage::Format_RGB32);
+    img.setDotsPerMeterX(int(dpi / 0.0254 + 0.5));
+    img.setDotsPerMeterY(int(dpi / 0.0254 + 0.5));
+    img.fill(Qt::white);
+    QPainter p(&img);
+    paintPage(p, page, s, highlight);
+    p.end();
+    return img;
+}
+
+} // namespace zentavo

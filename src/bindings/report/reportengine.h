@@ -1,0 +1,70 @@
+#pragma once
+// The program's report engine. Callers run Load first, then SetText, SetPicture, Hide and
+// BindDataset, then one of Preview, PrintDirect or Design.
+
+#include "bindings/report/engine/preparedreport.h"
+#include "bindings/report/engine/reporttemplate.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QImage>
+#include <QString>
+#include <QVariant>
+
+class QWidget;
+
+namespace zentavo {
+
+class ReportCursor;
+
+class ReportEngine {
+public:
+    explicit ReportEngine(const QString &dataFolder);
+    ~ReportEngine();
+
+    // Reads data folder + fileName. A missing file is no error: the report is empty. An
+    // unreadable or refused file is reported through Dialogs and gives an empty report.
+    // Returns true when a template was read.
+    bool Load(const QString &fileName);
+    // Object names the template lacks are skipped.
+    void SetText(const QString &objectName, const QString &text);
+    void SetPicture(const QString &objectName, const QImage &picture);
+    void SetPicture(const QString &objectName, const QByteArray &imageBytes);
+    void Hide(const QString &objectName);
+    // The cursor is not owned and must outlive the next Preview, PrintDirect or Design.
+    void BindDataset(const QString &userName, ReportCursor *cursor);
+    // A named value readable in expressions ([fd]).
+    void SetVariable(const QString &name, const QVariant &value);
+
+    // Builds the report anew and shows it in the preview window, modal.
+    void Preview(QWidget *parent = nullptr);
+    // Builds the report and prints it on the default printer without any dialog. False (and
+    // a message) when nothing was printed, so that the caller does not count it as printed.
+    bool PrintDirect();
+    // Opens the loaded template in the designer, modal; the designer saves it itself.
+    void Design(QWidget *parent = nullptr);
+
+    PreparedReport PreparePages() const;
+    bool ExportPdf(const QString &path);
+    bool ExportXlsx(const QString &path);
+    QStringList ExportImages(const QString &prefix, const QString &format = QStringLiteral("PNG"),
+                             int dpi = 150);
+
+    const ReportTemplate &reportTemplate() const { return m_tpl; }
+    ReportTemplate &reportTemplate() { return m_tpl; }
+    QString dataFolder() const { return m_dataFolder; }
+    QString fileName() const { return m_fileName; }
+    QString filePath() const;
+    const QHash<QString, ReportCursor *> &datasets() const { return m_datasets; }
+    const QHash<QString, QVariant> &variables() const { return m_variables; }
+
+private:
+    QString m_dataFolder;
+    QString m_fileName;
+    bool m_loaded = false;
+    ReportTemplate m_tpl;
+    QHash<QString, ReportCursor *> m_datasets;
+    QHash<QString, QVariant> m_variables;
+};
+
+} // namespace zentavo

@@ -1,0 +1,62 @@
+#pragma once
+// Proposes the number of the next delivery note or purchase document from the per-period
+// counters of djno, and advances a counter after a document is stored.
+//
+// A number is a prefix and a sequence of at least four digits (0001 ... 9999, then 10000 ...).
+// Delivery prefixes follow 月天格式: year+month, year+month+day, or the custom prefix; the
+// purchase number is "JH" + year + month. Reading and changing the counter happens in one
+// immediate transaction, so two programs on the same database never advance to the same
+// number, and the counter is never moved backwards.
+
+#include <QDate>
+#include <QString>
+#include <functional>
+#include <optional>
+
+namespace zentavo {
+
+class DataStore;
+
+class DocumentNumbering {
+public:
+    enum class Kind { Delivery, Purchase };
+    using TextSource = std::function<QString()>;
+    using Clock = std::function<QDate()>;
+    using Display = std::function<void(const QString &number)>;
+
+    explicit DocumentNumbering(DataStore &store, Kind kind = Kind::Delivery);
+
+    // Where the custom prefix comes from: the company window's zdgs edit, so that an unsaved
+    // change there already counts. Without a source the prefix is empty.
+    void setCustomPrefixSource(TextSource source) { m_customPrefix = std::move(source); }
+    // Where 月天格式 comes from; by default the stored company row.
+    void setModeSource(TextSource source) { m_mode = std::move(source); }
+    // Today's date; by default the system date.
+    void setClock(Clock clock) { m_clock = std::move(clock); }
+    // Called with every new proposal (the window writes it into its number box and focuses it).
+    void setDisplay(Display display) { m_display = std::move(display); }
+
+    // Computes the next number, resynchronising the counter with the greatest number stored
+    // today. Returns nothing, with a message, when that number does not end in digits; the
+    // counter is then left as it was and the number box keeps its text.
+    std::optional<QString> ShowNextNumber();
+    // Counts the stored document, then proposes the next number as ShowNextNumber does.
+    std::optional<QString> AdvanceNumber();
+
+    // The prefix a number gets today.
+    QString prefix() const;
+    // The sequence part: at least four digits.
+    static QString sequenceText(qint64 n);
+
+private:
+    std::optional<QString> propose(bool advance);
+
+    DataStore &m_store;
+    Kind m_kind;
+    TextSource m_customPrefix;
+    TextSource m_mode;
+    Clock m_clock;
+    Display m_display;
+};
+
+} // namespace zentavo

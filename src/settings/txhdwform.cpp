@@ -1,0 +1,396 @@
+#include "settings/txhdwform.h"
+
+#include "core/dialogs.h"
+#include "core/documentnumbering.h"
+#include "settings/companyprofile.h"
+
+#include <QAbstractItemView>
+#include <QBuffer>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QImageReader>
+#include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+namespace zentavo {
+
+namespace {
+
+constexpr qint64 kMaxLogoBytes = 4 * 1024 * 1024;
+
+QLabel *caption(const QString &text, QWidget *parent)
+{
+    auto *l = new QLabel(text, parent);
+    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return l;
+}
+
+QString withoutColon(QString s)
+{
+    if (s.endsWith(QStringLiteral("：")))
+        s.chop(1);
+    return s;
+}
+
+} // namespace
+
+Txhdwform::Txhdwform(CompanyProfile &company, QWidget *parent)
+    : QDialog(parent), m_company(company)
+{
+    setObjectName(QStringLiteral("xhdwform"));
+    setWindowTitle(QStringLiteral("公司资料"));
+    QFont f(QStringLiteral("宋体"));
+    f.setPixelSize(15);
+    setFont(f);
+    resize(643, 605);
+    build();
+
+    DataSet &rows = m_company.dataSet();
+    connect(&rows, &DataSet::rowChanged, this, &Txhdwform::refresh);
+    connect(&rows, &DataSet::currentRowChanged, this, &Txhdwform::refresh);
+    connect(&rows, &DataSet::rowsReset, this, &Txhdwform::refresh);
+    connect(&rows, &DataSet::stateChanged, this, &Txhdwform::refresh);
+    refresh();
+}
+
+void Txhdwform::build()
+{
+    auto *outer = new QVBoxLayout(this);
+    auto *grid = new QGridLayout;
+    outer->addLayout(grid);
+
+    // The identity is filled at first run and only shown here; the fax is kept editable.
+    struct Field {
+        const char *label;
+        const char *column;
+        const char *name;
+        bool editable;
+    };
+    const Field fields[] = {
+        {"中文名称：", "中文名称", "zwmc", false}, {"英文名称：", "英文名称", "ywmc", false},
+        {"中文简称：", "中文简称", "zwjc", false}, {"公司地址：", "公司地址", "gsdz", false},
+        {"公司电话：", "公司电话", "gsdh", false}, {"手机：", "手机", "sj", false},
+        {"公司传真：", "公司传真", "gscz", true},   {"公司网址：", "公司网址", "gswz", false},
+        {"公司邮箱：", "公司邮箱", "gsyx", false}, {"经营范围：", "经营范围", "jyfw", false},
+    };
+    int row = 0;
+    for (const Field &fd : fields) {
+        const QString label = QString::fromUtf8(fd.label);
+        auto *edit = new QLineEdit(this);
+        edit->setObjectName(QString::fromUtf8(fd.name));
+        edit->setAccessibleName(withoutColon(label));
+        edit->setReadOnly(!fd.editable);
+        m_edits.insert(QString::fromUtf8(fd.column), edit);
+        if (fd.editable)
+            bindText(edit, QString::fromUtf8(fd.column));
+        // 手机 stands beside 公司电话.
+        if (qstrcmp(fd.name, "sj") == 0) {
+            grid->addWidget(caption(label, this), row - 1, 2);
+            grid->addWidget(edit, row - 1, 3);
+            continue;
+        }
+        grid->addWidget(caption(label, this), row, 0);
+        grid->addWidget(edit, row, 1, 1, qstrcmp(fd.name, "gsdh") == 0 ? 1 : 3);
+        ++row;
+    }
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(3, 1);
+
+    // Logo with its buttons, and beside it the numbering modes.
+    auto *middle = new QHBoxLayout;
+    outer->addLayout(middle);
+    auto *logoBox = new QGridLayout;
+    middle->addLayout(logoBox);
+    logoBox->addWidget(caption(QStringLiteral("公司图标："), this), 0, 0, Qt::AlignTop);
+    m_gsbz = new QLabel(this);
+    m_gsbz->setObjectName(QStringLiteral("gsbz"));
+    m_gsbz->setAccessibleName(QStringLiteral("公司图标"));
+    m_gsbz->setFixedSize(129, 105);
+    m_gsbz->setAlignment(Qt::AlignCenter);
+    m_gsbz->setFrameShape(QFrame::Box);
+    logoBox->addWidget(m_gsbz, 0, 1, 2, 1);
+    auto *addLogoBtn = new QPushButton(QStringLiteral("加入图标"), this);
+    addLogoBtn->setObjectName(QStringLiteral("addlogo"));
+    addLogoBtn->setAccessibleName(QStringLiteral("加入图标"));
+    auto *delLogoBtn = new QPushButton(QStringLiteral("删除图标"), this);
+    delLogoBtn->setObjectName(QStringLiteral("dellogo"));
+    delLogoBtn->setAccessibleName(QStringLiteral("删除图标"));
+    logoBox->addWidget(addLogoBtn, 0, 2);
+    logoBox->addWidget(delLogoBtn, 1, 2);
+    connect(addLogoBtn, &QPushButton::clicked, this, &Txhdwform::addLogo);
+    connect(delLogoBtn, &QPushButton::clicked, this, &Txhdwform::removeLogo);
+
+    auto *modeBox = new QGroupBox(QStringLiteral("送货单号按 月 / 天 开始 "), this);
+    modeBox->setObjectName(QStringLiteral("ytgs"));
+    modeBox->setAccessibleName(modeBox->title().trimmed());
+    auto *modeLayout = new QVBoxLayout(modeBox);
+    m_modes = new QButtonGroup(this);
+    const QString modes[] = {CompanyProfile::monthlyMode(), CompanyProfile::dailyMode(),
+                             CompanyProfile::customMode()};
+    for (int i = 0; i < 3; ++i) {
+        auto *rb = new QRadioButton(modes[i], modeBox);
+        rb->setObjectName(QStringLiteral("ytgs%1").arg(i));
+        rb->setAccessibleName(modes[i]);
+        m_modes->addButton(rb, i);
+        modeLayout->addWidget(rb);
+        connect(rb, &QRadioButton::clicked, this,
+                [this, mode = modes[i]] { setColumn(QStringLiteral("月天格式"), mode); });
+    }
+    m_zdgs = new QLineEdit(modeBox);
+    m_zdgs->setObjectName(QStringLiteral("zdgs"));
+    m_zdgs->setAccessibleName(CompanyProfile::customMode());
+    modeLayout->addWidget(m_zdgs);
+    bindText(m_zdgs, QStringLiteral("自定格式"));
+    middle->addWidget(modeBox, 1);
+
+    // Default print format with its drop-down, and the standard page count.
+    auto *formats = new QGridLayout;
+    outer->addLayout(formats);
+    formats->addWidget(caption(QStringLiteral("默认送货单打印格式："), this), 0, 0);
+    m_defaultFormat = new QLineEdit(this);
+    m_defaultFormat->setObjectName(QStringLiteral("mrgs"));
+    m_defaultFormat->setAccessibleName(QStringLiteral("默认送货单打印格式"));
+    bindText(m_defaultFormat, QStringLiteral("默认格式"));
+    formats->addWidget(m_defaultFormat, 0, 1);
+    m_reports = new QComboBox(this);
+    m_reports->setObjectName(QStringLiteral("bbmc"));
+    m_reports->setAccessibleName(QStringLiteral("报表名称"));
+    m_reports->setFixedWidth(24);
+    m_reports->view()->setMinimumWidth(125);
+    m_reports->setLayoutDirection(Qt::RightToLeft);
+    connect(m_reports, &QComboBox::activated, this, &Txhdwform::chooseReport);
+    formats->addWidget(m_reports, 0, 2);
+    formats->addWidget(caption(QStringLiteral("相册标准P数："), this), 0, 3);
+    m_pages = new QLineEdit(this);
+    m_pages->setObjectName(QStringLiteral("bzps"));
+    m_pages->setAccessibleName(QStringLiteral("相册标准P数"));
+    m_pages->setValidator(new QIntValidator(0, 9999, m_pages));
+    connect(m_pages, &QLineEdit::textEdited, this, [this](const QString &t) {
+        setColumn(QStringLiteral("标准P数"), t.trimmed().isEmpty() ? QVariant() : QVariant(t.toInt()));
+    });
+    formats->addWidget(m_pages, 0, 4);
+
+    const struct {
+        const char *text;
+        const char *column;
+        const char *name;
+    } checks[] = {
+        {"打印送货单后是否删除客户送货清单", "是否删除", "sfsc"},
+        {"选择送货商品是否按客户显示", "是否按客户选择", "sfakh"},
+        {"打印送货单后是否自动追加新商品", "是否自动追加", "sfzj"},
+    };
+    for (const auto &c : checks) {
+        auto *box = new QCheckBox(QString::fromUtf8(c.text), this);
+        box->setObjectName(QString::fromUtf8(c.name));
+        box->setAccessibleName(box->text());
+        const QString column = QString::fromUtf8(c.column);
+        m_checks.insert(column, box);
+        connect(box, &QCheckBox::clicked, this,
+                [this, column](bool on) { setColumn(column, on); });
+        outer->addWidget(box);
+    }
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    auto *save = new QPushButton(QStringLiteral("&S保存"), this);
+    save->setObjectName(QStringLiteral("savebtn"));
+    save->setAccessibleName(QStringLiteral("S保存"));
+    save->setAutoDefault(false);
+    auto *close = new QPushButton(QStringLiteral("&X关闭"), this);
+    close->setObjectName(QStringLiteral("closebtn"));
+    close->setAccessibleName(QStringLiteral("X关闭"));
+    close->setAutoDefault(false);
+    buttons->addWidget(save);
+    buttons->addWidget(close);
+    outer->addLayout(buttons);
+    connect(save, &QPushButton::clicked, this, &Txhdwform::saveClicked);
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+
+    // Two panes; the progress bar serves the seller-unit import.
+    auto *status = new QStatusBar(this);
+    status->setObjectName(QStringLiteral("status"));
+    status->setSizeGripEnabled(false);
+    status->addWidget(new QLabel(status), 1);
+    status->addWidget(new QLabel(status), 1);
+    m_progress = new QProgressBar(status);
+    m_progress->setObjectName(QStringLiteral("pb"));
+    m_progress->setVisible(false);
+    status->addPermanentWidget(m_progress);
+    outer->addWidget(status);
+}
+
+void Txhdwform::bindText(QLineEdit *edit, const QString &column)
+{
+    connect(edit, &QLineEdit::textEdited, this,
+            [this, column](const QString &t) { setColumn(column, t); });
+}
+
+void Txhdwform::setColumn(const QString &column, const QVariant &value)
+{
+    if (m_refreshing)
+        return;
+    m_company.setValue(column, value);
+}
+
+void Txhdwform::refresh()
+{
+    if (m_refreshing)
+        return;
+    m_refreshing = true;
+    const auto setText = [](QLineEdit *e, const QString &t) {
+        // Rewriting an unchanged text would move the cursor of the edit being typed in.
+        if (e->text() != t)
+            e->setText(t);
+    };
+    for (auto it = m_edits.cbegin(); it != m_edits.cend(); ++it)
+        setText(it.value(), m_company.text(it.key()));
+    setText(m_zdgs, m_company.customPrefix());
+    setText(m_defaultFormat, m_company.defaultFormat());
+    setText(m_pages, m_company.text(QStringLiteral("标准P数")));
+
+    const QString mode = m_company.numberingMode();
+    QAbstractButton *chosen = nullptr;
+    for (QAbstractButton *b : m_modes->buttons())
+        if (b->text() == mode)
+            chosen = b;
+    if (chosen) {
+        chosen->setChecked(true);
+    } else if (m_modes->checkedButton()) {
+        m_modes->setExclusive(false);
+        m_modes->checkedButton()->setChecked(false);
+        m_modes->setExclusive(true);
+    }
+    for (auto it = m_checks.cbegin(); it != m_checks.cend(); ++it)
+        it.value()->setChecked(m_company.text(it.key()).toInt() != 0);
+
+    QPixmap logo;
+    const QByteArray bytes = m_company.logo();
+    if (!bytes.isEmpty())
+        logo.loadFromData(bytes);
+    if (logo.isNull())
+        m_gsbz->clear();
+    else
+        m_gsbz->setPixmap(logo.scaled(m_gsbz->size() - QSize(2, 2), Qt::KeepAspectRatio,
+                                      Qt::SmoothTransformation));
+    m_refreshing = false;
+}
+
+void Txhdwform::loadReportNames()
+{
+    QStringList names;
+    try {
+        const SqlRows rows = m_company.store().select(
+            QStringLiteral("select distinct 报表名称 from bbmc order by 报表名称"));
+        for (const auto &r : rows.rows)
+            if (!r[0].isNull())
+                names << r[0].toString();
+    } catch (const DbError &e) {
+        Dialogs::instance().error(e.text());
+    }
+    m_reports->clear();
+    m_reports->addItems(names);
+    m_reports->setCurrentIndex(-1);
+}
+
+void Txhdwform::showEvent(QShowEvent *event)
+{
+    loadReportNames();
+    refresh();
+    QDialog::showEvent(event);
+}
+
+QString Txhdwform::customPrefixText() const { return m_zdgs->text(); }
+
+QImage Txhdwform::logoImage() const
+{
+    return QImage::fromData(m_company.logo());
+}
+
+void Txhdwform::attachNumbering(DocumentNumbering &numbering)
+{
+    numbering.setModeSource([this] { return m_company.numberingMode(); });
+    numbering.setCustomPrefixSource([this] { return customPrefixText(); });
+}
+
+void Txhdwform::chooseReport(int index)
+{
+    if (index < 0)
+        return;
+    setColumn(QStringLiteral("默认格式"), m_reports->itemText(index));
+    m_defaultFormat->setFocus();
+}
+
+void Txhdwform::addLogo()
+{
+    m_company.beginEdit();
+    const QString file = Dialogs::instance().openFile(
+        QStringLiteral("加入图标"), QString(),
+        QStringLiteral("图片文件 (*.png *.jpg *.jpeg *.bmp)"));
+    if (file.isEmpty())
+        return;
+    QFile in(file);
+    if (QFileInfo(file).size() > kMaxLogoBytes) {
+        Dialogs::instance().warn(QStringLiteral("图片文件太大,请选择不超过4MB的图片。"));
+        return;
+    }
+    QByteArray bytes;
+    if (in.open(QIODevice::ReadOnly))
+        bytes = in.readAll();
+    // Only pictures the note printing can draw are taken: PNG, JPEG and BMP.
+    QBuffer buffer(&bytes);
+    QImageReader reader(&buffer);
+    const QByteArray format = reader.format();
+    const bool known = format == "png" || format == "jpeg" || format == "bmp";
+    if (bytes.isEmpty() || !known || reader.read().isNull()) {
+        Dialogs::instance().warn(
+            QStringLiteral("无法读取图片文件:%1\r请选择PNG、JPEG或BMP格式的图片。").arg(file));
+        return;
+    }
+    m_company.setLogo(bytes);
+}
+
+void Txhdwform::removeLogo() { m_company.clearLogo(); }
+
+bool Txhdwform::saveChanges()
+{
+    try {
+        m_company.save();
+        return true;
+    } catch (const DbError &e) {
+        Dialogs::instance().error(e.text());
+        return false;
+    }
+}
+
+void Txhdwform::saveClicked()
+{
+    if (saveChanges())
+        Dialogs::instance().message(QStringLiteral("信息"), QStringLiteral("资料已经保存!"),
+                                    DlgIcon::None, DlgButtons::Ok);
+}
+
+void Txhdwform::done(int result)
+{
+    // No keeps the edit pending on the company data set; its readers see the new values and
+    // the next save writes them.
+    if (m_company.isEditing() &&
+        Dialogs::instance().ask(QStringLiteral("您修改了这笔记录,要保存吗?"),
+                                QStringLiteral("信息")) &&
+        !saveChanges())
+        return;
+    QDialog::done(result);
+}
+
+} // namespace zentavo

@@ -1,0 +1,591 @@
+#include "widgets/datagrid.h"
+
+#include "core/dialogs.h"
+#include "data/dataset.h"
+#include "widgets/griddelegate.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace zentavo {
+
+namespace {
+
+// The view with its editing state readable.
+class GridView : public QTableView {
+public:
+    using QTableView::QTableView;
+    bool isEditing() const { return state() == EditingState; }
+};
+
+constexpr auto kEditTriggers =
+    QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked
+    | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed;
+
+QString sumText(double sum, const QString &format)
+{
+    return DataSetModel::formatValue(QVariant(sum), format);
+}
+
+} // namespace
+
+DataGrid::DataGrid(QWidget *parent)
+    : QWidget(parent), m_view(new GridView(this)), m_model(new DataSetModel(this)),
+      m_delegate(new GridDelegate(this))
+{
+    m_view->setModel(m_model);
+    m_view->setItemDelegate(m_delegate);
+    m_view->setSortingEnabled(false);
+    m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_view->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_view->setEditTriggers(kEditTriggers);
+    m_view->setWordWrap(false);
+    m_view->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_view->verticalHeader()->hide();
+    // Fixed row heights keep large data sets cheap: no row is measured.
+    m_view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_view->verticalHeader()->setDefaultSectionSize(20);
+    QHeaderView *header = m_view->horizontalHeader();
+    header->setSectionsClickable(true);
+    header->setHighlightSections(false);
+    header->setDefaultAlignment(Qt::AlignCenter);
+    header->setTextElideMode(Qt::ElideNone);
+
+    m_footer = new GridFooter(m_view, m_model, this);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_view, 1);
+    layout->addWidget(m_footer);
+    m_footer->hide();
+    setFocusProxy(m_view);
+
+    m_view->installEventFilter(this);
+    m_view->viewport()->installEventFilter(this);
+
+    connect(this, &QObject::objectNameChanged, this, [this](const QString &name) {
+        m_view->setObjectName(name);
+        m_footer->setObjectName(name + QStringLiteral("Footer"));
+        if (m_view->accessibleName().isEmpty())
+            m_view->setAccessibleName(name);
+    });
+    connect(header, &QHeaderView::sectionClicked, this, &DataGrid::onTitleClicked);
+    connect(header, &QHeaderView::sectionResized, this, [this](int c, int, int size) {
+        if (!m_applyingLayout && c >= 0 && c < m_widths.size() && size > 0)
+            m_widths[c] = size;
+    });
+    connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &DataGrid::onViewCurrentChanged);
+    // Runs after the view's own handling of a reset, which forgets widths and hidden columns.
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        applyColumnLayout();
+        syncViewToDataSet();
+    });
+    connect(m_model, &DataSetModel::cellEdited, this, &DataGrid::cellEdited);
+    connect(m_model, &DataSetModel::inputRefused, this, [this] {
+        // After the editor has closed, so that the box does not interrupt the commit.
+        QMetaObject::invokeMethod(
+            this, [] { Dialogs::instance().warn(QStringLiteral("请输入数字!")); },
+            Qt::QueuedConnection);
+    });
+    connect(m_model, &DataSetModel::writeFailed, this, [this](const QString &text) {
+        QMetaObject::invokeMethod(this, [this, text] { showError(text); }, Qt::QueuedConnection);
+    });
+    connect(m_delegate, &GridDelegate::buttonClicked, this, &DataGrid::onButtonClicked);
+    connect(m_delegate, &GridDelegate::enterInEditor, this, &DataGrid::onEnterInEditor);
+    connect(m_view, &QTableView::clicked, this, [this](const QModelIndex &index) {
+        if (index.isValid())
+            emit cellClicked(m_model->column(index.column()).field);
+    });
+    connect(m_view, &QTableView::doubleClicked, this, [this](const QModelIndex &index) {
+        if (index.isValid())
+            emit rowDoubleClicked(index.row());
+    });
+    connect(m_view, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        const QModelIndex index = m_view->indexAt(pos);
+        if (index.isValid())
+            m_view->setCurrentIndex(index);
+        const QPoint global = m_view->viewport()->mapToGlobal(pos);
+        emit contextMenuRequested(global);
+        if (m_menu)
+            m_menu->popup(global);
+    });
+    connect(qApp, &QApplication::focusChanged, this, &DataGrid::onFocusChanged);
+}
+
+DataGrid::~DataGrid() = default;
+
+void DataGrid::setDataSet(DataSet *dataSet)
+{
+    if (m_dataSet)
+        disconnect(m_dataSet, nullptr, this, nullptr);
+    m_dataSet = dataSet;
+    m_sortColumn = -1;
+    if (dataSet) {
+        connect(dataSet, &DataSet::currentRowChanged, this, &DataGrid::onDataSetRowChanged);
+        connect(dataSet, &DataSet::rowsReset, this, &DataGrid::onDataSetReset);
+        connect(dataSet, &DataSet::rowChanged, this, &DataGrid::refreshFooter);
+        connect(dataSet, &DataSet::rowInserted, this, &DataGrid::refreshFooter);
+        connect(dataSet, &DataSet::rowRemoved, this, &DataGrid::refreshFooter);
+    }
+    m_model->setDataSet(dataSet);
+    applySortIndicator();
+    refreshFooter();
+}
+
+DataSet *DataGrid::dataSet() const { return m_dataSet; }
+
+void DataGrid::setContextMenu(QMenu *menu) { m_menu = menu; }
+
+void DataGrid::setColumns(const QList<GridColumn> &columns)
+{
+    m_widths.clear();
+    for (const GridColumn &c : columns)
+        m_widths << c.width;
+    m_sortColumn = -1;
+    m_model->setColumns(columns);
+    applySortIndicator();
+    refreshFooter();
+}
+
+const QList<GridColumn> &DataGrid::columns() const { return m_model->columns(); }
+
+void DataGrid::applyColumnLayout()
+{
+    m_applyingLayout = true;
+    bool footer = false;
+    for (int c = 0; c < m_model->columnCount(); ++c) {
+        const GridColumn &col = m_model->column(c);
+        m_view->setColumnWidth(c, c < m_widths.size() ? m_widths[c] : col.width);
+        m_view->setColumnHidden(c, !col.visible);
+        footer = footer || col.footer != GridColumn::Footer::None;
+    }
+    m_applyingLayout = false;
+    m_footer->setVisible(footer);
+    applySortIndicator();
+}
+
+void DataGrid::setColumnVisible(const QString &field, bool visible)
+{
+    const int c = m_model->columnOf(field);
+    if (c < 0)
+        return;
+    m_model->setColumnVisible(field, visible);
+    m_view->setColumnHidden(c, !visible);
+    if (visible && c < m_widths.size())
+        m_view->setColumnWidth(c, m_widths[c]);
+    m_footer->update();
+}
+
+bool DataGrid::isColumnVisible(const QString &field) const
+{
+    const int c = m_model->columnOf(field);
+    return c >= 0 && !m_view->isColumnHidden(c);
+}
+
+void DataGrid::setColumnTitle(const QString &field, const QString &title)
+{
+    const int c = m_model->columnOf(field);
+    if (c < 0)
+        return;
+    QList<GridColumn> cols = m_model->columns();
+    cols[c].title = title;
+    const int sort = m_sortColumn;
+    m_model->setColumns(cols);
+    m_sortColumn = sort;
+    applySortIndicator();
+    refreshFooter();
+}
+
+void DataGrid::setFooterText(const QString &field, const QString &text)
+{
+    const int c = m_model->columnOf(field);
+    if (c < 0)
+        return;
+    QList<GridColumn> cols = m_model->columns();
+    cols[c].footer = GridColumn::Footer::Text;
+    cols[c].footerText = text;
+    const int sort = m_sortColumn;
+    m_model->setColumns(cols);
+    m_sortColumn = sort;
+    applySortIndicator();
+    refreshFooter();
+}
+
+void DataGrid::setPickList(const QString &field, const QStringList &items)
+{
+    m_model->setPickList(field, items);
+}
+
+QStringList DataGrid::pickList(const QString &field) const
+{
+    const int c = m_model->columnOf(field);
+    return c < 0 ? QStringList() : m_model->column(c).pickList;
+}
+
+void DataGrid::setReadOnly(bool readOnly)
+{
+    if (readOnly && static_cast<GridView *>(m_view)->isEditing()) {
+        // Close an open editor with its text kept, as leaving the cell would.
+        if (QWidget *editor = m_view->indexWidget(m_view->currentIndex()); editor)
+            editor->clearFocus();
+        m_view->setFocus();
+    }
+    m_model->setReadOnly(readOnly);
+    m_view->setEditTriggers(readOnly ? QAbstractItemView::NoEditTriggers : kEditTriggers);
+    m_view->viewport()->update();
+}
+
+bool DataGrid::isReadOnly() const { return m_model->isReadOnly(); }
+
+void DataGrid::setRowColor(DataSetModel::RowColor rowColor)
+{
+    m_model->setRowColor(std::move(rowColor));
+}
+
+void DataGrid::setRowHeight(int pixels)
+{
+    m_view->verticalHeader()->setMinimumSectionSize(std::min(pixels, 10));
+    m_view->verticalHeader()->setDefaultSectionSize(pixels);
+    m_footer->updateGeometry();
+}
+
+QString DataGrid::footerText(const QString &field) const
+{
+    const int c = m_model->columnOf(field);
+    const QStringList texts = m_footer->texts();
+    return c >= 0 && c < texts.size() ? texts[c] : QString();
+}
+
+double DataGrid::footerSum(const QString &field) const
+{
+    return m_dataSet && m_dataSet->isOpen() ? m_dataSet->sum(field) : 0.0;
+}
+
+void DataGrid::refreshFooter()
+{
+    QStringList texts;
+    for (const GridColumn &col : m_model->columns()) {
+        switch (col.footer) {
+        case GridColumn::Footer::None: texts << QString(); break;
+        case GridColumn::Footer::Text: texts << col.footerText; break;
+        case GridColumn::Footer::Sum: texts << sumText(footerSum(col.field), col.format); break;
+        }
+    }
+    m_footer->setTexts(texts);
+}
+
+// ---- sorting ------------------------------------------------------------------------------
+
+DataGrid::SortMark DataGrid::sortMark(const QString &field) const
+{
+    const int c = m_model->columnOf(field);
+    if (c < 0 || c != m_sortColumn)
+        return SortMark::None;
+    return m_sortOrder == Qt::AscendingOrder ? SortMark::Ascending : SortMark::Descending;
+}
+
+void DataGrid::clearSortMarks()
+{
+    m_sortColumn = -1;
+    applySortIndicator();
+}
+
+void DataGrid::clickTitle(const QString &field)
+{
+    const int c = m_model->columnOf(field);
+    if (c >= 0)
+        onTitleClicked(c);
+}
+
+void DataGrid::applySortIndicator()
+{
+    QHeaderView *header = m_view->horizontalHeader();
+    if (m_sortColumn < 0 || m_sortColumn >= m_model->columnCount()) {
+        m_sortColumn = -1;
+        header->setSortIndicatorShown(false);
+        return;
+    }
+    header->setSortIndicator(m_sortColumn, m_sortOrder);
+    header->setSortIndicatorShown(true);
+}
+
+void DataGrid::onTitleClicked(int column)
+{
+    if (column < 0 || column >= m_model->columnCount())
+        return;
+    const GridColumn &col = m_model->column(column);
+    if (!col.sortable || !m_dataSet || !m_dataSet->hasColumn(col.field)) {
+        // The header may have moved its own indicator on the click: put ours back.
+        applySortIndicator();
+        return;
+    }
+    // The first click sorts descending; each further click on the same title reverses.
+    // The mark always shows the order the rows are in.
+    const Qt::SortOrder order = column == m_sortColumn && m_sortOrder == Qt::DescendingOrder
+                                    ? Qt::AscendingOrder
+                                    : Qt::DescendingOrder;
+    const QString field = col.field;
+    m_sorting = true;
+    try {
+        m_dataSet->sortBy(field, order);
+    } catch (const DbError &e) {
+        m_sorting = false;
+        applySortIndicator();
+        showError(e.text());
+        return;
+    }
+    m_sorting = false;
+    m_sortColumn = column;
+    m_sortOrder = order;
+    applySortIndicator();
+    emit sorted(field, order);
+}
+
+// ---- current row ---------------------------------------------------------------------------
+
+int DataGrid::currentRow() const { return m_view->currentIndex().row(); }
+
+QString DataGrid::currentField() const
+{
+    const QModelIndex index = m_view->currentIndex();
+    return index.isValid() ? m_model->column(index.column()).field : QString();
+}
+
+void DataGrid::setCurrentField(const QString &field)
+{
+    const int c = m_model->columnOf(field);
+    if (c < 0 || m_view->isColumnHidden(c))
+        return;
+    const int row = m_view->currentIndex().isValid()
+                        ? m_view->currentIndex().row()
+                        : (m_dataSet ? m_dataSet->currentRow() : -1);
+    if (row >= 0)
+        m_view->setCurrentIndex(m_model->index(row, c));
+}
+
+void DataGrid::onViewCurrentChanged(const QModelIndex &current, const QModelIndex &)
+{
+    if (m_syncing || !m_dataSet || !current.isValid())
+        return;
+    if (current.row() == m_dataSet->currentRow())
+        return;
+    try {
+        m_dataSet->setCurrentRow(current.row());
+    } catch (const DbError &e) {
+        // The row being left could not be written: stay on it.
+        syncViewToDataSet();
+        showError(e.text());
+    }
+}
+
+void DataGrid::onDataSetRowChanged(int row)
+{
+    syncViewToDataSet();
+    emit currentRowChanged(row);
+}
+
+void DataGrid::onDataSetReset()
+{
+    // A new query or a re-read brings the rows in their own order again.
+    if (!m_sorting)
+        clearSortMarks();
+    refreshFooter();
+}
+
+void DataGrid::syncViewToDataSet()
+{
+    if (m_syncing)
+        return;
+    const int row = m_dataSet ? m_dataSet->currentRow() : -1;
+    const QModelIndex current = m_view->currentIndex();
+    if (row < 0 || row >= m_model->rowCount()) {
+        if (current.isValid()) {
+            m_syncing = true;
+            m_view->selectionModel()->clear();
+            m_syncing = false;
+        }
+        return;
+    }
+    if (current.isValid() && current.row() == row)
+        return;
+    int column = current.isValid() && !m_view->isColumnHidden(current.column())
+                     ? current.column()
+                     : -1;
+    if (column < 0) {
+        const QList<int> cols = visibleColumns();
+        if (cols.isEmpty())
+            return;
+        column = cols.first();
+    }
+    m_syncing = true;
+    const QModelIndex index = m_model->index(row, column);
+    m_view->selectionModel()->setCurrentIndex(
+        index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_view->scrollTo(index);
+    m_syncing = false;
+}
+
+QList<int> DataGrid::visibleColumns() const
+{
+    QList<int> cols;
+    const QHeaderView *header = m_view->horizontalHeader();
+    for (int v = 0; v < header->count(); ++v) {
+        const int logical = header->logicalIndex(v);
+        if (!header->isSectionHidden(logical))
+            cols << logical;
+    }
+    return cols;
+}
+
+// ---- keys, buttons, focus ------------------------------------------------------------------
+
+bool DataGrid::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_view && event->type() == QEvent::KeyPress)
+        return handleKey(static_cast<QKeyEvent *>(event));
+    return QWidget::eventFilter(watched, event);
+}
+
+bool DataGrid::handleKey(QKeyEvent *event)
+{
+    if (m_keyFilter && m_keyFilter(event))
+        return true;
+    if (event->matches(QKeySequence::Find)
+        || (event->key() == Qt::Key_F && event->modifiers() == Qt::ControlModifier)) {
+        showFind();
+        return true;
+    }
+    if (event->key() == Qt::Key_F3 && event->modifiers() == Qt::NoModifier) {
+        if (!m_lastFind.isEmpty())
+            findNext(m_lastFind);
+        return true;
+    }
+    const auto mods = event->modifiers() & ~Qt::KeypadModifier;
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        && mods == Qt::NoModifier && !static_cast<GridView *>(m_view)->isEditing()) {
+        moveToNextColumn();
+        return true;
+    }
+    if (event->key() == Qt::Key_Down && mods == Qt::NoModifier && m_allowAppend && !isReadOnly()
+        && m_dataSet && m_dataSet->isOpen() && m_dataSet->state() != DataSet::State::Insert
+        && m_view->currentIndex().row() == m_model->rowCount() - 1) {
+        try {
+            m_dataSet->append();
+        } catch (const DbError &e) {
+            showError(e.text());
+        }
+        return true;
+    }
+    return false;
+}
+
+void DataGrid::moveToNextColumn()
+{
+    const QList<int> cols = visibleColumns();
+    const QModelIndex current = m_view->currentIndex();
+    if (cols.isEmpty() || !current.isValid())
+        return;
+    // From the last column back to the first of the same row.
+    const qsizetype at = cols.indexOf(current.column());
+    const int next = cols[at < 0 || at + 1 >= cols.size() ? 0 : at + 1];
+    m_view->setCurrentIndex(m_model->index(current.row(), next));
+}
+
+void DataGrid::onEnterInEditor()
+{
+    if (m_enterLeavesGrid)
+        QMetaObject::invokeMethod(this, &DataGrid::leaveGrid, Qt::QueuedConnection);
+    else
+        moveToNextColumn();
+}
+
+void DataGrid::leaveGrid()
+{
+    for (QWidget *w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+        if (w == this || isAncestorOf(w) || !(w->focusPolicy() & Qt::TabFocus)
+            || !w->isEnabled() || !w->isVisible() || w->window() != window())
+            continue;
+        w->setFocus(Qt::TabFocusReason);
+        return;
+    }
+}
+
+void DataGrid::onButtonClicked(const QModelIndex &index)
+{
+    if (!index.isValid())
+        return;
+    const GridColumn &col = m_model->column(index.column());
+    if (m_view->currentIndex() != index)
+        m_view->setCurrentIndex(index);
+    const QString field = col.field;
+    const bool pickList = col.editor == GridColumn::Editor::PickList;
+    emit editButtonClicked(field);
+    // The handler may have re-read the rows; open the list only where it still is.
+    const int row = index.row();
+    if (!pickList || isReadOnly() || row >= m_model->rowCount())
+        return;
+    const QModelIndex at = m_model->index(row, m_model->columnOf(field));
+    if (!static_cast<GridView *>(m_view)->isEditing())
+        m_view->edit(at);
+    if (auto *combo = qobject_cast<QComboBox *>(m_view->indexWidget(at)))
+        combo->showPopup();
+}
+
+void DataGrid::onFocusChanged(QWidget *old, QWidget *now)
+{
+    const bool wasIn = old && (old == this || isAncestorOf(old));
+    const bool isIn = now && (now == this || isAncestorOf(now));
+    if (isIn && !wasIn)
+        emit focusIn();
+    else if (wasIn && !isIn)
+        emit focusOut();
+}
+
+// ---- find ----------------------------------------------------------------------------------
+
+void DataGrid::showFind()
+{
+    const auto text = Dialogs::instance().input(QStringLiteral("查找"),
+                                                QStringLiteral("查找内容："), m_lastFind);
+    if (!text || text->isEmpty())
+        return;
+    m_lastFind = *text;
+    if (!findNext(*text))
+        Dialogs::instance().inform(QStringLiteral("没有找到“%1”。").arg(*text));
+}
+
+bool DataGrid::findNext(const QString &text)
+{
+    const QList<int> cols = visibleColumns();
+    const qint64 rows = m_model->rowCount();
+    if (text.isEmpty() || cols.isEmpty() || rows == 0)
+        return false;
+    m_lastFind = text;
+    const qint64 total = rows * cols.size();
+    const QModelIndex current = m_view->currentIndex();
+    qint64 start = -1;
+    if (current.isValid() && cols.contains(current.column()))
+        start = qint64(current.row()) * cols.size() + cols.indexOf(current.column());
+    for (qint64 k = 1; k <= total; ++k) {
+        const qint64 cell = (start + k) % total;
+        const int row = int(cell / cols.size());
+        const int column = cols[int(cell % cols.size())];
+        if (m_model->text(row, column).contains(text, Qt::CaseInsensitive)) {
+            const QModelIndex index = m_model->index(row, column);
+            m_view->setCurrentIndex(index);
+            m_view->scrollTo(index);
+            return true;
+        }
+    }
+    return false;
+}
+
+void DataGrid::showError(const QString &text) { Dialogs::instance().error(text); }
+
+} // namespace zentavo

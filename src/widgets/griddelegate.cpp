@@ -1,0 +1,194 @@
+#include "widgets/griddelegate.h"
+
+#include "widgets/datasetmodel.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QToolButton>
+
+namespace zentavo {
+
+namespace {
+
+const GridColumn *columnOf(const QModelIndex &index)
+{
+    const auto *model = qobject_cast<const DataSetModel *>(index.model());
+    if (!model || index.column() < 0 || index.column() >= model->columnCount())
+        return nullptr;
+    return &model->column(index.column());
+}
+
+bool hasButton(const QModelIndex &index)
+{
+    const GridColumn *col = columnOf(index);
+    if (!col || !(index.flags() & Qt::ItemIsEditable))
+        return false;
+    return col->editor == GridColumn::Editor::PickList
+           || col->editor == GridColumn::Editor::Ellipsis;
+}
+
+QString startText(const QModelIndex &index)
+{
+    const QVariant v = index.data(Qt::EditRole);
+    if (!v.isValid() || v.isNull())
+        return {};
+    if (v.typeId() == QMetaType::Double)
+        return QString::number(v.toDouble(), 'g', 15);
+    return v.toString();
+}
+
+} // namespace
+
+GridDelegate::GridDelegate(QObject *parent) : QStyledItemDelegate(parent) {}
+
+QRect GridDelegate::buttonRect(const QRect &cell)
+{
+    const int w = std::min(kButtonWidth, cell.width());
+    return QRect(cell.right() - w + 1, cell.top(), w, cell.height());
+}
+
+void GridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                         const QModelIndex &index) const
+{
+    if (!hasButton(index)) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    QStyleOptionViewItem textOpt = option;
+    const QRect button = buttonRect(option.rect);
+    // The background still fills the whole cell; only the text keeps clear of the button.
+    const QVariant background = index.data(Qt::BackgroundRole);
+    if (background.canConvert<QBrush>())
+        painter->fillRect(option.rect, background.value<QBrush>());
+    textOpt.rect.setRight(button.left() - 1);
+    QStyledItemDelegate::paint(painter, textOpt, index);
+
+    const QWidget *widget = option.widget;
+    QStyle *style = widget ? widget->style() : QApplication::style();
+    QStyleOptionButton b;
+    b.rect = button;
+    b.state = QStyle::State_Enabled | QStyle::State_Raised;
+    b.palette = option.palette;
+    if (columnOf(index)->editor == GridColumn::Editor::Ellipsis)
+        b.text = QStringLiteral("...");
+    style->drawControl(QStyle::CE_PushButton, &b, painter, widget);
+    if (b.text.isEmpty()) {
+        QStyleOption arrow;
+        arrow.rect = button.adjusted(3, 3, -3, -3);
+        arrow.palette = option.palette;
+        arrow.state = QStyle::State_Enabled;
+        style->drawPrimitive(QStyle::PE_IndicatorArrowDown, &arrow, painter, widget);
+    }
+}
+
+QWidget *GridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &,
+                                    const QModelIndex &index) const
+{
+    const GridColumn *col = columnOf(index);
+    if (!col || col->editor == GridColumn::Editor::CheckBox)
+        return nullptr;
+    if (col->editor == GridColumn::Editor::PickList) {
+        auto *combo = new QComboBox(parent);
+        combo->setEditable(true);
+        combo->setInsertPolicy(QComboBox::NoInsert);
+        combo->setFrame(false);
+        combo->addItems(col->pickList);
+        combo->setAccessibleName(col->shownTitle());
+        return combo;
+    }
+    auto *edit = new QLineEdit(parent);
+    edit->setFrame(false);
+    edit->setAccessibleName(col->shownTitle());
+    if (col->editor == GridColumn::Editor::Ellipsis) {
+        auto *button = new QToolButton(edit);
+        button->setText(QStringLiteral("..."));
+        button->setObjectName(QStringLiteral("ellipsis"));
+        button->setAccessibleName(col->shownTitle());
+        button->setCursor(Qt::ArrowCursor);
+        button->setFocusPolicy(Qt::NoFocus);
+        edit->setTextMargins(0, 0, kButtonWidth, 0);
+        const QPersistentModelIndex at(index);
+        connect(button, &QToolButton::clicked, this, [this, at] {
+            if (at.isValid())
+                emit const_cast<GridDelegate *>(this)->buttonClicked(at);
+        });
+        edit->installEventFilter(const_cast<GridDelegate *>(this));
+    }
+    return edit;
+}
+
+void GridDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
+{
+    if (auto *combo = qobject_cast<QComboBox *>(editor)) {
+        combo->setEditText(startText(index));
+        return;
+    }
+    if (auto *edit = qobject_cast<QLineEdit *>(editor)) {
+        edit->setText(startText(index));
+        return;
+    }
+    QStyledItemDelegate::setEditorData(editor, index);
+}
+
+void GridDelegate::setModelData(QWidget *editor, QAbstractItemModel *model,
+                                const QModelIndex &index) const
+{
+    if (auto *combo = qobject_cast<QComboBox *>(editor)) {
+        model->setData(index, combo->currentText(), Qt::EditRole);
+        return;
+    }
+    if (auto *edit = qobject_cast<QLineEdit *>(editor)) {
+        model->setData(index, edit->text(), Qt::EditRole);
+        return;
+    }
+    QStyledItemDelegate::setModelData(editor, model, index);
+}
+
+bool GridDelegate::editorEvent(QEvent *event, QAbstractItemModel *model,
+                               const QStyleOptionViewItem &option, const QModelIndex &index)
+{
+    if ((event->type() == QEvent::MouseButtonPress
+         || event->type() == QEvent::MouseButtonRelease
+         || event->type() == QEvent::MouseButtonDblClick)
+        && hasButton(index)) {
+        const auto *me = static_cast<QMouseEvent *>(event);
+        if (me->button() == Qt::LeftButton
+            && buttonRect(option.rect).contains(me->position().toPoint())) {
+            if (event->type() == QEvent::MouseButtonRelease)
+                emit buttonClicked(index);
+            return true;
+        }
+    }
+    return QStyledItemDelegate::editorEvent(event, model, option, index);
+}
+
+bool GridDelegate::eventFilter(QObject *object, QEvent *event)
+{
+    if (event->type() == QEvent::Resize) {
+        if (auto *edit = qobject_cast<QLineEdit *>(object)) {
+            if (auto *button = edit->findChild<QToolButton *>(QStringLiteral("ellipsis")))
+                button->setGeometry(buttonRect(edit->rect()));
+        }
+    }
+    if (event->type() == QEvent::KeyPress) {
+        const auto *ke = static_cast<QKeyEvent *>(event);
+        if (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) {
+            auto *editor = qobject_cast<QWidget *>(object);
+            auto *combo = qobject_cast<QComboBox *>(object);
+            if (editor && !(combo && combo->view()->isVisible())) {
+                emit commitData(editor);
+                emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+                emit enterInEditor();
+                return true;
+            }
+        }
+    }
+    return QStyledItemDelegate::eventFilter(object, event);
+}
+
+} // namespace zentavo

@@ -1,0 +1,74 @@
+#include "widgets/gridfooter.h"
+
+#include "widgets/datasetmodel.h"
+
+#include <QHeaderView>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTableView>
+
+namespace zentavo {
+
+GridFooter::GridFooter(QTableView *view, DataSetModel *model, QWidget *parent)
+    : QWidget(parent), m_view(view), m_model(model)
+{
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Button);
+    auto repaint = [this] { update(); };
+    QHeaderView *header = view->horizontalHeader();
+    connect(header, &QHeaderView::sectionResized, this, repaint);
+    connect(header, &QHeaderView::sectionMoved, this, repaint);
+    connect(header, &QHeaderView::geometriesChanged, this, repaint);
+    connect(view->horizontalScrollBar(), &QScrollBar::valueChanged, this, repaint);
+}
+
+void GridFooter::setTexts(const QStringList &texts)
+{
+    if (texts == m_texts)
+        return;
+    m_texts = texts;
+    update();
+}
+
+QRect GridFooter::cellRect(int column) const
+{
+    const QHeaderView *header = m_view->horizontalHeader();
+    if (column < 0 || column >= header->count() || header->isSectionHidden(column))
+        return {};
+    // The footer sits directly under the view, so view and footer x coordinates agree.
+    const int x = m_view->viewport()->geometry().left() + header->sectionViewportPosition(column);
+    return QRect(x, 0, header->sectionSize(column), height());
+}
+
+QSize GridFooter::sizeHint() const
+{
+    const int rowHeight = m_view->verticalHeader()->defaultSectionSize();
+    return QSize(100, std::max(rowHeight, fontMetrics().height() + 4) + 2);
+}
+
+void GridFooter::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    const QRect viewport = m_view->viewport()->geometry();
+    p.setClipRect(QRect(viewport.left(), 0, viewport.width(), height()));
+    const QColor line = palette().color(QPalette::Mid);
+    for (int c = 0; c < m_model->columnCount(); ++c) {
+        const QRect cell = cellRect(c);
+        if (cell.isEmpty())
+            continue;
+        p.setPen(line);
+        p.drawRect(cell.adjusted(0, 0, -1, -1));
+        if (c >= m_texts.size() || m_texts[c].isEmpty())
+            continue;
+        const GridColumn &col = m_model->column(c);
+        Qt::Alignment align = col.footerAlignment ? col.footerAlignment : col.alignment;
+        if (!align)
+            align = col.footer == GridColumn::Footer::Sum ? Qt::AlignRight : Qt::AlignLeft;
+        if (!(align & Qt::AlignVertical_Mask))
+            align |= Qt::AlignVCenter;
+        p.setPen(col.footerColor.isValid() ? col.footerColor : palette().color(QPalette::Text));
+        p.drawText(cell.adjusted(3, 0, -3, 0), int(align), m_texts[c]);
+    }
+}
+
+} // namespace zentavo

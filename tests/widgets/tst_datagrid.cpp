@@ -1,0 +1,667 @@
+#include "core/dialogs.h"
+#include "data/dataset.h"
+#include "testsupport.h"
+#include "widgets/datagrid.h"
+#include "widgets/datasetmodel.h"
+#include "widgets/griddelegate.h"
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <QtTest>
+
+using namespace zentavo;
+using zentavo::test::TempStore;
+
+namespace {
+
+const QString kCode = QStringLiteral("商品编号");
+const QString kName = QStringLiteral("名称");
+const QString kFee = QStringLiteral("出片费");
+const QString kMake = QStringLiteral("制作费");
+const QString kNote = QStringLiteral("备注");
+
+// Three products: A (fee 2), B (fee 3), C (fee 1).
+void addProducts(DataStore &store)
+{
+    store.exec("insert into sp(商品编号,名称,出片费,制作费) values('A','甲',2,10)");
+    store.exec("insert into sp(商品编号,名称,出片费,制作费) values('B','乙',3,20)");
+    store.exec("insert into sp(商品编号,名称,出片费,制作费) values('C','丙',1,30)");
+}
+
+QList<GridColumn> productColumns()
+{
+    GridColumn code;
+    code.field = kCode;
+    code.title = "编号|条码";
+    code.sortable = true;
+    GridColumn name;
+    name.field = kName;
+    name.footer = GridColumn::Footer::Text;
+    name.footerText = "合计：";
+    GridColumn fee;
+    fee.field = kFee;
+    fee.format = "0.00";
+    fee.sortable = true;
+    fee.footer = GridColumn::Footer::Sum;
+    fee.background = QColor(192, 220, 192);
+    GridColumn make;
+    make.field = kMake;
+    make.sortable = false;
+    GridColumn note;
+    note.field = kNote;
+    return {code, name, fee, make, note};
+}
+
+// A window with the grid and an edit after it in the tab order.
+struct Window {
+    QWidget window;
+    DataGrid *grid;
+    QLineEdit *after;
+    Window()
+    {
+        auto *layout = new QVBoxLayout(&window);
+        grid = new DataGrid(&window);
+        grid->setObjectName("hgrid");
+        after = new QLineEdit(&window);
+        layout->addWidget(grid);
+        layout->addWidget(after);
+        window.resize(700, 400);
+    }
+    void show()
+    {
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+    }
+};
+
+QStringList codes(const DataGrid &grid)
+{
+    QStringList out;
+    const int c = grid.model()->columnOf(kCode);
+    for (int r = 0; r < grid.model()->rowCount(); ++r)
+        out << grid.model()->index(r, c).data().toString();
+    return out;
+}
+
+void clickTitle(DataGrid &grid, const QString &field)
+{
+    QHeaderView *header = grid.view()->horizontalHeader();
+    const int c = grid.model()->columnOf(field);
+    const QPoint at(header->sectionViewportPosition(c) + header->sectionSize(c) / 2,
+                    header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+}
+
+QModelIndex cell(const DataGrid &grid, int row, const QString &field)
+{
+    return grid.model()->index(row, grid.model()->columnOf(field));
+}
+
+// Types text into a cell through its editor and leaves the cell with Tab.
+void typeInto(DataGrid &grid, int row, const QString &field, const QString &text)
+{
+    QTableView *view = grid.view();
+    view->setCurrentIndex(cell(grid, row, field));
+    view->edit(cell(grid, row, field));
+    auto *editor = qobject_cast<QLineEdit *>(view->indexWidget(cell(grid, row, field)));
+    QVERIFY(editor);
+    editor->clear();
+    bool ascii = true;
+    for (QChar ch : text)
+        ascii = ascii && ch.unicode() < 128;
+    if (ascii)
+        QTest::keyClicks(editor, text);
+    else
+        editor->insert(text); // the test library types ASCII only
+    QTest::keyClick(editor, Qt::Key_Tab);
+}
+
+} // namespace
+
+class TestDataGrid : public QObject {
+    Q_OBJECT
+private slots:
+    void titleClicksSortAndMark()
+    {
+        TempStore t;
+        addProducts(t.store());
+        DataSet ds(t.store(), "select * from sp order by 商品编号");
+        ds.open();
+        Window w;
+        w.grid->setColumns(productColumns());
+        w.grid->setDataSet(&ds);
+        w.show();
+        QHeaderView *header = w.grid->view()->horizontalHeader();
+        using M = DataGrid::SortMark;
+
+        clickTitle(*w.grid, kFee);
+        QCOMPARE(codes(*w.grid), QStringList({"B", "A", "C"}));
+        QCOMPARE(w.grid->sortMark(kFee), M::Descending);
+        QCOMPARE(header->sortIndicatorSection(), w.grid->model()->columnOf(kFee));
+        QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
+
+        clickTitle(*w.grid, kFee);
+        QCOMPARE(codes(*w.grid), QStringList({"C", "A", "B"}));
+        QCOMPARE(w.grid->sortMark(kFee), M::Ascending);
+        QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
+
+        clickTitle(*w.grid, kFee);
+        QCOMPARE(codes(*w.grid), QStringList({"B", "A", "C"}));
+        QCOMPARE(w.grid->sortMark(kFee), M::Descending);
+
+        // Another title starts again with descending and clears the first one's mark.
+        clickTitle(*w.grid, kCode);
+        QCOMPARE(codes(*w.grid), QStringList({"C", "B", "A"}));
+        QCOMPARE(w.grid->sortMark(kCode), M::Descending);
+        QCOMPARE(w.grid->sortMark(kFee), M::None);
+        QCOMPARE(header->sortIndicatorSection(), w.grid->model()->columnOf(kCode));
+
+        // A title that does not sort changes neither order nor marks.
+        clickTitle(*w.grid, kMake);
+        QCOMPARE(codes(*w.grid), QStringList({"C", "B", "A"}));
+        QCOMPARE(w.grid->sortMark(kMake), M::None);
+        QCOMPARE(w.grid->sortMark(kCode), M::Descending);
+        QCOMPARE(header->sortIndicatorSection(), w.grid->model()->columnOf(kCode));
+        QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
+
+        // A re-read brings the statement's own order back, and with it no mark.
+        ds.reopen();
+        QCOMPARE(codes(*w.grid), QStringList({"A", "B", "C"}));
+        QCOMPARE(w.grid->sortMark(kCode), M::None);
+        QVERIFY(!header->isSortIndicatorShown());
+    }
+
+    void sortKeepsTheCurrentRecord()
+    {
+        TempStore t;
+        addProducts(t.store());
+        DataSet ds(t.store(), "select * from sp order by 商品编号");
+        ds.open();
+        Window w;
+        w.grid->setColumns(productColumns());
+        w.grid->setDataSet(&ds);
+        w.show();
+        ds.setCurrentRow(2); // C
+        clickTitle(*w.grid, kFee);
+        QCOMPARE(ds.text(kCode), QString("C"));
+        QCOMPARE(w.grid->currentRow(), ds.currentRow());
+        QCOMPARE(w.grid->currentRow(), 2);
+    }
+
+    void footerFollowsEveryChange()
+    {
+        TempStore t;
+        addProducts(t.store());
+        DataSet ds(t.store(), "select * from sp order by 商品编号");
+        ds.open();
+        Window w;
+        w.grid->setColumns(productColumns());
+        w.grid->setDataSet(&ds);
+        w.show();
+        QVERIFY(w.grid->footer()->isVisible());
+        QCOMPARE(w.grid->footerText(kFee), QString("6.00"));
+        QCOMPARE(w.grid->footerText(kName), QString("合计："));
+        QCOMPARE(w.grid->footerText(kCode), QString());
+
+        QVERIFY(w.grid->model()->setData(cell(*w.grid, 0, kFee), QString("12")));
+        QCOMPARE(w.grid->footerText(kFee), QString("16.00"));
+
+        ds.append();
+        ds.setValue(kFee, 0.5);
+        QCOMPARE(w.grid->footerText(kFee), QString("16.50"));
+        QCOMPARE(w.grid->model()->rowCount(), 4);
+
+        ds.setCurrentRow(1);
+        ds.remove(); // B, 3
+        QCOMPARE(w.grid->footerText(kFee), QString("13.50"));
+        QCOMPARE(w.grid->model()->rowCount(), 3);
+        QCOMPARE(w.grid->footerSum(kFee), 13.5);
+        QCOMPARE(w.grid->footerText(kName), QString("合计："));
+
+        // The footer cell lies under its column.
+        const int c = w.grid->model()->columnOf(kFee);
+        const QRect under = w.grid->footer()->cellRect(c);
+        const QRect title(w.grid->view()->horizontalHeader()->sectionViewportPosition(c)
+                              + w.grid->view()->viewport()->x(),
+                          0, w.grid->view()->columnWidth(c), 1);
+        QCOMPARE(under.left(), title.left());
+        QCOMPARE(under.width(), title.width());
+        w.grid->view()->setColumnWidth(0, 150);
+        QCOMPARE(w.grid->footer()->cellRect(c).left(),
+                 w.grid->view()->horizontalHeader()->sectionViewportPosition(c)
+                     + w.grid->view()->viewport()->x());
+    }
+
+    void currentRowFollowsBothWays()
+    {
+        TempStore t;
+        addProducts(t.store());
+        DataSet ds(t.store(), "select * from sp order by 商品编号");
+        ds.open();
+        Window w;
+        w.grid->setColumns(productColumns());
+        w.grid->setDataSet(&ds);
+        w.show();
+        QSignalSpy moved(w.grid, &DataGrid::currentRowChanged);
+        QCOMPARE(w.grid->currentRow(), 0);
+
+        ds.setCurrentRow(2);
+        QCOMPARE(w.grid->currentRow(), 2);
+        QCOMPARE(moved.count(), 1);
+        QCOMPARE(moved.last().at(0).toInt(), 2);
+
+        w.grid->view()->setCurrentIndex(cell(*w.grid, 0, kName));
+        QCOMPARE(ds.currentRow(), 0);
+
+        w.grid->view()->setFocus();
+        QTest::keyClick(w.grid->view(), Qt::Key_Down);
+        QCOMPARE(ds.currentRow(), 1);
+        QCOMPARE(ds.text(kCode), QString("B"));
+        QCOMPARE(moved.last().at(0).toInt(), 1);
+    }
+
+    void cellEditIsPostedWhenTheRowChanges()
+    {
+        TempStore t;
+        addProducts(t.store());
+        DataSet ds(t.store(), "select * from sp order by 商品编号");
+        ds.open();
+        Window w;
+        w.grid->setColumns(productColumns());
+        w.grid->setDataSet(&ds);
+        w.show();
+        QSignalSpy edited(w.grid, &DataGrid::cellEdited);
+        typeInto(*w.grid, 0, kFee, "7.5");
+        QCOMPARE(edited.count(), 1);
+        QCOMPARE(edited.last().at(0).toString(), kFee);
+        QCOMPARE(ds.state(), DataSet::State::Edit);
+        QCOMPARE(ds.valueAt(0, kFee).toDouble(), 7.5);
+        QCOMPARE(cell(*w.grid, 0, kFee).data().toString(), QString("7.50"));
+        QCOMPARE(t->scalar("select 出片费 from sp where 商品编号='A'").toDouble(), 2.0);
+
+        w.grid->view()->setCurrentIndex(cell(*w.grid, 1, kFee));
+        QCOMPARE(ds.state(), DataSet::State::Browse);
+        QCOMPARE(t->scalar("select 出片费 from sp where 商品编号='A'").toDouble(), 7.5);
+    }
+
+    void leavingAnEditorUnchangedStartsNoEdit()
+    {
+        TempStore t;
+        addProducts(t.store());
+        DataSet ds(t.store(), "select * from sp order by 商品编号");
+        ds.open();
+        Window w;
+        w.grid->setColumns(productColumns());
+        w.grid->setDataSet(&ds);
+        w.show();
+        typeInto(*w.grid, 0, kFee, "2");
+        typeInto(*w.grid, 0, kNote, "");
+        QCOMPARE(ds.state(), DataSet::State::Browse);
+    }
+
+    void numericInput_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<QVariant>("stored");
+        QTest::newRow("letters") << "abc" << false << QVariant(2.0);
+        QTest::newRow("number then letters") << "12元" << false << QVariant(2.0);
+        QTest::newRow("decimal") << "12.5" << true << QVariant(12.5);
+        QTest::newRow("blanks round a number") << " 4 " << true << QVariant(4.0);
+        QTest::newRow("empty clears") << "" << true << QVariant();
+    }
+    void numericInput()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, accepted);
+        QFETCH(QVariant, stored);
+        TempStore t;
+        addProducts(t.store());
+        DataSet ds(t.store(), "select * from sp order by 商品编号");
+        ds.open();
+        ScriptedDialogs dialogs;
+        ScopedDialogs scope(&dialogs);
+        Window w;
+        w.grid->setColumns(productColumns());
+        w.grid->setDataSet(&ds);
+        w.show();
+
+        QCOMPARE(w.grid->model()->setData(cell(*w.grid, 0, kFee), typed), accepted);
+        typeInto(*w.grid, 1, kFee, typed); // the same through the editor, on row B (3)
+        if (accepted) {
+            QCoreApplication::processEvents();
+            QCOMPARE(dialogs.shown.size(), 0);
+            QCOMPARE(ds.valueAt(0, kFee).isNull(), stored.isNull());
+            QCOMPARE(ds.valueAt(0, kFee).toDouble(), stored.toDouble());
+            QCOMPARE(ds.valueAt(1, kFee).toDouble(), stored.toDouble());
+            return;
+        }
+        // One message for each refusal, the direct one and the one through the editor.
+        QTRY_COMPARE(dialogs.shown.size(), 2);
+        for (const auto &shown : dialogs.shown) {
+            QCOMPARE(shown.caption, QString("信息"));
+            QCOMPARE(shown.text, QString("请输入数字!"));
+            QCOMPARE(shown.icon, DlgIcon::Warning);
+        }
+        QCOMPARE(ds.valueAt(0, kFee).toDouble(), 2.0);
+        QCOMPARE(ds.valueAt(1, kFee).toDouble(), 3.0);
+        QCOMPARE(cell(*w.grid, 1, kFee).data().toString(), QString("3.00"));
+        QCOMPARE(ds.state(), DataSet::State::Browse);
+    }
+
+    void textColumnTakesAnyText()
+    {
+        TempStore t;
+        addProducts(t.store());
+        DataSet ds(t.store(), "select * from sp order by 商品编号");
+        ds.open();
+        DataSetModel model;
+        model.setColumns(productColumns());
+        model.setDataSet(&ds);
+        QVERIFY(model.setData(model.index(0, model.columnOf(kNote)), QString("abc")));
+        QCOMPARE(ds.valueAt(0, kNote).toString(), QString("abc"));
+        // A read-only query column named like nothing in the schema is text unless flagged.
+        QVERIFY(!model.isNumeric(model.columnOf(kNote)));
+        QVERIFY(model.isNumeric(model.columnOf(kFee)));
+        QCOMPARE(model.index(0, model.columnOf(kFee)).data(Qt::EditRole).typeId(),
+                 int(QMetaType::Double));
+    }
+
+    void rowColourFillsTheRow()
+    {
+        TempStore t;
+        addProducts(t.store());
+        DataSet ds(t.store(), "select * from sp order by 商品编号");
+        ds.open();
+        Window w;
+        w.grid->setColumns(productColumns());
+        w.grid->setDataSet(&ds);
+        w.grid->setRowColor([&ds](int row) {
+            return ds.valueAt(row, kCode).toString() == "B" ? QColor(255, 0, 0) : QColor();
+        });
+        w.show();
+        const QColor red(255, 0, 0);
+        QCOMPARE(cell(*w.grid, 1, kNote).data(Qt::BackgroundRole).value<QColor>(), red);
+        QCOMPARE(cell(*w.grid, 1, kFee).data(Qt::BackgroundRole).value<QColor>(), red);
+        QCOMPARE(cell(*w.grid, 2, kFee).data(Qt::BackgroundRole).value<QColor>(),
+                 QColor(192, 220, 192));
+        QVERIFY(!cell(*w.grid, 2, kNote).data(Qt::BackgroundRole).isValid());
+
+        const QImage shot = w.grid->view()->viewport()->grab().toImage();
+        const QRect b = w.grid->view()->visualRect(cell(*w.grid, 1, kNote));
+        QCOMPARE(shot.pixelColor(b.topLeft() + QPoint(3, 3)), red);
+
+        // The colour follows the record when the rows are sorted.
+        clickTitle(*w.grid, kFee); // B, A, C
+        QCOMPARE(cell(*w.grid, 0, kNote).data(Qt::BackgroundRole).value<QColor>(), red);
+        QVERIFY(!cell(*w.grid, 1, kNote).data(Qt::BackgroundRole).isValid());
+    }
+
+    void enterMovesToTheNextShownColumn()
+    {
+        TempStore t;
+        addProducts(t.store());
+        DataSet ds(t.store(), "select * from sp order by 商品编号");
+        ds.open();
+        Window w;
+        w.grid->setColumns(productColumns());
+        w.grid->setDataSet(&ds);
+        w.grid->setColumnVisible(kMake, false);
+        w.show();
+        ds.setCurrentRow(1);
+        w.grid->setCurrentField(kName);
+        w.grid->view()->setFocus();
+        QStringList visited;
+        for (int i = 0; i < 4; ++i) {
+            QTest::keyClick(w.grid->view(), Qt::Key_Return);
+            visited << w.grid->currentField();
+            QCOMPARE(w.grid->currentRow(), 1);
+        }
+        QCOMPARE(visited, QStringList({kFee, kNote, kCode, kName}));
+        QTest::keyClick(w.grid->view(), Qt::Key_Enter, Qt::KeypadModifier);
+        QCOMPARE(w.grid->currentField(), kFee);
+        QCOMPARE(ds.currentRow(), 1);
+    }
+
+    void enterInAnEditorLeavesTheGrid()
+    {
+        TempStore t;
+        addProducts(t.store());
+        DataSet ds(t.store(), "select * from sp order by 商品编号");
+        ds.open();
+        Window w;
+        w.grid->setColumns(productColumns());
+        w.grid->setDataSet(&ds);
+        w.show();
+        QSignalSpy left(w.grid, &DataGrid::focusOut);
+        QTableView *view = w.grid->view();
+        view->setFocus();
+        view->setCurrentIndex(cell(*w.grid, 0, kNote));
+        view->edit(cell(*w.grid, 0, kNote));
+        auto *editor = qobject_cast<QLineEdit *>(view->indexWidget(cell(*w.grid, 0, kNote)));
+        QVERIFY(editor);
+        editor->setFocus();
+        QTest::keyClicks(editor, "x");
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_VERIFY(w.after->hasFocus());
+        QCOMPARE(ds.text(kNote), QString("x"));
+        QCOMPARE(left.count(), 1);
+    }
+
+    void pickListAndEllipsisButtons()
+    {
+        TempStore t;
+        addProducts(t.store());
+        DataSet ds(t.store(), "select * from sp order by 商品编号");
+        ds.open();
+        Window w;
+        QList<GridColumn> cols = productColumns();
+        cols[0].editor = GridColumn::Editor::Ellipsis;
+        cols[1].editor = GridColumn::Editor::PickList;
+        cols[1].pickList = QStringList({"甲", "乙"});
+        w.grid->setColumns(cols);
+        w.grid->setDataSet(&ds);
+        w.show();
+        QSignalSpy pressed(w.grid, &DataGrid::editButtonClicked);
+        QTableView *view = w.grid->view();
+
+        // The "..." button is drawn in every cell; pressing it reports the field.
+        const QRect codeCell = view->visualRect(cell(*w.grid, 2, kCode));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                          GridDelegate::buttonRect(codeCell).center());
+        QCOMPARE(pressed.count(), 1);
+        QCOMPARE(pressed.last().at(0).toString(), kCode);
+        QCOMPARE(ds.currentRow(), 2);
+
+        // The drop-down's button reports first, so its items can be refilled, then opens.
+        connect(w.grid, &DataGrid::editButtonClicked, w.grid, [&w](const QString &field) {
+            if (field == kName)
+                w.grid->setPickList(kName, {"丁", "戊", "己"});
+        });
+        const QRect nameCell = view->visualRect(cell(*w.grid, 1, kName));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                          GridDelegate::buttonRect(nameCell).center());
+        QCOMPARE(pressed.last().at(0).toString(), kName);
+        auto *combo = qobject_cast<QComboBox *>(view->indexWidget(cell(*w.grid, 1, kName)));
+        QVERIFY(combo);
+        QCOMPARE(combo->count(), 3);
+        QCOMPARE(combo->itemText(1), QString("戊"));
+        QCOMPARE(combo->currentText(), QString("乙"));
+        combo->hidePopup();
+        combo->setCurrentIndex(1);
+        QTest::keyClick(combo, Qt::Key_Tab);
+        QCOMPARE(ds.valueAt(1, kName).toString(), QString("戊"));
+    }
+
+    void readOnlyGridRefusesEdits()
+    {
+        TempStore t;
+        addProducts(t.store());
+        DataSet ds(t.store(), "select * from sp order by 商品编号");
+        ds.open();
+        Window w;
+        w.grid->setColumns(productColumns());
+        w.grid->setDataSet(&ds);
+        w.grid->setReadOnly(true);
+        w.show();
+        QTableView *view = w.grid->view();
+        view->setCurrentIndex(cell(*w.grid, 0, kNote));
+        QTest::ignoreMessage(QtWarningMsg, "edit: editing failed");
+        view->edit(cell(*w.grid, 0, kNote));
+        QVERIFY(!view->indexWidget(cell(*w.grid, 0, kNote)));
+        QVERIFY(!w.grid->model()->setData(cell(*w.grid, 0, kNote), QString("x")));
+        QCOMPARE(ds.state(), DataSet::State::Browse);
+
+        w.grid->setReadOnly(false);
+        QVERIFY(w.grid->model()->setData(cell(*w.grid, 0, kNote), QString("x")));
+    }
+
+    void checkBoxColumnStoresOneAndZero()
+    {
+        TempStore t;
+        t->exec("insert into usertable(用户,权限,提示) values('B','操作',0)");
+        DataSet ds(t.store(), "select * from usertable where 用户='B'");
+        ds.open();
+        Window w;
+        GridColumn user;
+        user.field = "用户";
+        GridColumn hint;
+        hint.field = "提示";
+        hint.editor = GridColumn::Editor::CheckBox;
+        w.grid->setColumns({user, hint});
+        w.grid->setDataSet(&ds);
+        w.show();
+        const QModelIndex index = cell(*w.grid, 0, "提示");
+        QCOMPARE(index.data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+        QVERIFY(w.grid->model()->setData(index, Qt::Checked, Qt::CheckStateRole));
+        QCOMPARE(ds.valueAt(0, "提示").toLongLong(), 1LL);
+        QCOMPARE(index.data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+    }
+
+    void findMovesToTheNextMatch()
+    {
+        TempStore t;
+        addProducts(t.store());
+        DataSet ds(t.store(), "select * from sp order by 商品编号");
+        ds.open();
+        ScriptedDialogs dialogs;
+        ScopedDialogs scope(&dialogs);
+        Window w;
+        w.grid->setColumns(productColumns());
+        w.grid->setDataSet(&ds);
+        w.grid->setColumnVisible(kMake, false);
+        w.show();
+        QVERIFY(w.grid->findNext("乙"));
+        QCOMPARE(ds.currentRow(), 1);
+        QCOMPARE(w.grid->currentField(), kName);
+        QVERIFY(w.grid->findNext(".00"));
+        QCOMPARE(ds.currentRow(), 1);
+        QCOMPARE(w.grid->currentField(), kFee);
+        QVERIFY(w.grid->findNext(".00"));
+        QCOMPARE(ds.currentRow(), 2);
+        QVERIFY(!w.grid->findNext("30")); // only in the hidden column
+
+        dialogs.inputs << QString("a");
+        w.grid->view()->setFocus();
+        QTest::keyClick(w.grid->view(), Qt::Key_F, Qt::ControlModifier);
+        QCOMPARE(dialogs.shown.size(), 1);
+        QCOMPARE(dialogs.shown[0].kind, QString("input"));
+        QCOMPARE(ds.currentRow(), 0); // wrapped round to A
+        QCOMPARE(w.grid->currentField(), kCode);
+    }
+
+    void downBelowTheLastRowAppends()
+    {
+        TempStore t;
+        addProducts(t.store());
+        DataSet ds(t.store(), "select * from sp order by 商品编号");
+        ds.open();
+        Window w;
+        w.grid->setColumns(productColumns());
+        w.grid->setDataSet(&ds);
+        w.show();
+        w.grid->view()->setFocus();
+        ds.setCurrentRow(2);
+        QTest::keyClick(w.grid->view(), Qt::Key_Down);
+        QCOMPARE(ds.rowCount(), 3); // not allowed yet
+
+        w.grid->setAllowAppend(true);
+        QTest::keyClick(w.grid->view(), Qt::Key_Down);
+        QCOMPARE(ds.rowCount(), 4);
+        QCOMPARE(ds.state(), DataSet::State::Insert);
+        QCOMPARE(w.grid->model()->rowCount(), 4);
+        QCOMPARE(w.grid->currentRow(), 3);
+        // Down on the new, still empty row does not add another one.
+        QTest::keyClick(w.grid->view(), Qt::Key_Down);
+        QCOMPARE(ds.rowCount(), 4);
+
+        typeInto(*w.grid, 3, kCode, "D");
+        w.grid->view()->setCurrentIndex(cell(*w.grid, 0, kCode));
+        QCOMPARE(t->scalar("select count(*) from sp where 商品编号='D'").toInt(), 1);
+    }
+
+    void contextMenuRequestMovesToTheRow()
+    {
+        TempStore t;
+        addProducts(t.store());
+        DataSet ds(t.store(), "select * from sp order by 商品编号");
+        ds.open();
+        Window w;
+        w.grid->setColumns(productColumns());
+        w.grid->setDataSet(&ds);
+        w.show();
+        QSignalSpy requested(w.grid, &DataGrid::contextMenuRequested);
+        QWidget *viewport = w.grid->view()->viewport();
+        const QPoint at = w.grid->view()->visualRect(cell(*w.grid, 2, kName)).center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
+        QApplication::sendEvent(viewport, &event);
+        QCOMPARE(requested.count(), 1);
+        QCOMPARE(requested.last().at(0).toPoint(), viewport->mapToGlobal(at));
+        QCOMPARE(ds.currentRow(), 2);
+    }
+
+    void largeDataSetOpens()
+    {
+        TempStore t;
+        t->exec("insert into sp(商品编号,出片费) with recursive n(x) as "
+                "(select 1 union all select x+1 from n where x<100000) "
+                "select 'P'||x, x from n");
+        DataSet ds(t.store(), "select * from sp order by 编号, 商品编号");
+        ds.open();
+        Window w;
+        w.grid->setColumns(productColumns());
+        const int children = int(w.grid->view()->findChildren<QObject *>().size());
+        w.grid->setDataSet(&ds);
+        QCOMPARE(w.grid->model()->rowCount(), 100000);
+        QCOMPARE(ds.currentRow(), 0);
+        w.show();
+        const QModelIndex last = w.grid->model()->index(99999, 0);
+        QVERIFY(last.data().toString().startsWith("P"));
+        QCOMPARE(w.grid->footerSum(kFee), 5000050000.0);
+        QCOMPARE(w.grid->footerText(kFee), QString("5000050000.00"));
+        QCOMPARE(int(w.grid->view()->findChildren<QObject *>().size()), children);
+    }
+
+    void viewTakesTheGridsName()
+    {
+        DataGrid grid;
+        grid.setObjectName("hgrid");
+        QCOMPARE(grid.view()->objectName(), QString("hgrid"));
+        QCOMPARE(grid.view()->accessibleName(), QString("hgrid"));
+        GridColumn c;
+        c.field = "x";
+        c.title = "编号|条码";
+        grid.setColumns({c});
+        QCOMPARE(grid.model()->headerData(0, Qt::Horizontal).toString(),
+                 QString("编号\n条码"));
+    }
+};
+
+QTEST_MAIN(TestDataGrid)
+#include "tst_datagrid.moc"
