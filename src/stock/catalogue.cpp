@@ -1,5 +1,6 @@
 #include "stock/catalogue.h"
 
+#include "bindings/spreadsheetexchange.h"
 #include "data/dataset.h"
 
 #include <QLocale>
@@ -217,6 +218,22 @@ Catalogue::ImportResult Catalogue::importRows(const QStringList &headings,
     }
     tx.commit();
     return result;
+}
+
+Catalogue::ImportResult Catalogue::importFile(const QString &path, const Started &started,
+                                              const Progress &progress)
+{
+    const SheetResult sheet = SpreadsheetExchange::ImportSheet(path, importHeadings());
+    if (!sheet) {
+        ImportResult r;
+        r.status = sheet.error == SheetError::HeadingMissing ? ImportStatus::BadHeadings
+                                                             : ImportStatus::BadFile;
+        r.detail = sheet.detail;
+        return r;
+    }
+    if (started)
+        started(sheet.sheet->rowCount());
+    return importRows(sheet.sheet->headings, sheet.sheet->rows, progress);
 }
 
 QString Catalogue::pinyinInitials(const QString &text)

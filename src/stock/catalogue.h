@@ -40,7 +40,7 @@ public:
     static const QStringList &importHeadings();
     static QString importColumn(const QString &heading);
 
-    enum class ImportStatus { Done, BadHeadings, BadValue };
+    enum class ImportStatus { Done, BadFile, BadHeadings, BadValue };
     struct ImportResult {
         ImportStatus status = ImportStatus::Done;
         int added = 0;
@@ -53,6 +53,12 @@ public:
     // already exists (an earlier row of the same sheet included) is skipped, existing
     // products are never changed. A bad value stops the import; rows written before it stay.
     ImportResult importRows(const QStringList &headings, const QList<QStringList> &rows,
+                            const Progress &progress = {});
+
+    // Imports the sheet named like the file (see ImportSheet). started gets the sheet's row
+    // count before the first row is written; a file that cannot be read is BadFile.
+    using Started = std::function<void(int rows)>;
+    ImportResult importFile(const QString &path, const Started &started = {},
                             const Progress &progress = {});
 
     // The pinyin initials of text: the first letter of each Chinese character's reading,

@@ -246,6 +246,75 @@ private slots:
         QCOMPARE(t->scalar("select count(*) from sp").toInt(), 1);
     }
 
+    void importWorkbook_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("xlsx") << "catalogue/产品资料.xlsx";
+        QTest::newRow("xls") << "catalogue/xls/产品资料.xls";
+    }
+    void importWorkbook()
+    {
+        QFETCH(QString, file);
+        TempStore t;
+        addProduct(t.store(), {{"商品编号", "B-02"}, {"名称", "已有"}});
+        Catalogue c(t.store());
+        int total = -1;
+        QList<int> progress;
+        auto r = c.importFile(zentavo::test::fixture(file), [&](int n) { total = n; },
+                              [&](int done) { progress << done; });
+        QCOMPARE(r.status, Catalogue::ImportStatus::Done);
+        QCOMPARE(total, 4);
+        QCOMPARE(progress, (QList<int>{1, 2, 3, 4}));
+        QCOMPARE(dbCodes(t.store()), (QStringList{"B-02", "A001", "6901234567890"}));
+        const SqlRows rows = t->select("select * from sp where 商品编号='6901234567890'");
+        QCOMPARE(rows.value(0, "名称").toString(), QString("水晶相册"));
+        QCOMPARE(rows.value(0, "规格型号").toString(), QString("金边"));
+        QCOMPARE(rows.value(0, "出片尺寸").toString(), QString("12寸"));
+        QCOMPARE(rows.value(0, "出片费").toDouble(), 12.0);
+        QCOMPARE(rows.value(0, "制作费").toDouble(), 35.5);
+        QCOMPARE(rows.value(0, "设计费").toDouble(), 50.0);
+        QVERIFY(rows.value(0, "备注").isNull());
+        QCOMPARE(rows.value(0, "拼音码").toString(), QString("SJXCJB"));
+        QVERIFY(rows.value(0, "库存").isNull());
+        QCOMPARE(t->scalar("select 名称 from sp where 商品编号='A001'").toString(),
+                 QString("照片冲印"));
+        QCOMPARE(t->scalar("select 五笔码 from sp where 商品编号='A001'").toString(),
+                 QString("JTIW"));
+
+        auto again = c.importFile(zentavo::test::fixture(file));
+        QCOMPARE(again.status, Catalogue::ImportStatus::Done);
+        QCOMPARE(again.added, 0);
+        QCOMPARE(t->scalar("select count(*) from sp").toInt(), 3);
+    }
+
+    void importWorkbookFailures_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("added");
+        QTest::newRow("missing heading") << "catalogue/missing/产品资料.xlsx"
+                                         << int(Catalogue::ImportStatus::BadHeadings) << 0;
+        QTest::newRow("bad value") << "catalogue/badvalue/产品资料.xlsx"
+                                   << int(Catalogue::ImportStatus::BadValue) << 1;
+        QTest::newRow("no such file") << "catalogue/none/产品资料.xlsx"
+                                      << int(Catalogue::ImportStatus::BadFile) << 0;
+        QTest::newRow("sheet named otherwise") << "sheets/missing/购货单位.xlsx"
+                                               << int(Catalogue::ImportStatus::BadFile) << 0;
+    }
+    void importWorkbookFailures()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, status);
+        QFETCH(int, added);
+        TempStore t;
+        addProduct(t.store(), {{"商品编号", "OLD"}});
+        Catalogue c(t.store());
+        auto r = c.importFile(zentavo::test::fixture(file));
+        QCOMPARE(int(r.status), status);
+        QCOMPARE(r.added, added);
+        QCOMPARE(t->scalar("select count(*) from sp").toInt(), 1 + added);
+    }
+
     void pinyinInitials_data()
     {
         QTest::addColumn<QString>("text");
