@@ -9,6 +9,7 @@
 #include "core/dialogs.h"
 #include "delivery/customerpanel.h"
 #include "delivery/deliverypage.h"
+#include "stock/tspform.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -84,6 +85,7 @@ TForm1::TForm1(DataStore &store, bool autoStart, QWidget *parent)
 
     m_login = new TloginForm(*m_data->userqry, this);
     m_users = new TepassForm(*m_data->userqry, this);
+    m_products = new TSpForm(store, m_data->spqry, m_data->sele_qry, this);
 
     buildMenus();
     connect(stats, &QPushButton::clicked, this, &TForm1::showStatisticsMenu);
@@ -109,7 +111,7 @@ void TForm1::buildMenus()
     m_systemMenu->addAction(QStringLiteral("用户管理"), this, &TForm1::openUsers);
     // Windows still to come are listed but not offered.
     m_systemMenu->addAction(QStringLiteral("公司资料"))->setEnabled(false);
-    m_systemMenu->addAction(QStringLiteral("产品资料"))->setEnabled(false);
+    m_systemMenu->addAction(QStringLiteral("产品资料"), this, &TForm1::openProducts);
     m_systemMenu->addSeparator();
     m_systemMenu->addAction(QStringLiteral("计算器"), this, [] { desktop::startCalculator(); });
     m_systemMenu->addAction(QStringLiteral("关于"), this, [this] {
@@ -140,6 +142,14 @@ void TForm1::showSystemMenu() { m_systemMenu->popup(QCursor::pos()); }
 void TForm1::openUsers()
 {
     m_users->exec();
+    activated();
+}
+
+void TForm1::openProducts()
+{
+    if (!permissions::check(Operation::ProductCatalogue))
+        return;
+    m_products->openForEditing();
     activated();
 }
 

@@ -17,6 +17,7 @@ class DeliveryPage;
 class MainData;
 class TepassForm;
 class TloginForm;
+class TSpForm;
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
@@ -42,11 +43,14 @@ public:
     QMenu *statisticsMenu() const { return m_statsMenu; }
     TloginForm *loginForm() const { return m_login; }
     TepassForm *userForm() const { return m_users; }
+    TSpForm *productForm() const { return m_products; }
 
 public slots:
     void showStatisticsMenu();
     void showSystemMenu();
     void openUsers();
+    // "产品资料": the catalogue in plain editing, for managers and finance.
+    void openProducts();
 
 protected:
     void showEvent(QShowEvent *e) override;
@@ -71,6 +75,7 @@ private:
     QMenu *m_statsMenu;
     TloginForm *m_login;
     TepassForm *m_users;
+    TSpForm *m_products;
 };
 
 } // namespace zentavo
