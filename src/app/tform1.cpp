@@ -6,6 +6,10 @@
 #include "app/tepassform.h"
 #include "app/tloginform.h"
 #include "core/currentuser.h"
+#include "core/documentnumbering.h"
+#include "settings/companyprofile.h"
+#include "settings/companysetupform.h"
+#include "settings/txhdwform.h"
 #include "core/dialogs.h"
 #include "delivery/customerpanel.h"
 #include "delivery/deliverypage.h"
@@ -30,6 +34,12 @@ namespace zentavo {
 std::function<bool(TloginForm &)> &TForm1::loginDriver()
 {
     static std::function<bool(TloginForm &)> driver;
+    return driver;
+}
+
+std::function<void(CompanyProfile &)> &TForm1::firstRunDriver()
+{
+    static std::function<void(CompanyProfile &)> driver;
     return driver;
 }
 
@@ -86,6 +96,10 @@ TForm1::TForm1(DataStore &store, bool autoStart, QWidget *parent)
     m_login = new TloginForm(*m_data->userqry, this);
     m_users = new TepassForm(*m_data->userqry, this);
     m_products = new TSpForm(store, m_data->spqry, m_data->sele_qry, this);
+    m_company = std::make_unique<CompanyProfile>(*m_data->xhqry);
+    m_companyForm = new Txhdwform(*m_company, this);
+    m_numbering = std::make_unique<DocumentNumbering>(store);
+    m_companyForm->attachNumbering(*m_numbering);
 
     buildMenus();
     connect(stats, &QPushButton::clicked, this, &TForm1::showStatisticsMenu);
@@ -109,8 +123,7 @@ void TForm1::buildMenus()
     m_systemMenu->addAction(QStringLiteral("帮助"), this, [] { desktop::openHelp(); });
     m_systemMenu->addSeparator();
     m_systemMenu->addAction(QStringLiteral("用户管理"), this, &TForm1::openUsers);
-    // Windows still to come are listed but not offered.
-    m_systemMenu->addAction(QStringLiteral("公司资料"))->setEnabled(false);
+    m_systemMenu->addAction(QStringLiteral("公司资料"), this, &TForm1::openCompany);
     m_systemMenu->addAction(QStringLiteral("产品资料"), this, &TForm1::openProducts);
     m_systemMenu->addSeparator();
     m_systemMenu->addAction(QStringLiteral("计算器"), this, [] { desktop::startCalculator(); });
@@ -153,6 +166,12 @@ void TForm1::openProducts()
     activated();
 }
 
+void TForm1::openCompany()
+{
+    m_companyForm->exec();
+    activated();
+}
+
 void TForm1::guarded(const std::function<void()> &f)
 {
     try {
@@ -185,6 +204,13 @@ bool TForm1::startUp()
     guarded([&] {
         loaded = false;
         activated();
+        if (!CompanyProfile::exists(m_store)) {
+            // A new database: the manager fills in the studio's identity first.
+            if (firstRunDriver())
+                firstRunDriver()(*m_company);
+            else
+                runFirstRunSetup(*m_company, CurrentUser::instance().isManager(), this);
+        }
         m_customers->build();
         m_pgc->setCurrentWidget(m_delivery);
         loaded = true;

@@ -11,7 +11,10 @@ class QTabWidget;
 
 namespace zentavo {
 
+class CompanyProfile;
 class CustomerPanel;
+class DocumentNumbering;
+class Txhdwform;
 class DataStore;
 class DeliveryPage;
 class MainData;
@@ -30,6 +33,8 @@ public:
     // Replaces the modal login for tests and tools: it gets the login window and returns
     // whether it logged in.
     static std::function<bool(TloginForm &)> &loginDriver();
+    // Replaces the modal first-run company setup for tests and tools.
+    static std::function<void(CompanyProfile &)> &firstRunDriver();
 
     // Login, then tree, selection, and the shared data sets. False when the user left.
     bool startUp();
@@ -44,6 +49,9 @@ public:
     TloginForm *loginForm() const { return m_login; }
     TepassForm *userForm() const { return m_users; }
     TSpForm *productForm() const { return m_products; }
+    Txhdwform *companyForm() const { return m_companyForm; }
+    CompanyProfile &company() const { return *m_company; }
+    DocumentNumbering &numbering() const { return *m_numbering; }
 
 public slots:
     void showStatisticsMenu();
@@ -51,6 +59,7 @@ public slots:
     void openUsers();
     // "产品资料": the catalogue in plain editing, for managers and finance.
     void openProducts();
+    void openCompany();
 
 protected:
     void showEvent(QShowEvent *e) override;
@@ -76,6 +85,9 @@ private:
     TloginForm *m_login;
     TepassForm *m_users;
     TSpForm *m_products;
+    std::unique_ptr<CompanyProfile> m_company;
+    std::unique_ptr<DocumentNumbering> m_numbering;
+    Txhdwform *m_companyForm;
 };
 
 } // namespace zentavo

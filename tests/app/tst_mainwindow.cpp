@@ -4,6 +4,7 @@
 #include "app/tloginform.h"
 #include "core/currentuser.h"
 #include "core/dialogs.h"
+#include "settings/companyprofile.h"
 #include "delivery/customerpanel.h"
 #include "delivery/customertree.h"
 #include "testsupport.h"
@@ -37,6 +38,10 @@ void typedLogin(const QString &name, const QString &password)
 class TestMainWindow : public QObject {
     Q_OBJECT
 private slots:
+    void init()
+    {
+        TForm1::firstRunDriver() = [](CompanyProfile &) {};
+    }
     void cleanup()
     {
         TForm1::loginDriver() = nullptr;
@@ -96,6 +101,28 @@ private slots:
         QVERIFY(d.shown.isEmpty());
     }
 
+    void firstStartAsksForTheCompanyOnce()
+    {
+        TempStore t;
+        int asked = 0;
+        TForm1::firstRunDriver() = [&](CompanyProfile &c) {
+            ++asked;
+            CompanyProfile::Identity id;
+            id.chineseName = "光影冲印";
+            CompanyProfile::create(t.store(), id);
+            c.reopen();
+        };
+        typedLogin("A", "");
+        {
+            TForm1 w(t.store(), false);
+            QVERIFY(w.startUp());
+            QCOMPARE(w.company().chineseName(), QString("光影冲印"));
+        }
+        TForm1 again(t.store(), false);
+        QVERIFY(again.startUp());
+        QCOMPARE(asked, 1);
+    }
+
     void emptyDatabaseOpensWithEmptyTree()
     {
         TempStore t;
@@ -142,6 +169,7 @@ private slots:
         for (QAction *a : w.systemMenu()->actions())
             entries << (a->isSeparator() ? "-" : a->text());
         QCOMPARE(entries, (QStringList{"帮助", "-", "用户管理", "公司资料", "产品资料", "-", "计算器", "关于"}));
+        QVERIFY(w.systemMenu()->actions().at(3)->isEnabled()); // 公司资料
         QStringList stats;
         for (QAction *a : w.statisticsMenu()->actions())
             stats << (a->isSeparator() ? "-" : a->text());
