@@ -102,7 +102,10 @@ TSpForm::TSpForm(DataStore &store, DataSet *products, DataSet *customer, QWidget
     buildGrid();
 
     // Memo, picture and its buttons.
-    auto *bottom = new QHBoxLayout;
+    auto *bottomPanel = new QWidget;
+    bottomPanel->setMaximumHeight(180);
+    auto *bottom = new QHBoxLayout(bottomPanel);
+    bottom->setContentsMargins(0, 0, 0, 0);
     m_memo = new QPlainTextEdit;
     m_memo->setObjectName(QStringLiteral("memo"));
     bottom->addWidget(label(QStringLiteral("商品\r说明："), m_memo));
@@ -144,7 +147,7 @@ TSpForm::TSpForm(DataStore &store, DataSet *products, DataSet *customer, QWidget
     auto *v = new QVBoxLayout(this);
     v->addWidget(panel);
     v->addWidget(m_grid, 1);
-    v->addLayout(bottom);
+    v->addWidget(bottomPanel);
     v->addWidget(m_status);
 
     connect(button(QStringLiteral("&A增加")), &QPushButton::clicked, this, &TSpForm::addProduct);
