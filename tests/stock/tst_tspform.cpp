@@ -194,6 +194,31 @@ private slots:
                  QString("ZPA4"));
     }
 
+    void closingAsksAboutPendingEdit_data()
+    {
+        QTest::addColumn<DlgResult>("answer");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("Yes") << DlgResult::Yes << "改名";
+        QTest::newRow("No") << DlgResult::No << "照片冲印";
+    }
+    void closingAsksAboutPendingEdit()
+    {
+        QFETCH(DlgResult, answer);
+        QFETCH(QString, stored);
+        Fixture f;
+        f.form->show();
+        f.products.locate("商品编号", "A123");
+        f.form->button("&E修改")->click();
+        f.products.setValue("名称", "改名");
+        f.d.answers << answer;
+        f.form->button("&X关闭")->click();
+        QCOMPARE(f.d.texts(), QStringList{"您修改了这笔记录,要保存吗?"});
+        QVERIFY(!f.form->isVisible());
+        QCOMPARE(f.t->scalar("select 名称 from sp where 商品编号='A123'").toString(), stored);
+        QCOMPARE(f.products.state(), DataSet::State::Browse);
+        QCOMPARE(f.products.text("名称"), stored);
+    }
+
     void deleteAsksFirst()
     {
         Fixture f;
