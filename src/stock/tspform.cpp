@@ -25,10 +25,11 @@ namespace {
 const QString kMemo = QStringLiteral("备注");
 const QString kPicture = QStringLiteral("商品图标");
 
-QString lines(QString text) { return text.replace(QLatin1Char('\r'), QLatin1Char('\n')); }
+QString lines(QString text) {
+    return text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+}
 
-QLabel *label(const QString &text, QWidget *buddy)
-{
+QLabel *label(const QString &text, QWidget *buddy) {
     auto *l = new QLabel(lines(text));
     l->setBuddy(buddy);
     buddy->setAccessibleName(QString(text).remove(QLatin1Char('\r')));
@@ -39,8 +40,7 @@ QLabel *label(const QString &text, QWidget *buddy)
 
 TSpForm::TSpForm(DataStore &store, DataSet *products, DataSet *customer, QWidget *parent)
     : QDialog(parent), m_store(store), m_products(products), m_catalogue(store),
-      m_picker(store, customer)
-{
+      m_picker(store, customer) {
     setObjectName(QStringLiteral("SpForm"));
     setWindowTitle(
         QStringLiteral("制作产品资料----导入Excel资料格式请参考标准导入格式或者请看帮助"));
@@ -119,9 +119,9 @@ TSpForm::TSpForm(DataStore &store, DataSet *products, DataSet *customer, QWidget
     m_picture->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     bottom->addWidget(m_picture, 2);
     auto *picButtons = new QVBoxLayout;
-    for (const auto &[caption, name] : {QPair<QString, QString>{QStringLiteral("商品图片"),
-                                                                QStringLiteral("picbtn")},
-                                        {QStringLiteral("删除图片"), QStringLiteral("delpicbtn")}}) {
+    for (const auto &[caption, name] :
+         {QPair<QString, QString>{QStringLiteral("商品图片"), QStringLiteral("picbtn")},
+          {QStringLiteral("删除图片"), QStringLiteral("delpicbtn")}}) {
         auto *b = new QPushButton(caption);
         b->setObjectName(name);
         b->setAccessibleName(caption);
@@ -136,7 +136,8 @@ TSpForm::TSpForm(DataStore &store, DataSet *products, DataSet *customer, QWidget
     m_status = new QStatusBar;
     m_status->setSizeGripEnabled(false);
     m_status->addWidget(new QLabel(QStringLiteral("提示：")));
-    m_status->addWidget(new QLabel(QStringLiteral("从选择送货商品打开，才可以双击鼠标选择商品！")), 1);
+    m_status->addWidget(new QLabel(QStringLiteral("从选择送货商品打开，才可以双击鼠标选择商品！")),
+                        1);
     m_progress = new QProgressBar;
     m_progress->setObjectName(QStringLiteral("progress"));
     m_progress->setAccessibleName(QStringLiteral("导入进度"));
@@ -153,8 +154,7 @@ TSpForm::TSpForm(DataStore &store, DataSet *products, DataSet *customer, QWidget
     connect(button(QStringLiteral("&A增加")), &QPushButton::clicked, this, &TSpForm::addProduct);
     connect(button(QStringLiteral("&E修改")), &QPushButton::clicked, this, &TSpForm::editProduct);
     connect(button(QStringLiteral("&S保存")), &QPushButton::clicked, this, &TSpForm::saveProducts);
-    connect(button(QStringLiteral("&D删除")), &QPushButton::clicked, this,
-            &TSpForm::deleteProduct);
+    connect(button(QStringLiteral("&D删除")), &QPushButton::clicked, this, &TSpForm::deleteProduct);
     connect(button(QStringLiteral("&B打印条码")), &QPushButton::clicked, this, [this] {
         if (m_barcodeOpener)
             m_barcodeOpener();
@@ -165,8 +165,7 @@ TSpForm::TSpForm(DataStore &store, DataSet *products, DataSet *customer, QWidget
     connect(button(QStringLiteral("&I导出Excel")), &QPushButton::clicked, this,
             &TSpForm::exportProducts);
     connect(button(QStringLiteral("&X关闭")), &QPushButton::clicked, this, &TSpForm::reject);
-    connect(button(QStringLiteral("商品图片")), &QPushButton::clicked, this,
-            &TSpForm::loadPicture);
+    connect(button(QStringLiteral("商品图片")), &QPushButton::clicked, this, &TSpForm::loadPicture);
     connect(button(QStringLiteral("删除图片")), &QPushButton::clicked, this,
             &TSpForm::clearPicture);
 
@@ -187,8 +186,7 @@ TSpForm::TSpForm(DataStore &store, DataSet *products, DataSet *customer, QWidget
 
 TSpForm::~TSpForm() = default;
 
-void TSpForm::buildGrid()
-{
+void TSpForm::buildGrid() {
     auto col = [](const char *field, const char *title, int width, bool sortable = false,
                   bool visible = true) {
         GridColumn c;
@@ -222,48 +220,46 @@ void TSpForm::buildGrid()
     m_grid->setDataSet(m_products);
 }
 
-QPushButton *TSpForm::button(const QString &caption) const
-{
+QPushButton *TSpForm::button(const QString &caption) const {
     for (QPushButton *b : m_buttons)
         if (b->text() == caption)
             return b;
     return nullptr;
 }
 
-void TSpForm::setBarcodeOpener(std::function<void()> opener)
-{
+void TSpForm::setBarcodeOpener(std::function<void()> opener) {
     m_barcodeOpener = std::move(opener);
     button(QStringLiteral("&B打印条码"))->setEnabled(bool(m_barcodeOpener));
 }
 
-void TSpForm::setMode(const QString &mode) { m_picker.setMode(mode); }
+void TSpForm::setMode(const QString &mode) {
+    m_picker.setMode(mode);
+}
 
-QString TSpForm::mode() const { return m_picker.mode(); }
+QString TSpForm::mode() const {
+    return m_picker.mode();
+}
 
-void TSpForm::prepare(const QString &mode, DataSet *target)
-{
+void TSpForm::prepare(const QString &mode, DataSet *target) {
     m_picker.reset();
     m_picker.setMode(mode);
     m_picker.setTarget(target);
     m_picked = false;
 }
 
-void TSpForm::openAs(const QString &mode, DataSet *target)
-{
+void TSpForm::openAs(const QString &mode, DataSet *target) {
     prepare(mode, target);
     show();
 }
 
-bool TSpForm::execAs(const QString &mode, DataSet *target)
-{
+bool TSpForm::execAs(const QString &mode, DataSet *target) {
     prepare(mode, target);
     setWindowState(windowState() | Qt::WindowMaximized);
     exec();
     return m_picked;
 }
 
-bool TSpForm::guarded(const std::function<void()> &f)
-{
+bool TSpForm::guarded(const std::function<void()> &f) {
     try {
         f();
         return true;
@@ -273,16 +269,14 @@ bool TSpForm::guarded(const std::function<void()> &f)
     }
 }
 
-void TSpForm::showEvent(QShowEvent *e)
-{
+void TSpForm::showEvent(QShowEvent *e) {
     QDialog::showEvent(e);
     refreshList();
     setEditable(false);
     m_entry->setFocus();
 }
 
-void TSpForm::refreshList()
-{
+void TSpForm::refreshList() {
     guarded([this] {
         // Fresh data under the filter the list already has; a title sort made in this window
         // is made again, so the list looks as it was left.
@@ -300,14 +294,12 @@ void TSpForm::refreshList()
     showCurrent();
 }
 
-void TSpForm::resizeEvent(QResizeEvent *e)
-{
+void TSpForm::resizeEvent(QResizeEvent *e) {
     QDialog::resizeEvent(e);
     showPicture();
 }
 
-void TSpForm::reject()
-{
+void TSpForm::reject() {
     if (m_products->isEditing()) {
         const bool save = Dialogs::instance().ask(QStringLiteral("您修改了这笔记录,要保存吗?"));
         if (save) {
@@ -321,10 +313,11 @@ void TSpForm::reject()
     QDialog::reject();
 }
 
-void TSpForm::setEditable(bool editable) { m_grid->setReadOnly(!editable); }
+void TSpForm::setEditable(bool editable) {
+    m_grid->setReadOnly(!editable);
+}
 
-void TSpForm::addProduct()
-{
+void TSpForm::addProduct() {
     if (guarded([this] {
             m_products->open();
             m_products->append();
@@ -333,22 +326,19 @@ void TSpForm::addProduct()
     m_grid->setFocus();
 }
 
-void TSpForm::editProduct()
-{
+void TSpForm::editProduct() {
     setEditable(true);
     guarded([this] { m_products->edit(); });
     m_grid->setFocus();
 }
 
-void TSpForm::saveProducts()
-{
+void TSpForm::saveProducts() {
     setEditable(false);
     if (guarded([this] { m_products->post(); }))
         Dialogs::instance().warn(QStringLiteral("资料已保存!"));
 }
 
-void TSpForm::deleteProduct()
-{
+void TSpForm::deleteProduct() {
     if (m_products->currentRow() < 0)
         return;
     if (!Dialogs::instance().ask(QStringLiteral("您是否真的要删除这笔商品记录吗?"),
@@ -357,14 +347,12 @@ void TSpForm::deleteProduct()
     guarded([this] { m_products->remove(); });
 }
 
-void TSpForm::search(const QString &text)
-{
+void TSpForm::search(const QString &text) {
     m_sortField.clear();
     guarded([&] { Catalogue::smartSearch(*m_products, text); });
 }
 
-void TSpForm::runQuickEntry()
-{
+void TSpForm::runQuickEntry() {
     if (m_entering)
         return;
     const QString text = m_entry->text();
@@ -380,8 +368,7 @@ void TSpForm::runQuickEntry()
     m_entering = false;
 }
 
-void TSpForm::pickRow(int row)
-{
+void TSpForm::pickRow(int row) {
     if (row < 0 || row >= m_products->rowCount())
         return;
     ProductPicker::Result result = ProductPicker::Result::Ignored;
@@ -395,8 +382,7 @@ void TSpForm::pickRow(int row)
     }
 }
 
-void TSpForm::importProducts()
-{
+void TSpForm::importProducts() {
     const QString path = Dialogs::instance().openFile(
         QStringLiteral("打开"), QString(),
         QStringLiteral("Excel文件 (*.xls *.xlsx);;文本文件 (*.csv);;所有文件 (*)"));
@@ -418,7 +404,8 @@ void TSpForm::importProducts()
         m_progress->hide();
         m_progress->setValue(0);
         if (result.status == Catalogue::ImportStatus::Done)
-            Dialogs::instance().inform(QStringLiteral("导入操作成功！"), QStringLiteral("操作提示"));
+            Dialogs::instance().inform(QStringLiteral("导入操作成功！"),
+                                       QStringLiteral("操作提示"));
         else
             Dialogs::instance().error(
                 QStringLiteral("无效的数据文件,\r请检查EXCEL数据格式是否正确\r是否跟要求一致"),
@@ -430,14 +417,12 @@ void TSpForm::importProducts()
     });
 }
 
-void TSpForm::exportProducts()
-{
+void TSpForm::exportProducts() {
     guarded([this] { m_products->post(); });
     SpreadsheetExchange::ExportGrid(m_grid->view(), QStringLiteral("货品资料"));
 }
 
-void TSpForm::loadPicture()
-{
+void TSpForm::loadPicture() {
     if (m_products->currentRow() < 0)
         return;
     guarded([this] { m_products->edit(); });
@@ -458,8 +443,7 @@ void TSpForm::loadPicture()
     guarded([&] { m_products->setValue(kPicture, bytes); });
 }
 
-void TSpForm::clearPicture()
-{
+void TSpForm::clearPicture() {
     if (m_products->currentRow() < 0)
         return;
     guarded([this] {
@@ -468,8 +452,7 @@ void TSpForm::clearPicture()
     });
 }
 
-void TSpForm::onMemoEdited()
-{
+void TSpForm::onMemoEdited() {
     if (m_showing || m_products->currentRow() < 0)
         return;
     const QString text = m_memo->toPlainText();
@@ -478,8 +461,7 @@ void TSpForm::onMemoEdited()
     guarded([&] { m_products->setValue(kMemo, text.isEmpty() ? QVariant() : QVariant(text)); });
 }
 
-void TSpForm::showCurrent()
-{
+void TSpForm::showCurrent() {
     if (m_showing)
         return;
     m_showing = true;
@@ -491,8 +473,7 @@ void TSpForm::showCurrent()
     showPicture();
 }
 
-void TSpForm::showPicture()
-{
+void TSpForm::showPicture() {
     QByteArray bytes;
     if (m_products->currentRow() >= 0)
         bytes = m_products->value(kPicture).toByteArray();
@@ -508,8 +489,8 @@ void TSpForm::showPicture()
         m_picture->clear();
         return;
     }
-    m_picture->setPixmap(pm.scaled(m_picture->size(), Qt::KeepAspectRatio,
-                                   Qt::SmoothTransformation));
+    m_picture->setPixmap(
+        pm.scaled(m_picture->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }
 
 } // namespace zentavo

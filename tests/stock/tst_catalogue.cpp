@@ -10,8 +10,7 @@ using zentavo::test::TempStore;
 
 namespace {
 
-void addProduct(DataStore &s, const QVariantMap &values)
-{
+void addProduct(DataStore &s, const QVariantMap &values) {
     QStringList names, params;
     SqlParams p;
     int i = 0;
@@ -24,16 +23,14 @@ void addProduct(DataStore &s, const QVariantMap &values)
            p);
 }
 
-QStringList codes(DataSet &ds)
-{
+QStringList codes(DataSet &ds) {
     QStringList out;
     for (int i = 0; i < ds.rowCount(); ++i)
         out << ds.valueAt(i, QStringLiteral("商品编号")).toString();
     return out;
 }
 
-QStringList dbCodes(DataStore &s)
-{
+QStringList dbCodes(DataStore &s) {
     QStringList out;
     const SqlRows r = s.select(QStringLiteral("select 商品编号 from sp order by rowid"));
     for (size_t i = 0; i < r.rows.size(); ++i)
@@ -41,12 +38,11 @@ QStringList dbCodes(DataStore &s)
     return out;
 }
 
-const QStringList kHeadings = {"商品编号", "客户", "出片尺寸", "产品规格", "出片费",
-                               "制作费",   "设计费", "备注",   "拼音码",   "五笔码"};
+const QStringList kHeadings = {"商品编号", "客户",   "出片尺寸", "产品规格", "出片费",
+                               "制作费",   "设计费", "备注",     "拼音码",   "五笔码"};
 
 QStringList row(const QString &code, const QString &name = QString(),
-                const QString &fee = QString())
-{
+                const QString &fee = QString()) {
     return {code, name, "6寸", "水晶", fee, "", "", "", "", ""};
 }
 
@@ -55,30 +51,39 @@ QStringList row(const QString &code, const QString &name = QString(),
 class TestCatalogue : public QObject {
     Q_OBJECT
 private slots:
-    void smartSearchFindsEachSearchedColumn_data()
-    {
+    void smartSearchFindsEachSearchedColumn_data() {
         QTest::addColumn<QString>("column");
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("found");
-        QTest::newRow("商品编号") << "商品编号" << "X77" << true;
-        QTest::newRow("名称") << "名称" << "星光" << true;
-        QTest::newRow("出片尺寸") << "出片尺寸" << "24寸" << true;
-        QTest::newRow("类别") << "类别" << "相框" << true;
-        QTest::newRow("规格型号") << "规格型号" << "金边" << true;
-        QTest::newRow("单位") << "单位" << "套装" << true;
-        QTest::newRow("拼音码") << "拼音码" << "QWJ" << true;
-        QTest::newRow("五笔码") << "五笔码" << "TYUI" << true;
-        QTest::newRow("备注 is not searched") << "备注" << "说明" << false;
-        QTest::newRow("case ignored") << "五笔码" << "tyui" << true;
+        QTest::newRow("商品编号") << "商品编号"
+                                  << "X77" << true;
+        QTest::newRow("名称") << "名称"
+                              << "星光" << true;
+        QTest::newRow("出片尺寸") << "出片尺寸"
+                                  << "24寸" << true;
+        QTest::newRow("类别") << "类别"
+                              << "相框" << true;
+        QTest::newRow("规格型号") << "规格型号"
+                                  << "金边" << true;
+        QTest::newRow("单位") << "单位"
+                              << "套装" << true;
+        QTest::newRow("拼音码") << "拼音码"
+                                << "QWJ" << true;
+        QTest::newRow("五笔码") << "五笔码"
+                                << "TYUI" << true;
+        QTest::newRow("备注 is not searched") << "备注"
+                                              << "说明" << false;
+        QTest::newRow("case ignored") << "五笔码"
+                                      << "tyui" << true;
     }
-    void smartSearchFindsEachSearchedColumn()
-    {
+    void smartSearchFindsEachSearchedColumn() {
         QFETCH(QString, column);
         QFETCH(QString, text);
         QFETCH(bool, found);
         TempStore t;
         addProduct(t.store(), {{"编号", 1}, {"商品编号", "P1"}, {"名称", "普通"}});
-        addProduct(t.store(), {{"编号", 2}, {"商品编号", "P2"}, {column, "前" + text.toUpper() + "后"}});
+        addProduct(t.store(),
+                   {{"编号", 2}, {"商品编号", "P2"}, {column, "前" + text.toUpper() + "后"}});
         DataSet ds(t.store(), "select * from sp order by 名称");
         Catalogue::smartSearch(ds, text);
         QCOMPARE(ds.rowCount(), found ? 1 : 0);
@@ -87,8 +92,7 @@ private slots:
         QVERIFY(ds.isUpdatable());
     }
 
-    void smartSearchTakesTextLiterallyExceptPercent_data()
-    {
+    void smartSearchTakesTextLiterallyExceptPercent_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("underscore literal") << "A_1" << QStringList{"A_1"};
@@ -96,8 +100,7 @@ private slots:
         QTest::newRow("quote") << "C'3" << QStringList{"C'3"};
         QTest::newRow("percent wildcard") << "A%1" << QStringList{"A_1", "AX1"};
     }
-    void smartSearchTakesTextLiterallyExceptPercent()
-    {
+    void smartSearchTakesTextLiterallyExceptPercent() {
         QFETCH(QString, text);
         QFETCH(QStringList, expected);
         TempStore t;
@@ -109,8 +112,7 @@ private slots:
         QCOMPARE(codes(ds), expected);
     }
 
-    void emptySmartSearchListsAllByNumber()
-    {
+    void emptySmartSearchListsAllByNumber() {
         TempStore t;
         addProduct(t.store(), {{"编号", 3}, {"商品编号", "C"}});
         addProduct(t.store(), {{"编号", 1}, {"商品编号", "A"}});
@@ -122,20 +124,19 @@ private slots:
         QCOMPARE(codes(ds), (QStringList{"A", "", "C"}));
     }
 
-    void quickEntryRefusesPartOfExisting_data()
-    {
+    void quickEntryRefusesPartOfExisting_data() {
         QTest::addColumn<QString>("text");
         QTest::newRow("part of a code") << "12";
         QTest::newRow("part of a name") << "冲印";
         QTest::newRow("pinyin") << "zpc";
         QTest::newRow("wubi") << "JTHG";
     }
-    void quickEntryRefusesPartOfExisting()
-    {
+    void quickEntryRefusesPartOfExisting() {
         QFETCH(QString, text);
         TempStore t;
-        addProduct(t.store(), {{"商品编号", "A123"}, {"名称", "照片冲印"}, {"拼音码", "ZPCY"},
-                               {"五笔码", "JTHGQ"}});
+        addProduct(
+            t.store(),
+            {{"商品编号", "A123"}, {"名称", "照片冲印"}, {"拼音码", "ZPCY"}, {"五笔码", "JTHGQ"}});
         DataSet ds(t.store(), "select * from sp order by 名称");
         ds.open();
         Catalogue c(t.store());
@@ -144,8 +145,7 @@ private slots:
         QCOMPARE(dbCodes(t.store()), QStringList{"A123"});
     }
 
-    void quickEntryAppendsNewCode()
-    {
+    void quickEntryAppendsNewCode() {
         TempStore t;
         addProduct(t.store(), {{"商品编号", "A123"}, {"名称", "照片"}, {"规格型号", "B9"}});
         DataSet ds(t.store(), "select * from sp order by 名称");
@@ -161,8 +161,7 @@ private slots:
         QCOMPARE(ds.state(), DataSet::State::Browse);
     }
 
-    void importAddsOnlyNewCodes()
-    {
+    void importAddsOnlyNewCodes() {
         TempStore t;
         addProduct(t.store(), {{"商品编号", "A1"}, {"名称", "旧名"}, {"出片费", 9}});
         Catalogue c(t.store());
@@ -180,23 +179,25 @@ private slots:
         QCOMPARE(t->scalar("select 名称 from sp where 商品编号='B2'").toString(), QString("照片"));
         QCOMPARE(t->scalar("select 出片费 from sp where 商品编号='B2'").toDouble(), 2.5);
         QVERIFY(t->scalar("select 出片费 from sp where 商品编号='C3'").isNull());
-        QCOMPARE(t->scalar("select 规格型号 from sp where 商品编号='C3'").toString(), QString("水晶"));
+        QCOMPARE(t->scalar("select 规格型号 from sp where 商品编号='C3'").toString(),
+                 QString("水晶"));
         // Empty 拼音码 cells get the initials of name + specification.
-        QCOMPARE(t->scalar("select 拼音码 from sp where 商品编号='B2'").toString(), QString("ZPSJ"));
+        QCOMPARE(t->scalar("select 拼音码 from sp where 商品编号='B2'").toString(),
+                 QString("ZPSJ"));
 
         auto again = c.importRows(kHeadings, rows);
         QCOMPARE(again.added, 0);
         QCOMPARE(dbCodes(t.store()), (QStringList{"A1", "B2", "C3"}));
     }
 
-    void importMapsEveryHeadingInAnyOrder()
-    {
+    void importMapsEveryHeadingInAnyOrder() {
         TempStore t;
         Catalogue c(t.store());
-        const QStringList headings = {"五笔码", "拼音码", " 备注", "设计费", "制作费", "出片费",
-                                      "产品规格", "出片尺寸", "客户", "商品编号", "其它"};
-        auto r = c.importRows(headings, {{"WB", "PY", "说明", "3", "2", "1", "规格", "8寸",
-                                          "名称甲", "K'1", "x"}});
+        const QStringList headings = {"五笔码", "拼音码",   " 备注",    "设计费",
+                                      "制作费", "出片费",   "产品规格", "出片尺寸",
+                                      "客户",   "商品编号", "其它"};
+        auto r = c.importRows(
+            headings, {{"WB", "PY", "说明", "3", "2", "1", "规格", "8寸", "名称甲", "K'1", "x"}});
         QCOMPARE(r.added, 1);
         const SqlRows rows = t->select("select * from sp");
         QCOMPARE(rows.value(0, "商品编号").toString(), QString("K'1"));
@@ -211,8 +212,7 @@ private slots:
         QCOMPARE(rows.value(0, "五笔码").toString(), QString("WB"));
     }
 
-    void importWithMissingHeadingWritesNothing()
-    {
+    void importWithMissingHeadingWritesNothing() {
         TempStore t;
         addProduct(t.store(), {{"商品编号", "OLD"}});
         Catalogue c(t.store());
@@ -224,20 +224,18 @@ private slots:
         QCOMPARE(dbCodes(t.store()), QStringList{"OLD"});
     }
 
-    void importStopsAtBadValueKeepingEarlierRows()
-    {
+    void importStopsAtBadValueKeepingEarlierRows() {
         TempStore t;
         Catalogue c(t.store());
-        auto r = c.importRows(kHeadings, {row("N1", "甲", "1"), row("N2", "乙", "十元"),
-                                          row("N3", "丙", "3")});
+        auto r = c.importRows(
+            kHeadings, {row("N1", "甲", "1"), row("N2", "乙", "十元"), row("N3", "丙", "3")});
         QCOMPARE(r.status, Catalogue::ImportStatus::BadValue);
         QCOMPARE(r.added, 1);
         QCOMPARE(dbCodes(t.store()), QStringList{"N1"});
         QVERIFY(!t->inTransaction());
     }
 
-    void importTreatsEmptyCodeAsOneCode()
-    {
+    void importTreatsEmptyCodeAsOneCode() {
         TempStore t;
         Catalogue c(t.store());
         c.importRows(kHeadings, {row("", "甲"), row("", "乙")});
@@ -246,22 +244,21 @@ private slots:
         QCOMPARE(t->scalar("select count(*) from sp").toInt(), 1);
     }
 
-    void importWorkbook_data()
-    {
+    void importWorkbook_data() {
         QTest::addColumn<QString>("file");
         QTest::newRow("xlsx") << "catalogue/产品资料.xlsx";
         QTest::newRow("xls") << "catalogue/xls/产品资料.xls";
     }
-    void importWorkbook()
-    {
+    void importWorkbook() {
         QFETCH(QString, file);
         TempStore t;
         addProduct(t.store(), {{"商品编号", "B-02"}, {"名称", "已有"}});
         Catalogue c(t.store());
         int total = -1;
         QList<int> progress;
-        auto r = c.importFile(zentavo::test::fixture(file), [&](int n) { total = n; },
-                              [&](int done) { progress << done; });
+        auto r = c.importFile(
+            zentavo::test::fixture(file), [&](int n) { total = n; },
+            [&](int done) { progress << done; });
         QCOMPARE(r.status, Catalogue::ImportStatus::Done);
         QCOMPARE(total, 4);
         QCOMPARE(progress, (QList<int>{1, 2, 3, 4}));
@@ -287,22 +284,20 @@ private slots:
         QCOMPARE(t->scalar("select count(*) from sp").toInt(), 3);
     }
 
-    void importWorkbookFailures_data()
-    {
+    void importWorkbookFailures_data() {
         QTest::addColumn<QString>("file");
         QTest::addColumn<int>("status");
         QTest::addColumn<int>("added");
-        QTest::newRow("missing heading") << "catalogue/missing/产品资料.xlsx"
-                                         << int(Catalogue::ImportStatus::BadHeadings) << 0;
-        QTest::newRow("bad value") << "catalogue/badvalue/产品资料.xlsx"
-                                   << int(Catalogue::ImportStatus::BadValue) << 1;
-        QTest::newRow("no such file") << "catalogue/none/产品资料.xlsx"
-                                      << int(Catalogue::ImportStatus::BadFile) << 0;
-        QTest::newRow("sheet named otherwise") << "sheets/missing/购货单位.xlsx"
-                                               << int(Catalogue::ImportStatus::BadFile) << 0;
+        QTest::newRow("missing heading")
+            << "catalogue/missing/产品资料.xlsx" << int(Catalogue::ImportStatus::BadHeadings) << 0;
+        QTest::newRow("bad value")
+            << "catalogue/badvalue/产品资料.xlsx" << int(Catalogue::ImportStatus::BadValue) << 1;
+        QTest::newRow("no such file")
+            << "catalogue/none/产品资料.xlsx" << int(Catalogue::ImportStatus::BadFile) << 0;
+        QTest::newRow("sheet named otherwise")
+            << "sheets/missing/购货单位.xlsx" << int(Catalogue::ImportStatus::BadFile) << 0;
     }
-    void importWorkbookFailures()
-    {
+    void importWorkbookFailures() {
         QFETCH(QString, file);
         QFETCH(int, status);
         QFETCH(int, added);
@@ -315,26 +310,29 @@ private slots:
         QCOMPARE(t->scalar("select count(*) from sp").toInt(), 1 + added);
     }
 
-    void pinyinInitials_data()
-    {
+    void pinyinInitials_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("initials");
-        QTest::newRow("chinese") << "照片冲印" << "ZPCY";
-        QTest::newRow("latin and digits") << "A4相册pro" << "A4XCPRO";
-        QTest::newRow("size") << "12寸水晶" << "12CSJ";
-        QTest::newRow("blanks and signs dropped") << "8 x 10 (金边)" << "8X10JB";
-        QTest::newRow("full-width") << "ＡＢ１２" << "AB12";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("chinese") << "照片冲印"
+                                 << "ZPCY";
+        QTest::newRow("latin and digits") << "A4相册pro"
+                                          << "A4XCPRO";
+        QTest::newRow("size") << "12寸水晶"
+                              << "12CSJ";
+        QTest::newRow("blanks and signs dropped") << "8 x 10 (金边)"
+                                                  << "8X10JB";
+        QTest::newRow("full-width") << "ＡＢ１２"
+                                    << "AB12";
+        QTest::newRow("empty") << ""
+                               << "";
     }
-    void pinyinInitials()
-    {
+    void pinyinInitials() {
         QFETCH(QString, text);
         QFETCH(QString, initials);
         QCOMPARE(Catalogue::pinyinInitials(text), initials);
     }
 
-    void savingFillsEmptyPinyinCodeOnly()
-    {
+    void savingFillsEmptyPinyinCodeOnly() {
         TempStore t;
         DataSet ds(t.store(), "select * from sp order by 名称");
         Catalogue::fillPinyinOnSave(ds);

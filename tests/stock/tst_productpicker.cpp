@@ -17,8 +17,7 @@ struct Fixture {
     DataSet products{t.store(), "select * from sp order by 名称"};
     qint64 psid = 0;
 
-    Fixture()
-    {
+    Fixture() {
         t->exec("insert into cust(客户名称) values('影楼A')");
         psid = t->scalar("select psid from cust where 客户名称='影楼A'").toLongLong();
         t->exec("insert into sp(商品编号,名称,规格型号,出片尺寸,出片单价,加P单价,出片费,制作费,"
@@ -26,8 +25,9 @@ struct Fixture {
                 "2.5,11,22,33,'相册类','本','广州',7,99,95)");
         customer.open();
         list.setParam("客户名称", "影楼A");
-        t->exec("insert into cust_sp(客户名称,psid,数量,金额,备注) values('影楼A',:p,3,60,'原备注')",
-                {{"p", psid}});
+        t->exec(
+            "insert into cust_sp(客户名称,psid,数量,金额,备注) values('影楼A',:p,3,60,'原备注')",
+            {{"p", psid}});
         list.open();
         products.open();
     }
@@ -38,8 +38,7 @@ struct Fixture {
 class TestProductPicker : public QObject {
     Q_OBJECT
 private slots:
-    void deliveryPickMapsColumnsWithoutPosting()
-    {
+    void deliveryPickMapsColumnsWithoutPosting() {
         Fixture f;
         ScriptedDialogs d;
         ScopedDialogs scope(&d);
@@ -49,11 +48,23 @@ private slots:
         QCOMPARE(picker.pick(f.products), ProductPicker::Result::Picked);
         QVERIFY(d.shown.isEmpty());
         const QList<QPair<QString, QVariant>> expected = {
-            {"psid", f.psid},      {"商品编号", "P1"}, {"名称", "水晶相册"}, {"类别", "8寸"},
-            {"规格型号", "金边"},  {"单位", "本"},     {"售价", 22.0},      {"产地", "广州"},
-            {"散数单价", 33.0},    {"散数", 11.0},     {"出片单价", 1.5},   {"其它2", 2.5},
+            {"psid", f.psid},
+            {"商品编号", "P1"},
+            {"名称", "水晶相册"},
+            {"类别", "8寸"},
+            {"规格型号", "金边"},
+            {"单位", "本"},
+            {"售价", 22.0},
+            {"产地", "广州"},
+            {"散数单价", 33.0},
+            {"散数", 11.0},
+            {"出片单价", 1.5},
+            {"其它2", 2.5},
             // untouched
-            {"客户名称", "影楼A"}, {"数量", 3.0},      {"金额", 60.0},      {"备注", "原备注"},
+            {"客户名称", "影楼A"},
+            {"数量", 3.0},
+            {"金额", 60.0},
+            {"备注", "原备注"},
         };
         for (const auto &[column, value] : expected)
             QCOMPARE(f.list.value(column).toString(), value.toString());
@@ -66,15 +77,13 @@ private slots:
         QCOMPARE(f.t->scalar("select 散数 from cust_sp").toDouble(), 11.0);
     }
 
-    void duplicateQuestion_data()
-    {
+    void duplicateQuestion_data() {
         QTest::addColumn<DlgResult>("answer");
         QTest::addColumn<int>("result");
         QTest::newRow("No") << DlgResult::No << int(ProductPicker::Result::Declined);
         QTest::newRow("Yes") << DlgResult::Yes << int(ProductPicker::Result::Picked);
     }
-    void duplicateQuestion()
-    {
+    void duplicateQuestion() {
         QFETCH(DlgResult, answer);
         QFETCH(int, result);
         Fixture f;
@@ -104,8 +113,7 @@ private slots:
         }
     }
 
-    void deliveryPickIntoNewLineAndEmptyList()
-    {
+    void deliveryPickIntoNewLineAndEmptyList() {
         Fixture f;
         ScriptedDialogs d;
         ScopedDialogs scope(&d);
@@ -120,8 +128,7 @@ private slots:
         QCOMPARE(f.list.text("名称"), QString("水晶相册"));
     }
 
-    void noCustomerPicksNothing()
-    {
+    void noCustomerPicksNothing() {
         Fixture f;
         f.t->exec("delete from cust");
         f.customer.reopen();
@@ -132,12 +139,12 @@ private slots:
         QCOMPARE(f.list.state(), DataSet::State::Browse);
     }
 
-    void purchasePickMapsSameNamedColumns()
-    {
+    void purchasePickMapsSameNamedColumns() {
         Fixture f;
         ScriptedDialogs d;
         ScopedDialogs scope(&d);
-        f.t->exec("insert into purd(单据编号,商品编号,数量,金额,备注) values('JH1','OLD',4,10,'x')");
+        f.t->exec(
+            "insert into purd(单据编号,商品编号,数量,金额,备注) values('JH1','OLD',4,10,'x')");
         // Even a product already on the note is taken without a question.
         f.t->exec("insert into purd(单据编号,商品编号) values('JH1','P1')");
         DataSet line(f.t.store(), "select * from purD where 单据编号=:单据编号 ");
@@ -158,8 +165,7 @@ private slots:
         QCOMPARE(f.t->scalar("select 商品编号 from purd where 数量=4").toString(), QString("OLD"));
     }
 
-    void editModeAndResetPickNothing()
-    {
+    void editModeAndResetPickNothing() {
         Fixture f;
         ProductPicker picker(f.t.store(), &f.customer);
         picker.setTarget(&f.list);
