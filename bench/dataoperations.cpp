@@ -3,6 +3,7 @@
 
 #include "benchharness.h"
 #include "data/dataset.h"
+#include "stock/catalogue.h"
 
 #include <QDate>
 #include <memory>
@@ -370,23 +371,18 @@ void searchKeystrokeAllDates()
 
 // --- product smart search ------------------------------------------------------------------
 
-const QString &productSql()
+const QString &productText(int i)
 {
-    static const QString sql = QStringLiteral(
-        "select * from sp\n"
-        "where 商品编号 like :bm or 名称 like :mc or 出片尺寸 like :cc or 类别 like :lb or "
-        "规格型号 like :xh or 单位 like :dw or 拼音码 like :pym or 五笔码 like :wbm\n"
-        "ORDER BY 编号");
-    return sql;
+    const Samples &s = samples();
+    return s.productTexts[size_t(i) % s.productTexts.size()];
 }
 
 TextParams productParams(int i)
 {
-    const Samples &s = samples();
-    const QString p = like(s.productTexts[size_t(i) % s.productTexts.size()]);
     TextParams out;
-    for (const char *n : {"bm", "mc", "cc", "lb", "xh", "dw", "pym", "wbm"})
-        out.emplace_back(QString::fromLatin1(n), p);
+    const SqlParams p = Catalogue::smartSearchParams(productText(i));
+    for (auto it = p.begin(); it != p.end(); ++it)
+        out.emplace_back(it.key(), it.value().toString());
     return out;
 }
 
@@ -396,14 +392,12 @@ void productSearch()
         std::make_shared<DataSet>(sharedStore(), QStringLiteral("select * from sp order by 名称"));
     addOperation(
         "product_search",
-        [products](int i) {
-            products->close();
-            products->setSql(productSql());
-            for (const auto &[n, v] : productParams(i))
-                products->setParam(n, v);
-            products->open();
+        [products](int i) { Catalogue::smartSearch(*products, productText(i)); },
+        [](int i) {
+            runDirect(sharedHandle(), Catalogue::smartSearchSql(productText(i)),
+                      productParams(i));
         },
-        [](int i) { runDirect(sharedHandle(), productSql(), productParams(i)); }, 60,
+        60,
         {50, true, 0});
 }
 

@@ -15,6 +15,7 @@
 #include "delivery/deliverypage.h"
 #include "delivery/issuecommand.h"
 #include "delivery/noteheaderpanel.h"
+#include "stock/tspform.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -99,6 +100,7 @@ TForm1::TForm1(DataStore &store, bool autoStart, QWidget *parent)
 
     m_login = new TloginForm(*m_data->userqry, this);
     m_users = new TepassForm(*m_data->userqry, this);
+    m_products = new TSpForm(store, m_data->spqry, m_data->sele_qry, this);
     m_company = std::make_unique<CompanyProfile>(*m_data->xhqry);
     m_companyForm = new Txhdwform(*m_company, this);
     m_numbering = std::make_unique<DocumentNumbering>(store);
@@ -138,9 +140,8 @@ void TForm1::buildMenus()
     m_systemMenu->addAction(QStringLiteral("帮助"), this, [] { desktop::openHelp(); });
     m_systemMenu->addSeparator();
     m_systemMenu->addAction(QStringLiteral("用户管理"), this, &TForm1::openUsers);
-    // Windows still to come are listed but not offered.
     m_systemMenu->addAction(QStringLiteral("公司资料"), this, &TForm1::openCompany);
-    m_systemMenu->addAction(QStringLiteral("产品资料"))->setEnabled(false);
+    m_systemMenu->addAction(QStringLiteral("产品资料"), this, &TForm1::openProducts);
     m_systemMenu->addSeparator();
     m_systemMenu->addAction(QStringLiteral("计算器"), this, [] { desktop::startCalculator(); });
     m_systemMenu->addAction(QStringLiteral("关于"), this, [this] {
@@ -177,6 +178,14 @@ void TForm1::openUsers()
 void TForm1::storeForLater()
 {
     guarded([this] { IssueNote(*m_data, *m_header, *m_numbering, companyAfterIssueOptions(m_store)); });
+}
+
+void TForm1::openProducts()
+{
+    if (!permissions::check(Operation::ProductCatalogue))
+        return;
+    m_products->openForEditing();
+    activated();
 }
 
 void TForm1::openCompany()

@@ -21,6 +21,7 @@ class MainData;
 class NoteHeaderPanel;
 class TepassForm;
 class TloginForm;
+class TSpForm;
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
@@ -49,6 +50,7 @@ public:
     QMenu *statisticsMenu() const { return m_statsMenu; }
     TloginForm *loginForm() const { return m_login; }
     TepassForm *userForm() const { return m_users; }
+    TSpForm *productForm() const { return m_products; }
     Txhdwform *companyForm() const { return m_companyForm; }
     CompanyProfile &company() const { return *m_company; }
     DocumentNumbering &numbering() const { return *m_numbering; }
@@ -57,6 +59,8 @@ public slots:
     void showStatisticsMenu();
     void showSystemMenu();
     void openUsers();
+    // "产品资料": the catalogue in plain editing, for managers and finance.
+    void openProducts();
     void openCompany();
     // "以后打印&L": stores the note without printing.
     void storeForLater();
@@ -84,6 +88,7 @@ private:
     QMenu *m_statsMenu;
     TloginForm *m_login;
     TepassForm *m_users;
+    TSpForm *m_products;
     std::unique_ptr<CompanyProfile> m_company;
     std::unique_ptr<DocumentNumbering> m_numbering;
     Txhdwform *m_companyForm;

@@ -392,6 +392,7 @@ void DataSet::post()
 {
     if (!isEditing() || m_current < 0)
         return;
+    emit aboutToPost();
     Row &r = m_rows[size_t(m_current)];
     if (isUpdatable() && !m_readOnly) {
         const TableDef *def = schema::table(m_table);

@@ -248,6 +248,7 @@ QStringList indexStatements()
         "CREATE INDEX IF NOT EXISTS ix_shdsp_no ON shdsp(送货单号, id)",
         "CREATE INDEX IF NOT EXISTS ix_shdsp_name ON shdsp(名称)",
         "CREATE INDEX IF NOT EXISTS ix_sp_code ON sp(商品编号)",
+        "CREATE INDEX IF NOT EXISTS ix_sp_no ON sp(编号)",
         "CREATE INDEX IF NOT EXISTS ix_sp_name ON sp(名称)",
         "CREATE INDEX IF NOT EXISTS ix_sp_spec ON sp(规格型号, 出片尺寸)",
         "CREATE INDEX IF NOT EXISTS ix_purm_no ON purm(单据编号)",
