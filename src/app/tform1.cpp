@@ -8,7 +8,9 @@
 #include "core/currentuser.h"
 #include "core/dialogs.h"
 #include "delivery/customerpanel.h"
+#include "delivery/deliverylistview.h"
 #include "delivery/deliverypage.h"
+#include "settings/companyprofile.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -55,6 +57,17 @@ TForm1::TForm1(DataStore &store, bool autoStart, QWidget *parent)
     m_pgc->setAccessibleName(QStringLiteral("pgc"));
     m_pgc->setStyleSheet(QStringLiteral("QTabBar::tab { height: 25px; }"));
     m_delivery = new DeliveryPage;
+    m_list = new DeliveryListView(
+        store, *m_data->seledt_qry, *m_data->sele_qry,
+        [&store] {
+            CompanyProfile company(store);
+            return company.hasRow() ? company.standardPages() : 0;
+        },
+        [&store] {
+            CompanyProfile company(store);
+            return company.hasRow() && company.productsByCustomer();
+        });
+    m_delivery->body()->addWidget(m_list);
     m_records = new QWidget;
     m_records->setObjectName(QStringLiteral("TabSheet2"));
     m_pgc->addTab(m_delivery, QStringLiteral("客户送货清单"));
@@ -200,6 +213,7 @@ void TForm1::onCustomerSelected(qint64 psid, bool byClick)
 {
     guarded([&] {
         m_data->selectCustomer(psid);
+        m_list->refreshSpecifications();
         if (byClick)
             m_data->showNotesOf(m_data->sele_qry->text(QStringLiteral("客户名称")));
     });

@@ -13,6 +13,7 @@ namespace zentavo {
 
 class CustomerPanel;
 class DataStore;
+class DeliveryListView;
 class DeliveryPage;
 class MainData;
 class TepassForm;
@@ -37,6 +38,7 @@ public:
     DataStore &store() const { return m_store; }
     CustomerPanel *customers() const { return m_customers; }
     DeliveryPage *deliveryPage() const { return m_delivery; }
+    DeliveryListView *deliveryList() const { return m_list; }
     QTabWidget *pages() const { return m_pgc; }
     QMenu *systemMenu() const { return m_systemMenu; }
     QMenu *statisticsMenu() const { return m_statsMenu; }
@@ -66,6 +68,7 @@ private:
     CustomerPanel *m_customers;
     QTabWidget *m_pgc;
     DeliveryPage *m_delivery;
+    DeliveryListView *m_list;
     QWidget *m_records;
     QMenu *m_systemMenu;
     QMenu *m_statsMenu;
