@@ -16,6 +16,7 @@
 #include "delivery/deliverypage.h"
 #include "delivery/issuecommand.h"
 #include "delivery/noteheaderpanel.h"
+#include "widgets/datagrid.h"
 #include "stock/tspform.h"
 #include "settings/companyprofile.h"
 
@@ -134,6 +135,8 @@ TForm1::TForm1(DataStore &store, bool autoStart, QWidget *parent)
     later->setAccessibleName(QStringLiteral("以后打印L"));
     m_delivery->commandStrip()->addWidget(later);
     connect(later, &QPushButton::clicked, this, &TForm1::storeForLater);
+    // The header's customer row is written when the list grid takes the focus.
+    connect(m_list->grid(), &DataGrid::focusIn, m_header, &NoteHeaderPanel::saveCustomer);
 
     // The header panel is designed disabled and enabled once the window exists.
     m_delivery->headerPanel()->setEnabled(true);
