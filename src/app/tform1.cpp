@@ -13,12 +13,17 @@
 #include "core/dialogs.h"
 #include "delivery/customerpanel.h"
 #include "delivery/deliverypage.h"
+#include "delivery/issuecommand.h"
+#include "delivery/noteheaderpanel.h"
 #include "stock/tspform.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QDate>
+#include <QDateEdit>
+#include <QLineEdit>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -110,6 +115,18 @@ TForm1::TForm1(DataStore &store, bool autoStart, QWidget *parent)
     connect(m_customers, &CustomerPanel::customerChanged, this,
             [this](qint64 psid) { guarded([&] { m_data->selectCustomer(psid); }); });
 
+    m_header = new NoteHeaderPanel(*m_data);
+    m_delivery->setHeaderPanel(m_header);
+    m_numbering->setDisplay([this](const QString &number) {
+        m_header->setNumber(number);
+        m_header->numberBox()->setFocus();
+    });
+    auto *later = new QPushButton(QStringLiteral("以后打印&L"));
+    later->setObjectName(QStringLiteral("yhdy"));
+    later->setAccessibleName(QStringLiteral("以后打印L"));
+    m_delivery->commandStrip()->addWidget(later);
+    connect(later, &QPushButton::clicked, this, &TForm1::storeForLater);
+
     // The header panel is designed disabled and enabled once the window exists.
     m_delivery->headerPanel()->setEnabled(true);
 }
@@ -166,6 +183,11 @@ void TForm1::openProducts()
     activated();
 }
 
+void TForm1::storeForLater()
+{
+    guarded([this] { IssueNote(*m_data, *m_header, *m_numbering, companyAfterIssueOptions(m_store)); });
+}
+
 void TForm1::openCompany()
 {
     m_companyForm->exec();
@@ -213,6 +235,8 @@ bool TForm1::startUp()
         }
         m_customers->build();
         m_pgc->setCurrentWidget(m_delivery);
+        m_header->setDate(QDate::currentDate());
+        m_numbering->ShowNextNumber();
         loaded = true;
     });
     return loaded;
@@ -220,6 +244,11 @@ bool TForm1::startUp()
 
 void TForm1::activated()
 {
+    // Each return to the main window resets the picker; the date text stays as it was.
+    if (m_header && m_header->datePicker()) {
+        QSignalBlocker block(m_header->datePicker());
+        m_header->datePicker()->setDate(QDate::currentDate());
+    }
     if (!CurrentUser::instance().LoginName.isEmpty() || m_login->loginResult().outcome == LoginOutcome::Ok)
         guarded([this] { m_data->openAll(); });
 }

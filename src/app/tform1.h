@@ -18,6 +18,7 @@ class Txhdwform;
 class DataStore;
 class DeliveryPage;
 class MainData;
+class NoteHeaderPanel;
 class TepassForm;
 class TloginForm;
 class TSpForm;
@@ -43,6 +44,7 @@ public:
     DataStore &store() const { return m_store; }
     CustomerPanel *customers() const { return m_customers; }
     DeliveryPage *deliveryPage() const { return m_delivery; }
+    NoteHeaderPanel *header() const { return m_header; }
     QTabWidget *pages() const { return m_pgc; }
     QMenu *systemMenu() const { return m_systemMenu; }
     QMenu *statisticsMenu() const { return m_statsMenu; }
@@ -60,6 +62,8 @@ public slots:
     // "产品资料": the catalogue in plain editing, for managers and finance.
     void openProducts();
     void openCompany();
+    // "以后打印&L": stores the note without printing.
+    void storeForLater();
 
 protected:
     void showEvent(QShowEvent *e) override;
@@ -88,6 +92,7 @@ private:
     std::unique_ptr<CompanyProfile> m_company;
     std::unique_ptr<DocumentNumbering> m_numbering;
     Txhdwform *m_companyForm;
+    NoteHeaderPanel *m_header = nullptr;
 };
 
 } // namespace zentavo

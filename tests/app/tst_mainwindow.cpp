@@ -5,6 +5,9 @@
 #include "core/currentuser.h"
 #include "core/dialogs.h"
 #include "settings/companyprofile.h"
+#include "core/amounttext.h"
+#include "delivery/noteheaderpanel.h"
+#include <QDateEdit>
 #include "delivery/customerpanel.h"
 #include "delivery/customertree.h"
 #include "testsupport.h"
@@ -86,6 +89,9 @@ private slots:
         const qint64 a1 = tree.add(a, "分店");
         tree.add(0, "其他");
         t->exec("insert into cust_sp(psid,客户名称,名称) values(:p,'分店','10寸')", {{"p", a1}});
+        CompanyProfile::Identity id;
+        id.chineseName = "光影";
+        QVERIFY(CompanyProfile::create(t.store(), id)); // monthly numbering
         ScriptedDialogs d;
         ScopedDialogs scope(&d);
         typedLogin(" a ", "");
@@ -99,6 +105,18 @@ private slots:
         QVERIFY(w.data().valueList("sjhpqry")->isOpen());
         QVERIFY(w.data().setlmqry->isOpen());
         QVERIFY(d.shown.isEmpty());
+        // The header shows today's date text and the first number of the month.
+        QCOMPARE(w.header()->dateBox()->text(), DateText(QDate::currentDate()));
+        QCOMPARE(w.header()->numberBox()->text(),
+                 QDate::currentDate().toString("yyyyMM") + "0001");
+        // A modal window closing resets the picker, not the date text.
+        w.header()->dateBox()->setText("2010年03月07日");
+        w.header()->datePicker()->setDate(QDate(2011, 1, 1));
+        w.header()->dateBox()->setText("2010年03月07日");
+        QTimer::singleShot(0, w.userForm(), &QDialog::reject);
+        w.openUsers();
+        QCOMPARE(w.header()->datePicker()->date(), QDate::currentDate());
+        QCOMPARE(w.header()->dateBox()->text(), QString("2010年03月07日"));
     }
 
     void firstStartAsksForTheCompanyOnce()
