@@ -175,17 +175,17 @@ void TForm1::openUsers()
     activated();
 }
 
+void TForm1::storeForLater()
+{
+    guarded([this] { IssueNote(*m_data, *m_header, *m_numbering, companyAfterIssueOptions(m_store)); });
+}
+
 void TForm1::openProducts()
 {
     if (!permissions::check(Operation::ProductCatalogue))
         return;
     m_products->openForEditing();
     activated();
-}
-
-void TForm1::storeForLater()
-{
-    guarded([this] { IssueNote(*m_data, *m_header, *m_numbering, companyAfterIssueOptions(m_store)); });
 }
 
 void TForm1::openCompany()
