@@ -12,10 +12,12 @@
 #include "settings/txhdwform.h"
 #include "core/dialogs.h"
 #include "delivery/customerpanel.h"
+#include "delivery/deliverylistview.h"
 #include "delivery/deliverypage.h"
 #include "delivery/issuecommand.h"
 #include "delivery/noteheaderpanel.h"
 #include "stock/tspform.h"
+#include "settings/companyprofile.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -71,6 +73,12 @@ TForm1::TForm1(DataStore &store, bool autoStart, QWidget *parent)
     m_pgc->setAccessibleName(QStringLiteral("pgc"));
     m_pgc->setStyleSheet(QStringLiteral("QTabBar::tab { height: 25px; }"));
     m_delivery = new DeliveryPage;
+    m_list = new DeliveryListView(
+        store, *m_data->seledt_qry, *m_data->sele_qry,
+        // The company row as the company window holds it, unsaved edits included.
+        [this] { return m_company && m_company->hasRow() ? m_company->standardPages() : 0; },
+        [this] { return m_company && m_company->hasRow() && m_company->productsByCustomer(); });
+    m_delivery->body()->addWidget(m_list);
     m_records = new QWidget;
     m_records->setObjectName(QStringLiteral("TabSheet2"));
     m_pgc->addTab(m_delivery, QStringLiteral("客户送货清单"));
@@ -265,6 +273,7 @@ void TForm1::onCustomerSelected(qint64 psid, bool byClick)
 {
     guarded([&] {
         m_data->selectCustomer(psid);
+        m_list->refreshSpecifications();
         if (byClick)
             m_data->showNotesOf(m_data->sele_qry->text(QStringLiteral("客户名称")));
     });

@@ -16,6 +16,7 @@ class CustomerPanel;
 class DocumentNumbering;
 class Txhdwform;
 class DataStore;
+class DeliveryListView;
 class DeliveryPage;
 class MainData;
 class NoteHeaderPanel;
@@ -45,6 +46,7 @@ public:
     CustomerPanel *customers() const { return m_customers; }
     DeliveryPage *deliveryPage() const { return m_delivery; }
     NoteHeaderPanel *header() const { return m_header; }
+    DeliveryListView *deliveryList() const { return m_list; }
     QTabWidget *pages() const { return m_pgc; }
     QMenu *systemMenu() const { return m_systemMenu; }
     QMenu *statisticsMenu() const { return m_statsMenu; }
@@ -83,6 +85,7 @@ private:
     CustomerPanel *m_customers;
     QTabWidget *m_pgc;
     DeliveryPage *m_delivery;
+    DeliveryListView *m_list;
     QWidget *m_records;
     QMenu *m_systemMenu;
     QMenu *m_statsMenu;

@@ -1,0 +1,78 @@
+#pragma once
+// The customer's delivery list as shown on page "客户送货清单": the product entry strip, the
+// grid of lines with its popup menu, and the amount strip under it.
+
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+
+namespace zentavo {
+
+class DataGrid;
+class DataSet;
+class DataStore;
+class DeliveryList;
+class FeeRules;
+class Tsetlm_Form;
+
+class DeliveryListView : public QWidget {
+    Q_OBJECT
+public:
+    // lines: the current customer's list; customerRow: the customer shown in the header.
+    DeliveryListView(DataStore &store, DataSet &lines, DataSet &customerRow,
+                     std::function<int()> standardPages, std::function<bool()> byCustomer,
+                     QWidget *parent = nullptr);
+    ~DeliveryListView() override;
+
+    DataGrid *grid() const { return m_grid; }
+    QLineEdit *entryBox() const { return m_entry; }
+    QLineEdit *amountBox() const { return m_amount; }
+    QPushButton *columnsButton() const { return m_columnsButton; }
+    QMenu *popupMenu() const { return m_menu; }
+    DeliveryList &list() const { return *m_list; }
+    Tsetlm_Form *columnSettings() const { return m_settings; }
+
+    QString customerName() const;
+
+    // The popup menu's commands.
+    void addLine();
+    void deleteLine();
+    void editLine();
+    void deleteAll();
+    // Quick entry of the entry box's text.
+    void runEntry();
+
+public slots:
+    // Refills the specification pick list for the header's customer.
+    void refreshSpecifications();
+    void refreshAmount();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildGrid();
+    void onEditButton(const QString &field);
+    void claimLine();
+    void guarded(const std::function<void()> &f);
+
+    DataStore &m_store;
+    DataSet &m_lines;
+    DataSet &m_customer;
+    std::unique_ptr<DeliveryList> m_list;
+    FeeRules *m_rules;
+    DataGrid *m_grid;
+    QLineEdit *m_entry;
+    QLineEdit *m_amount;
+    QPushButton *m_columnsButton;
+    QMenu *m_menu;
+    std::unique_ptr<DataSet> m_setlm;
+    Tsetlm_Form *m_settings;
+};
+
+} // namespace zentavo
