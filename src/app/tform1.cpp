@@ -6,16 +6,25 @@
 #include "app/tepassform.h"
 #include "app/tloginform.h"
 #include "core/currentuser.h"
+#include "core/documentnumbering.h"
+#include "settings/companyprofile.h"
+#include "settings/companysetupform.h"
+#include "settings/txhdwform.h"
 #include "core/dialogs.h"
 #include "delivery/customerpanel.h"
 #include "delivery/deliverylistview.h"
 #include "delivery/deliverypage.h"
-#include "settings/companyprofile.h"
+#include "delivery/issuecommand.h"
+#include "delivery/noteheaderpanel.h"
+#include "stock/tspform.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QDate>
+#include <QDateEdit>
+#include <QLineEdit>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -31,6 +40,12 @@ namespace zentavo {
 std::function<bool(TloginForm &)> &TForm1::loginDriver()
 {
     static std::function<bool(TloginForm &)> driver;
+    return driver;
+}
+
+std::function<void(CompanyProfile &)> &TForm1::firstRunDriver()
+{
+    static std::function<void(CompanyProfile &)> driver;
     return driver;
 }
 
@@ -97,6 +112,15 @@ TForm1::TForm1(DataStore &store, bool autoStart, QWidget *parent)
 
     m_login = new TloginForm(*m_data->userqry, this);
     m_users = new TepassForm(*m_data->userqry, this);
+    m_products = new TSpForm(store, m_data->spqry, m_data->sele_qry, this);
+    m_list->setProductPicker([this](const QString &filterText) {
+        return DeliveryListView::pickFromCatalogue(*m_products, *m_data->spqry,
+                                                   *m_data->seledt_qry, filterText);
+    });
+    m_company = std::make_unique<CompanyProfile>(*m_data->xhqry);
+    m_companyForm = new Txhdwform(*m_company, this);
+    m_numbering = std::make_unique<DocumentNumbering>(store);
+    m_companyForm->attachNumbering(*m_numbering);
 
     buildMenus();
     connect(stats, &QPushButton::clicked, this, &TForm1::showStatisticsMenu);
@@ -106,6 +130,18 @@ TForm1::TForm1(DataStore &store, bool autoStart, QWidget *parent)
     connect(m_customers, &CustomerPanel::customerSelected, this, &TForm1::onCustomerSelected);
     connect(m_customers, &CustomerPanel::customerChanged, this,
             [this](qint64 psid) { guarded([&] { m_data->selectCustomer(psid); }); });
+
+    m_header = new NoteHeaderPanel(*m_data);
+    m_delivery->setHeaderPanel(m_header);
+    m_numbering->setDisplay([this](const QString &number) {
+        m_header->setNumber(number);
+        m_header->numberBox()->setFocus();
+    });
+    auto *later = new QPushButton(QStringLiteral("以后打印&L"));
+    later->setObjectName(QStringLiteral("yhdy"));
+    later->setAccessibleName(QStringLiteral("以后打印L"));
+    m_delivery->commandStrip()->addWidget(later);
+    connect(later, &QPushButton::clicked, this, &TForm1::storeForLater);
 
     // The header panel is designed disabled and enabled once the window exists.
     m_delivery->headerPanel()->setEnabled(true);
@@ -120,9 +156,8 @@ void TForm1::buildMenus()
     m_systemMenu->addAction(QStringLiteral("帮助"), this, [] { desktop::openHelp(); });
     m_systemMenu->addSeparator();
     m_systemMenu->addAction(QStringLiteral("用户管理"), this, &TForm1::openUsers);
-    // Windows still to come are listed but not offered.
-    m_systemMenu->addAction(QStringLiteral("公司资料"))->setEnabled(false);
-    m_systemMenu->addAction(QStringLiteral("产品资料"))->setEnabled(false);
+    m_systemMenu->addAction(QStringLiteral("公司资料"), this, &TForm1::openCompany);
+    m_systemMenu->addAction(QStringLiteral("产品资料"), this, &TForm1::openProducts);
     m_systemMenu->addSeparator();
     m_systemMenu->addAction(QStringLiteral("计算器"), this, [] { desktop::startCalculator(); });
     m_systemMenu->addAction(QStringLiteral("关于"), this, [this] {
@@ -153,6 +188,25 @@ void TForm1::showSystemMenu() { m_systemMenu->popup(QCursor::pos()); }
 void TForm1::openUsers()
 {
     m_users->exec();
+    activated();
+}
+
+void TForm1::storeForLater()
+{
+    guarded([this] { IssueNote(*m_data, *m_header, *m_numbering, companyAfterIssueOptions(m_store)); });
+}
+
+void TForm1::openProducts()
+{
+    if (!permissions::check(Operation::ProductCatalogue))
+        return;
+    m_products->openForEditing();
+    activated();
+}
+
+void TForm1::openCompany()
+{
+    m_companyForm->exec();
     activated();
 }
 
@@ -188,8 +242,17 @@ bool TForm1::startUp()
     guarded([&] {
         loaded = false;
         activated();
+        if (!CompanyProfile::exists(m_store)) {
+            // A new database: the manager fills in the studio's identity first.
+            if (firstRunDriver())
+                firstRunDriver()(*m_company);
+            else
+                runFirstRunSetup(*m_company, CurrentUser::instance().isManager(), this);
+        }
         m_customers->build();
         m_pgc->setCurrentWidget(m_delivery);
+        m_header->setDate(QDate::currentDate());
+        m_numbering->ShowNextNumber();
         loaded = true;
     });
     return loaded;
@@ -197,6 +260,11 @@ bool TForm1::startUp()
 
 void TForm1::activated()
 {
+    // Each return to the main window resets the picker; the date text stays as it was.
+    if (m_header && m_header->datePicker()) {
+        QSignalBlocker block(m_header->datePicker());
+        m_header->datePicker()->setDate(QDate::currentDate());
+    }
     if (!CurrentUser::instance().LoginName.isEmpty() || m_login->loginResult().outcome == LoginOutcome::Ok)
         guarded([this] { m_data->openAll(); });
 }

@@ -11,13 +11,18 @@ class QTabWidget;
 
 namespace zentavo {
 
+class CompanyProfile;
 class CustomerPanel;
+class DocumentNumbering;
+class Txhdwform;
 class DataStore;
 class DeliveryListView;
 class DeliveryPage;
 class MainData;
+class NoteHeaderPanel;
 class TepassForm;
 class TloginForm;
+class TSpForm;
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
@@ -30,6 +35,8 @@ public:
     // Replaces the modal login for tests and tools: it gets the login window and returns
     // whether it logged in.
     static std::function<bool(TloginForm &)> &loginDriver();
+    // Replaces the modal first-run company setup for tests and tools.
+    static std::function<void(CompanyProfile &)> &firstRunDriver();
 
     // Login, then tree, selection, and the shared data sets. False when the user left.
     bool startUp();
@@ -39,16 +46,26 @@ public:
     CustomerPanel *customers() const { return m_customers; }
     DeliveryPage *deliveryPage() const { return m_delivery; }
     DeliveryListView *deliveryList() const { return m_list; }
+    NoteHeaderPanel *header() const { return m_header; }
     QTabWidget *pages() const { return m_pgc; }
     QMenu *systemMenu() const { return m_systemMenu; }
     QMenu *statisticsMenu() const { return m_statsMenu; }
     TloginForm *loginForm() const { return m_login; }
     TepassForm *userForm() const { return m_users; }
+    TSpForm *productForm() const { return m_products; }
+    Txhdwform *companyForm() const { return m_companyForm; }
+    CompanyProfile &company() const { return *m_company; }
+    DocumentNumbering &numbering() const { return *m_numbering; }
 
 public slots:
     void showStatisticsMenu();
     void showSystemMenu();
     void openUsers();
+    // "产品资料": the catalogue in plain editing, for managers and finance.
+    void openProducts();
+    void openCompany();
+    // "以后打印&L": stores the note without printing.
+    void storeForLater();
 
 protected:
     void showEvent(QShowEvent *e) override;
@@ -74,6 +91,11 @@ private:
     QMenu *m_statsMenu;
     TloginForm *m_login;
     TepassForm *m_users;
+    TSpForm *m_products;
+    std::unique_ptr<CompanyProfile> m_company;
+    std::unique_ptr<DocumentNumbering> m_numbering;
+    Txhdwform *m_companyForm;
+    NoteHeaderPanel *m_header = nullptr;
 };
 
 } // namespace zentavo

@@ -124,10 +124,10 @@ bool CellText::isDateFormat(const QString &formatCode, bool *timeOnly)
 bool CellText::isBuiltinDateFormat(int id, bool *timeOnly)
 {
     // 14-22 and 45-47 everywhere; 27-36 and 50-58 are the East Asian built-in date formats.
-    const bool time = (id >= 18 && id <= 21) || (id >= 45 && id <= 47)
-                      || (id >= 32 && id <= 35) || id == 55 || id == 56;
-    const bool date = (id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47)
-                      || (id >= 50 && id <= 58);
+    const bool time = (id >= 18 && id <= 21) || (id >= 45 && id <= 47) || (id >= 32 && id <= 35) ||
+                      id == 55 || id == 56;
+    const bool date = (id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) ||
+                      (id >= 50 && id <= 58);
     if (timeOnly)
         *timeOnly = time;
     return date;

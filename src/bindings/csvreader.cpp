@@ -17,7 +17,7 @@ bool decodeGb18030(const QByteArray &bytes, QString *text)
 {
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<UConverter, void (*)(UConverter *)> conv(ucnv_open("GB18030", &status),
-                                                              ucnv_close);
+                                                             ucnv_close);
     if (U_FAILURE(status))
         return false;
     ucnv_setToUCallBack(conv.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
@@ -25,9 +25,9 @@ bool decodeGb18030(const QByteArray &bytes, QString *text)
         return false;
     // Every byte yields at most one UTF-16 unit.
     QString result(bytes.size() + 1, Qt::Uninitialized);
-    const int32_t n = ucnv_toUChars(conv.get(), reinterpret_cast<UChar *>(result.data()),
-                                    int32_t(result.size()), bytes.constData(),
-                                    int32_t(bytes.size()), &status);
+    const int32_t n =
+        ucnv_toUChars(conv.get(), reinterpret_cast<UChar *>(result.data()), int32_t(result.size()),
+                      bytes.constData(), int32_t(bytes.size()), &status);
     if (U_FAILURE(status))
         return false;
     result.truncate(n);

@@ -173,9 +173,9 @@ ExportTable SpreadsheetExchange::tableFromView(QTableView *view, const QString &
             if (v.isNull())
                 continue;
             const int type = v.typeId();
-            column.numeric = type == QMetaType::Double || type == QMetaType::Int
-                             || type == QMetaType::LongLong || type == QMetaType::UInt
-                             || type == QMetaType::ULongLong || type == QMetaType::Float;
+            column.numeric = type == QMetaType::Double || type == QMetaType::Int ||
+                             type == QMetaType::LongLong || type == QMetaType::UInt ||
+                             type == QMetaType::ULongLong || type == QMetaType::Float;
             break;
         }
         table.columns.append(column);
@@ -186,8 +186,8 @@ ExportTable SpreadsheetExchange::tableFromView(QTableView *view, const QString &
     table.cell = [guarded, persistentRoot, rows, logical](int row, int column) -> QVariant {
         if (!guarded || row < 0 || row >= rows->size() || column < 0 || column >= logical->size())
             return {};
-        const QModelIndex index = guarded->index(rows->at(row), logical->at(column),
-                                                 persistentRoot);
+        const QModelIndex index =
+            guarded->index(rows->at(row), logical->at(column), persistentRoot);
         return index.isValid() ? index.data(Qt::DisplayRole) : QVariant();
     };
     return table;
@@ -232,9 +232,9 @@ ExportOutcome SpreadsheetExchange::ExportGrid(const ExportTable &table,
     }
 
     Dialogs::instance().inform(QString::fromUtf8(kNoApplication));
-    const QString suggested = QDir(QStandardPaths::writableLocation(
-                                       QStandardPaths::DocumentsLocation))
-                                  .filePath(fileNameFor(table.title));
+    const QString suggested =
+        QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+            .filePath(fileNameFor(table.title));
     QString target = Dialogs::instance().saveFile(QStringLiteral("保存Excel文件"), suggested,
                                                   QStringLiteral("Excel 工作簿 (*.xlsx)"));
     if (target.isEmpty())

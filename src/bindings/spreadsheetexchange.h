@@ -2,10 +2,12 @@
 // The one binding to spreadsheet files and spreadsheet software.
 //
 // Import: ImportSheet reads one sheet of a .xls, .xlsx or .csv file as text addressed by
-// column heading. The whole sheet is read and checked before anything is handed out, so a
-// caller learns about a missing sheet, a missing heading or a damaged file before it writes
-// a single row. Callers that also check their own values over all rows first (and write in
-// one transaction) therefore never leave half an import behind.
+// column heading. The whole sheet is read and checked before anything is handed out: a missing
+// sheet, a missing heading or a file damaged anywhere fails the import before its caller has
+// written a single row, so such a failure leaves the database as it was (rather than keeping
+// the rows read before the damage). What a caller finds wrong in the values, or a database
+// error while writing, is the caller's: checking all rows first and writing them in one
+// transaction per file keeps that all-or-nothing too.
 //
 // Export: ExportGrid writes a new workbook (title in C1, headings in row 2, record k in row
 // k + 2) and opens it in the desktop's spreadsheet application, where the user names and
@@ -39,11 +41,11 @@ struct SheetData {
 
 enum class SheetError {
     None,
-    FileUnreadable,  // missing or not readable
-    NotAWorkbook,    // neither .xls, .xlsx nor a text .csv
-    Damaged,         // a workbook that cannot be read to its end
-    SheetMissing,    // no sheet named like the file
-    HeadingMissing,  // a heading the caller needs is not in the first row
+    FileUnreadable, // missing or not readable
+    NotAWorkbook,   // neither .xls, .xlsx nor a text .csv
+    Damaged,        // a workbook that cannot be read to its end
+    SheetMissing,   // no sheet named like the file
+    HeadingMissing, // a heading the caller needs is not in the first row
 };
 
 struct SheetResult {
@@ -86,6 +88,10 @@ enum class ExportOutcome {
 
 class SpreadsheetExchange {
 public:
+    // What the importing windows show for any failed ImportSheet (caption "错误提示").
+    static inline const QString kInvalidFileText =
+        QStringLiteral("无效的数据文件,\r请检查EXCEL数据格式是否正确\r是否跟要求一致");
+
     // Reads the sheet named like the file (without folder and extension; a .csv file is its
     // own sheet). Fails when any of requiredHeadings is not a heading of the sheet.
     static SheetResult ImportSheet(const QString &path, const QStringList &requiredHeadings = {});

@@ -147,8 +147,8 @@ WorkbookWriter::Result WorkbookWriter::write(const ExportTable &table, const QSt
             int shownDecimals = -1;
             if (column.numeric && numberOf(value, &number, &shownDecimals)) {
                 const int decimals = column.decimals >= 0 ? column.decimals : shownDecimals;
-                check(worksheet_write_number(sheet, row, lxw_col_t(c), number,
-                                             formatFor(decimals)));
+                check(
+                    worksheet_write_number(sheet, row, lxw_col_t(c), number, formatFor(decimals)));
                 continue;
             }
             const QString text = value.toString();

@@ -7,7 +7,6 @@
 #include <QHash>
 #include <QXmlStreamReader>
 
-
 namespace zentavo {
 
 namespace {
@@ -18,6 +17,8 @@ constexpr int kMaxColumns = 16384;
 constexpr int kMaxRows = 1048576;
 constexpr int kMaxSharedStrings = 4 * 1024 * 1024;
 
+using PartHandler = std::function<void(QXmlStreamReader &)>;
+
 class Workbook {
 public:
     explicit Workbook(const QString &path) : m_path(path) {}
@@ -27,7 +28,7 @@ public:
 private:
     bool hasPart(const QString &name) const { return m_zip.contains(name); }
     // Streams a part through handler; false with m_detail set on any failure.
-    bool readPart(const QString &name, const std::function<void(QXmlStreamReader &)> &handler);
+    bool readPart(const QString &name, const PartHandler &handler);
     QHash<QString, QString> relationships(const QString &partName); // id -> target part
     static QString resolve(const QString &basePart, const QString &target);
     static QString textOf(QXmlStreamReader &xml); // an <si> or <is>: its <t>s, phonetics left out
@@ -45,8 +46,7 @@ private:
     bool m_date1904 = false;
 };
 
-bool Workbook::readPart(const QString &name,
-                        const std::function<void(QXmlStreamReader &)> &handler)
+bool Workbook::readPart(const QString &name, const PartHandler &handler)
 {
     QByteArray content;
     QString error;
@@ -86,20 +86,20 @@ QHash<QString, QString> Workbook::relationships(const QString &partName)
 {
     QHash<QString, QString> result;
     const int slash = int(partName.lastIndexOf(QLatin1Char('/')));
-    const QString relsName = partName.left(slash + 1) + QStringLiteral("_rels/")
-                             + partName.mid(slash + 1) + QStringLiteral(".rels");
+    const QString relsName = partName.left(slash + 1) + QStringLiteral("_rels/") +
+                             partName.mid(slash + 1) + QStringLiteral(".rels");
     if (!hasPart(relsName))
         return result;
     readPart(relsName, [&](QXmlStreamReader &xml) {
         while (!xml.atEnd()) {
-            if (xml.readNext() == QXmlStreamReader::StartElement
-                && xml.name() == QLatin1String("Relationship")) {
+            if (xml.readNext() == QXmlStreamReader::StartElement &&
+                xml.name() == QLatin1String("Relationship")) {
                 const auto a = xml.attributes();
                 if (a.value(QLatin1String("TargetMode")) == QLatin1String("External"))
                     continue;
                 result.insert(a.value(QLatin1String("Id")).toString(),
-                              resolve(partName, a.value(QLatin1String("Target")).toString())
-                                  + QLatin1Char('\n') + a.value(QLatin1String("Type")).toString());
+                              resolve(partName, a.value(QLatin1String("Target")).toString()) +
+                                  QLatin1Char('\n') + a.value(QLatin1String("Type")).toString());
             }
         }
     });
@@ -134,8 +134,8 @@ bool Workbook::readSharedStrings(const QString &name)
 {
     return readPart(name, [&](QXmlStreamReader &xml) {
         while (!xml.atEnd()) {
-            if (xml.readNext() == QXmlStreamReader::StartElement
-                && xml.name() == QLatin1String("si")) {
+            if (xml.readNext() == QXmlStreamReader::StartElement &&
+                xml.name() == QLatin1String("si")) {
                 if (m_shared.size() >= kMaxSharedStrings) {
                     xml.raiseError(QStringLiteral("too many shared strings"));
                     return;
@@ -168,8 +168,8 @@ bool Workbook::readStyles(const QString &name)
                     }
                     xfFormats.append(a.value(QLatin1String("numFmtId")).toInt());
                 }
-            } else if (token == QXmlStreamReader::EndElement
-                       && xml.name() == QLatin1String("cellXfs")) {
+            } else if (token == QXmlStreamReader::EndElement &&
+                       xml.name() == QLatin1String("cellXfs")) {
                 inCellXfs = false;
             }
         }
@@ -227,7 +227,7 @@ QString Workbook::cellValue(const QString &type, int style, const QString &raw) 
         return raw;
     if (type == QLatin1String("b"))
         return raw.trimmed() == QLatin1String("1") ? QStringLiteral("TRUE")
-                                                    : QStringLiteral("FALSE");
+                                                   : QStringLiteral("FALSE");
     if (type == QLatin1String("e"))
         return {};
     if (type == QLatin1String("d")) {
@@ -292,8 +292,8 @@ bool Workbook::readSheet(const QString &name, SheetCollector &out)
                 int column = nextColumn;
                 if (a.hasAttribute(QLatin1String("r"))) {
                     int r = 0;
-                    if (!parseReference(a.value(QLatin1String("r")), &column, &r)
-                        || r != lastRow) {
+                    const auto ref = a.value(QLatin1String("r"));
+                    if (!parseReference(ref, &column, &r) || r != lastRow) {
                         xml.raiseError(QStringLiteral("bad cell reference"));
                         return;
                     }
@@ -402,8 +402,8 @@ ReadStatus Workbook::read(const QString &sheetName, SheetCollector &out)
     for (const QString &value : rels) {
         const QString part = value.section(QLatin1Char('\n'), 0, 0);
         const QString type = value.section(QLatin1Char('\n'), 1);
-        if (type.endsWith(QLatin1String("/sharedStrings")) && hasPart(part)
-            && !readSharedStrings(part))
+        if (type.endsWith(QLatin1String("/sharedStrings")) && hasPart(part) &&
+            !readSharedStrings(part))
             return ReadStatus::fail(SheetError::Damaged, m_detail);
         if (type.endsWith(QLatin1String("/styles")) && hasPart(part) && !readStyles(part))
             return ReadStatus::fail(SheetError::Damaged, m_detail);

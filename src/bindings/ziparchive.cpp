@@ -64,8 +64,8 @@ bool ZipArchive::open(const QString &path, QString *error)
     quint64 count = u16(d, eocd + 10);
     quint64 cdSize = u32(d, eocd + 12);
     quint64 cdOffset = u32(d, eocd + 16);
-    if ((count == 0xFFFF || cdSize == 0xFFFFFFFF || cdOffset == 0xFFFFFFFF) && eocd >= 20
-        && u32(d, eocd - 20) == 0x07064b50) {
+    if ((count == 0xFFFF || cdSize == 0xFFFFFFFF || cdOffset == 0xFFFFFFFF) && eocd >= 20 &&
+        u32(d, eocd - 20) == 0x07064b50) {
         const quint64 record = u64(d, eocd - 20 + 8);
         if (!fits(d, record, 56) || u32(d, qint64(record)) != 0x06064b50) {
             *error = QStringLiteral("bad zip64 directory");
@@ -159,8 +159,8 @@ bool ZipArchive::read(const QString &name, qint64 maxBytes, QByteArray *content,
         *error = QStringLiteral("bad local header");
         return false;
     }
-    const quint64 start = e.localHeader + 30 + u16(d, qint64(e.localHeader) + 26)
-                          + u16(d, qint64(e.localHeader) + 28);
+    const quint64 start = e.localHeader + 30 + u16(d, qint64(e.localHeader) + 26) +
+                          u16(d, qint64(e.localHeader) + 28);
     if (!fits(d, start, e.compressedSize)) {
         *error = QStringLiteral("entry data out of bounds");
         return false;

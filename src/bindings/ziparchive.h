@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 namespace zentavo {
 
@@ -17,6 +18,8 @@ public:
     bool open(const QString &path, QString *error);
     // Entry names compare without regard to ASCII case, as workbook part names do.
     bool contains(const QString &name) const;
+    // Entry names, lower-cased.
+    QStringList names() const { return m_entries.keys(); }
     // The entry's content, at most maxBytes; false with *error on damage, encryption,
     // an unknown compression method, a size beyond maxBytes or a checksum mismatch.
     bool read(const QString &name, qint64 maxBytes, QByteArray *content, QString *error) const;

@@ -12,8 +12,7 @@ const QString kZero = QStringLiteral("零");
 
 // One group of four digits (1 to 9999), thousands first; zeros at the end are not written,
 // a run of zeros between two digits is written as one "零".
-QString spellGroup(int group)
-{
+QString spellGroup(int group) {
     static const QString units[4] = {QStringLiteral("仟"), QStringLiteral("佰"),
                                      QStringLiteral("拾"), QString()};
     static const int weights[4] = {1000, 100, 10, 1};
@@ -37,8 +36,7 @@ QString spellGroup(int group)
 
 } // namespace
 
-QString AmountToCapitals(double amount)
-{
+QString AmountToCapitals(double amount) {
     if (std::isnan(amount) || std::isinf(amount))
         throw AmountTextError(QStringLiteral("金额不是有效的数字,无法写成大写金额。"));
     if (amount < 0) {
@@ -62,8 +60,8 @@ QString AmountToCapitals(double amount)
 
     // From the highest group down: 万亿, 亿, 万, units.
     const std::array<int, 4> groups = {int(whole / 1000000000000LL % 10000),
-                                       int(whole / 100000000LL % 10000),
-                                       int(whole / 10000 % 10000), int(whole % 10000)};
+                                       int(whole / 100000000LL % 10000), int(whole / 10000 % 10000),
+                                       int(whole % 10000)};
     if (whole == 0 && cents == 0)
         return QStringLiteral("零圆整");
 
@@ -95,8 +93,7 @@ QString AmountToCapitals(double amount)
     return out + (written ? kZero : QString()) + kDigits[fen] + QStringLiteral("分");
 }
 
-QString DateText(const QDate &date)
-{
+QString DateText(const QDate &date) {
     if (!date.isValid())
         return {};
     return QStringLiteral("%1年%2月%3日")

@@ -11,9 +11,7 @@ namespace zentavo {
 class AmountTextError : public std::range_error {
 public:
     explicit AmountTextError(const QString &message)
-        : std::range_error(message.toStdString()), m_message(message)
-    {
-    }
+        : std::range_error(message.toStdString()), m_message(message) {}
     const QString &message() const { return m_message; }
 
 private:

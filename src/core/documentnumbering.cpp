@@ -14,15 +14,13 @@ struct CounterColumns {
     QString counter;
 };
 
-CounterColumns counterColumns(DocumentNumbering::Kind kind)
-{
+CounterColumns counterColumns(DocumentNumbering::Kind kind) {
     if (kind == DocumentNumbering::Kind::Purchase)
         return {QStringLiteral("进仓单日期"), QStringLiteral("进仓单号")};
     return {QStringLiteral("送货单日期"), QStringLiteral("送货单号")};
 }
 
-bool allDigits(const QString &s)
-{
+bool allDigits(const QString &s) {
     if (s.isEmpty())
         return false;
     for (QChar c : s)
@@ -31,13 +29,14 @@ bool allDigits(const QString &s)
     return true;
 }
 
-int digitCount(qint64 n) { return int(QString::number(n).size()); }
+int digitCount(qint64 n) {
+    return int(QString::number(n).size());
+}
 
 // The sequence of a stored number: its last four characters, or more digits after the
 // prefix once the counter itself has grown past four digits (10000 and on). Numbers of
 // another prefix (typed by hand, or from a mode used earlier today) count by their last four.
-std::optional<qint64> sequenceOf(const QString &number, const QString &prefix, qint64 counter)
-{
+std::optional<qint64> sequenceOf(const QString &number, const QString &prefix, qint64 counter) {
     if (number.startsWith(prefix)) {
         const QString rest = number.mid(prefix.size());
         if (rest.size() > 4 && allDigits(rest) && rest[0] != QLatin1Char('0') &&
@@ -52,17 +51,13 @@ std::optional<qint64> sequenceOf(const QString &number, const QString &prefix, q
 
 } // namespace
 
-DocumentNumbering::DocumentNumbering(DataStore &store, Kind kind) : m_store(store), m_kind(kind)
-{
-}
+DocumentNumbering::DocumentNumbering(DataStore &store, Kind kind) : m_store(store), m_kind(kind) {}
 
-QString DocumentNumbering::sequenceText(qint64 n)
-{
+QString DocumentNumbering::sequenceText(qint64 n) {
     return QStringLiteral("%1").arg(n, 4, 10, QLatin1Char('0'));
 }
 
-QString DocumentNumbering::prefix() const
-{
+QString DocumentNumbering::prefix() const {
     const QDate today = m_clock ? m_clock() : QDate::currentDate();
     const QString month = today.toString(QStringLiteral("yyyyMM"));
     if (m_kind == Kind::Purchase)
@@ -76,12 +71,15 @@ QString DocumentNumbering::prefix() const
     return m_customPrefix ? m_customPrefix().trimmed() : QString();
 }
 
-std::optional<QString> DocumentNumbering::ShowNextNumber() { return propose(false); }
+std::optional<QString> DocumentNumbering::ShowNextNumber() {
+    return propose(false);
+}
 
-std::optional<QString> DocumentNumbering::AdvanceNumber() { return propose(true); }
+std::optional<QString> DocumentNumbering::AdvanceNumber() {
+    return propose(true);
+}
 
-std::optional<QString> DocumentNumbering::propose(bool advance)
-{
+std::optional<QString> DocumentNumbering::propose(bool advance) {
     const QDate today = m_clock ? m_clock() : QDate::currentDate();
     const QString pfx = prefix();
     // The counter belongs to the period; for purchases that is the month without "JH".

@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
@@ -103,15 +104,34 @@ void DataSet::load()
         else
             columns << name;
     }
+    // Texts that repeat down a column (statuses, plates, names, dates) share one string, which
+    // keeps large lists compact and quick to load and free.
+    std::vector<QHash<QByteArray, QVariant>> shared(static_cast<size_t>(n));
+    constexpr qsizetype kMaxShared = 4096;
     try {
         while (m_store.step(st, m_loadSql)) {
             Row r;
             r.values.reserve(size_t(columns.size()));
             for (int i = 0; i < n; ++i) {
-                if (i == rowidCol)
+                if (i == rowidCol) {
                     r.rowid = sqlite3_column_int64(st, i);
-                else
+                } else if (sqlite3_column_type(st, i) == SQLITE_TEXT) {
+                    const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(st, i));
+                    const int len = sqlite3_column_bytes(st, i);
+                    auto &cache = shared[size_t(i)];
+                    const QByteArray key = QByteArray::fromRawData(p, len);
+                    auto it = cache.constFind(key);
+                    if (it != cache.constEnd()) {
+                        r.values.push_back(*it);
+                    } else {
+                        QVariant v(QString::fromUtf8(p, len));
+                        if (cache.size() < kMaxShared)
+                            cache.insert(QByteArray(p, len), v);
+                        r.values.push_back(std::move(v));
+                    }
+                } else {
                     r.values.push_back(DataStore::columnValue(st, i));
+                }
             }
             rows.push_back(std::move(r));
         }
@@ -177,8 +197,8 @@ void DataSet::setMaster(DataSet *master)
     m_master = master;
     if (!master)
         return;
+    // Every open, re-open and move of the master ends with currentRowChanged: one re-run each.
     connect(master, &DataSet::currentRowChanged, this, &DataSet::onMasterMoved);
-    connect(master, &DataSet::rowsReset, this, &DataSet::onMasterMoved);
 }
 
 void DataSet::onMasterMoved()
@@ -372,6 +392,7 @@ void DataSet::post()
 {
     if (!isEditing() || m_current < 0)
         return;
+    emit aboutToPost();
     Row &r = m_rows[size_t(m_current)];
     if (isUpdatable() && !m_readOnly) {
         const TableDef *def = schema::table(m_table);

@@ -93,6 +93,8 @@ signals:
     void rowInserted(int row);
     void rowRemoved(int row);
     void stateChanged();
+    // Before a pending edit is written; a handler may still set values of the current row.
+    void aboutToPost();
     void posted();
 
 private:

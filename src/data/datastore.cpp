@@ -270,6 +270,8 @@ sqlite3_stmt *DataStore::prepare(const QString &sql, const SqlParams &params)
             out += c;
         }
         p.sql = out.toUtf8();
+        if (m_parsed.size() > 512)
+            m_parsed.clear(); // texts with values written in must not grow the cache forever
         it = m_parsed.insert(sql, p);
     }
     sqlite3_stmt *st = nullptr;

@@ -25,10 +25,18 @@ DeliveryPage::DeliveryPage(QWidget *parent) : QWidget(parent)
 
     m_body = new QVBoxLayout;
     auto *v = new QVBoxLayout(this);
+    m_top = v;
     v->setContentsMargins(2, 2, 2, 2);
     v->addWidget(m_titlepan);
     v->addLayout(m_body, 1);
     v->addLayout(m_commands);
+}
+
+void DeliveryPage::setHeaderPanel(QWidget *panel)
+{
+    m_top->replaceWidget(m_titlepan, panel);
+    delete m_titlepan;
+    m_titlepan = panel;
 }
 
 } // namespace zentavo

@@ -16,12 +16,15 @@ public:
     explicit DeliveryPage(QWidget *parent = nullptr);
 
     QWidget *headerPanel() const { return m_titlepan; }
+    // Puts the note header in place of the empty panel the page starts with.
+    void setHeaderPanel(QWidget *panel);
     QCheckBox *showCustomersBox() const { return m_showCustomers; }
     // The bottom command strip, where the print commands sit.
     QHBoxLayout *commandStrip() const { return m_commands; }
     QVBoxLayout *body() const { return m_body; }
 
 private:
+    QVBoxLayout *m_top;
     QWidget *m_titlepan;
     QCheckBox *m_showCustomers;
     QHBoxLayout *m_commands;

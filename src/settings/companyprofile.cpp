@@ -2,23 +2,19 @@
 
 namespace zentavo {
 
-QString CompanyProfile::selectSql()
-{
+QString CompanyProfile::selectSql() {
     return QStringLiteral("select * from 销货单位 where 本公司=1");
 }
 
-bool CompanyProfile::exists(DataStore &store)
-{
+bool CompanyProfile::exists(DataStore &store) {
     return store.scalar(QStringLiteral("select count(*) from 销货单位 where 本公司=1")).toInt() > 0;
 }
 
-QString CompanyProfile::storedNumberingMode(DataStore &store)
-{
+QString CompanyProfile::storedNumberingMode(DataStore &store) {
     return store.scalar(QStringLiteral("select 月天格式 from 销货单位 where 本公司=1")).toString();
 }
 
-bool CompanyProfile::create(DataStore &store, const Identity &id)
-{
+bool CompanyProfile::create(DataStore &store, const Identity &id) {
     Transaction tx(store, true);
     if (exists(store))
         return false;
@@ -43,19 +39,31 @@ bool CompanyProfile::create(DataStore &store, const Identity &id)
 }
 
 CompanyProfile::CompanyProfile(DataStore &store)
-    : m_rows(std::make_unique<DataSet>(store, selectSql()))
-{
+    : m_owned(std::make_unique<DataSet>(store, selectSql())), m_rows(m_owned.get()) {
     m_rows->open();
+}
+
+CompanyProfile::CompanyProfile(DataSet &rows) : m_rows(&rows) {
+    if (m_rows->sql() == selectSql())
+        return;
+    const bool wasOpen = m_rows->isOpen();
+    m_rows->close();
+    m_rows->setSql(selectSql());
+    if (wasOpen)
+        m_rows->open();
 }
 
 CompanyProfile::~CompanyProfile() = default;
 
-void CompanyProfile::reopen() { m_rows->reopen(); }
+void CompanyProfile::reopen() {
+    m_rows->reopen();
+}
 
-void CompanyProfile::beginEdit()
-{
+void CompanyProfile::beginEdit() {
     if (m_rows->isEditing())
         return;
+    if (!m_rows->isOpen())
+        m_rows->open();
     if (m_rows->isEmpty()) {
         m_rows->append();
         m_rows->setValue(markerColumn(), 1);
@@ -67,32 +75,35 @@ void CompanyProfile::beginEdit()
     m_rows->edit();
 }
 
-void CompanyProfile::save() { m_rows->post(); }
+void CompanyProfile::save() {
+    m_rows->post();
+}
 
-void CompanyProfile::setValue(const QString &column, const QVariant &value)
-{
+void CompanyProfile::setValue(const QString &column, const QVariant &value) {
     beginEdit();
     m_rows->setValue(column, value);
 }
 
-int CompanyProfile::standardPages() const
-{
-    return m_rows->isNull(QStringLiteral("标准P数")) ? 0
-                                                     : int(m_rows->number(QStringLiteral("标准P数")));
+int CompanyProfile::standardPages() const {
+    return m_rows->isNull(QStringLiteral("标准P数"))
+               ? 0
+               : int(m_rows->number(QStringLiteral("标准P数")));
 }
 
-QByteArray CompanyProfile::logo() const
-{
+QByteArray CompanyProfile::logo() const {
     return m_rows->value(QStringLiteral("公司图标")).toByteArray();
 }
 
-void CompanyProfile::setLogo(const QByteArray &imageBytes)
-{
+void CompanyProfile::setLogo(const QByteArray &imageBytes) {
     setValue(QStringLiteral("公司图标"), imageBytes);
 }
 
-void CompanyProfile::clearLogo() { setValue(QStringLiteral("公司图标"), QVariant()); }
+void CompanyProfile::clearLogo() {
+    setValue(QStringLiteral("公司图标"), QVariant());
+}
 
-bool CompanyProfile::flag(const QString &column) const { return m_rows->number(column) != 0; }
+bool CompanyProfile::flag(const QString &column) const {
+    return m_rows->number(column) != 0;
+}
 
 } // namespace zentavo

@@ -33,24 +33,27 @@ public:
     static QString storedNumberingMode(DataStore &store);
 
     struct Identity {
-        QString chineseName;  // 中文名称
-        QString englishName;  // 英文名称
-        QString shortName;    // 中文简称
-        QString address;      // 公司地址
-        QString phone;        // 公司电话
-        QString fax;          // 公司传真
-        QString web;          // 公司网址
-        QString email;        // 公司邮箱
-        QString mobile;       // 手机
-        QString scope;        // 经营范围
+        QString chineseName; // 中文名称
+        QString englishName; // 英文名称
+        QString shortName;   // 中文简称
+        QString address;     // 公司地址
+        QString phone;       // 公司电话
+        QString fax;         // 公司传真
+        QString web;         // 公司网址
+        QString email;       // 公司邮箱
+        QString mobile;      // 手机
+        QString scope;       // 经营范围
     };
     // Creates the company row with the starting options (monthly numbering, the three
     // switches off, no standard page count). Returns false, changing nothing, when the
     // database already has a company row.
     static bool create(DataStore &store, const Identity &identity);
 
-    // Opens the company data set (the main window's xhqry).
+    // Opens a company data set of its own.
     explicit CompanyProfile(DataStore &store);
+    // Works over a data set owned elsewhere (the main window's xhqry), whose text it sets to
+    // selectSql(); an open data set is run again.
+    explicit CompanyProfile(DataSet &rows);
     ~CompanyProfile();
     CompanyProfile(const CompanyProfile &) = delete;
     CompanyProfile &operator=(const CompanyProfile &) = delete;
@@ -95,7 +98,8 @@ public:
 private:
     bool flag(const QString &column) const;
 
-    std::unique_ptr<DataSet> m_rows;
+    std::unique_ptr<DataSet> m_owned;
+    DataSet *m_rows = nullptr;
 };
 
 } // namespace zentavo

@@ -36,8 +36,7 @@ const Field kFields[] = {
 } // namespace
 
 CompanySetupForm::CompanySetupForm(DataStore &store, QWidget *parent)
-    : QDialog(parent), m_store(store)
-{
+    : QDialog(parent), m_store(store) {
     setObjectName(QStringLiteral("companysetup"));
     setWindowTitle(QStringLiteral("公司资料"));
     QFont f(QStringLiteral("宋体"));
@@ -81,16 +80,14 @@ CompanySetupForm::CompanySetupForm(DataStore &store, QWidget *parent)
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-CompanyProfile::Identity CompanySetupForm::identity() const
-{
+CompanyProfile::Identity CompanySetupForm::identity() const {
     CompanyProfile::Identity id;
     for (const Field &fd : kFields)
         id.*fd.member = m_edits.value(QString::fromUtf8(fd.column))->text().trimmed();
     return id;
 }
 
-bool CompanySetupForm::saveIdentity()
-{
+bool CompanySetupForm::saveIdentity() {
     const CompanyProfile::Identity id = identity();
     if (id.chineseName.isEmpty()) {
         Dialogs::instance().warn(QStringLiteral("请输入公司的中文名称!"));
@@ -107,8 +104,7 @@ bool CompanySetupForm::saveIdentity()
     }
 }
 
-bool runFirstRunSetup(CompanyProfile &company, bool userIsManager, QWidget *parent)
-{
+bool runFirstRunSetup(CompanyProfile &company, bool userIsManager, QWidget *parent) {
     DataStore &store = company.store();
     if (CompanyProfile::exists(store))
         return true;

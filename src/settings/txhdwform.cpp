@@ -30,15 +30,13 @@ namespace {
 
 constexpr qint64 kMaxLogoBytes = 4 * 1024 * 1024;
 
-QLabel *caption(const QString &text, QWidget *parent)
-{
+QLabel *caption(const QString &text, QWidget *parent) {
     auto *l = new QLabel(text, parent);
     l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return l;
 }
 
-QString withoutColon(QString s)
-{
+QString withoutColon(QString s) {
     if (s.endsWith(QStringLiteral("：")))
         s.chop(1);
     return s;
@@ -47,8 +45,7 @@ QString withoutColon(QString s)
 } // namespace
 
 Txhdwform::Txhdwform(CompanyProfile &company, QWidget *parent)
-    : QDialog(parent), m_company(company)
-{
+    : QDialog(parent), m_company(company) {
     setObjectName(QStringLiteral("xhdwform"));
     setWindowTitle(QStringLiteral("公司资料"));
     QFont f(QStringLiteral("宋体"));
@@ -65,10 +62,12 @@ Txhdwform::Txhdwform(CompanyProfile &company, QWidget *parent)
     refresh();
 }
 
-void Txhdwform::build()
-{
+void Txhdwform::build() {
     auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(8, 6, 8, 0);
+    outer->setSpacing(4);
     auto *grid = new QGridLayout;
+    grid->setVerticalSpacing(3);
     outer->addLayout(grid);
 
     // The identity is filled at first run and only shown here; the fax is kept editable.
@@ -82,7 +81,7 @@ void Txhdwform::build()
         {"中文名称：", "中文名称", "zwmc", false}, {"英文名称：", "英文名称", "ywmc", false},
         {"中文简称：", "中文简称", "zwjc", false}, {"公司地址：", "公司地址", "gsdz", false},
         {"公司电话：", "公司电话", "gsdh", false}, {"手机：", "手机", "sj", false},
-        {"公司传真：", "公司传真", "gscz", true},   {"公司网址：", "公司网址", "gswz", false},
+        {"公司传真：", "公司传真", "gscz", true},  {"公司网址：", "公司网址", "gswz", false},
         {"公司邮箱：", "公司邮箱", "gsyx", false}, {"经营范围：", "经营范围", "jyfw", false},
     };
     int row = 0;
@@ -136,6 +135,8 @@ void Txhdwform::build()
     modeBox->setObjectName(QStringLiteral("ytgs"));
     modeBox->setAccessibleName(modeBox->title().trimmed());
     auto *modeLayout = new QVBoxLayout(modeBox);
+    modeLayout->setContentsMargins(6, 2, 6, 4);
+    modeLayout->setSpacing(0);
     m_modes = new QButtonGroup(this);
     const QString modes[] = {CompanyProfile::monthlyMode(), CompanyProfile::dailyMode(),
                              CompanyProfile::customMode()};
@@ -178,7 +179,8 @@ void Txhdwform::build()
     m_pages->setAccessibleName(QStringLiteral("相册标准P数"));
     m_pages->setValidator(new QIntValidator(0, 9999, m_pages));
     connect(m_pages, &QLineEdit::textEdited, this, [this](const QString &t) {
-        setColumn(QStringLiteral("标准P数"), t.trimmed().isEmpty() ? QVariant() : QVariant(t.toInt()));
+        const QVariant pages = t.trimmed().isEmpty() ? QVariant() : QVariant(t.toInt());
+        setColumn(QStringLiteral("标准P数"), pages);
     });
     formats->addWidget(m_pages, 0, 4);
 
@@ -197,8 +199,7 @@ void Txhdwform::build()
         box->setAccessibleName(box->text());
         const QString column = QString::fromUtf8(c.column);
         m_checks.insert(column, box);
-        connect(box, &QCheckBox::clicked, this,
-                [this, column](bool on) { setColumn(column, on); });
+        connect(box, &QCheckBox::clicked, this, [this, column](bool on) { setColumn(column, on); });
         outer->addWidget(box);
     }
 
@@ -231,21 +232,18 @@ void Txhdwform::build()
     outer->addWidget(status);
 }
 
-void Txhdwform::bindText(QLineEdit *edit, const QString &column)
-{
+void Txhdwform::bindText(QLineEdit *edit, const QString &column) {
     connect(edit, &QLineEdit::textEdited, this,
             [this, column](const QString &t) { setColumn(column, t); });
 }
 
-void Txhdwform::setColumn(const QString &column, const QVariant &value)
-{
+void Txhdwform::setColumn(const QString &column, const QVariant &value) {
     if (m_refreshing)
         return;
     m_company.setValue(column, value);
 }
 
-void Txhdwform::refresh()
-{
+void Txhdwform::refresh() {
     if (m_refreshing)
         return;
     m_refreshing = true;
@@ -287,8 +285,7 @@ void Txhdwform::refresh()
     m_refreshing = false;
 }
 
-void Txhdwform::loadReportNames()
-{
+void Txhdwform::loadReportNames() {
     QStringList names;
     try {
         const SqlRows rows = m_company.store().select(
@@ -304,40 +301,37 @@ void Txhdwform::loadReportNames()
     m_reports->setCurrentIndex(-1);
 }
 
-void Txhdwform::showEvent(QShowEvent *event)
-{
+void Txhdwform::showEvent(QShowEvent *event) {
     loadReportNames();
     refresh();
     QDialog::showEvent(event);
 }
 
-QString Txhdwform::customPrefixText() const { return m_zdgs->text(); }
+QString Txhdwform::customPrefixText() const {
+    return m_zdgs->text();
+}
 
-QImage Txhdwform::logoImage() const
-{
+QImage Txhdwform::logoImage() const {
     return QImage::fromData(m_company.logo());
 }
 
-void Txhdwform::attachNumbering(DocumentNumbering &numbering)
-{
+void Txhdwform::attachNumbering(DocumentNumbering &numbering) {
     numbering.setModeSource([this] { return m_company.numberingMode(); });
     numbering.setCustomPrefixSource([this] { return customPrefixText(); });
 }
 
-void Txhdwform::chooseReport(int index)
-{
+void Txhdwform::chooseReport(int index) {
     if (index < 0)
         return;
     setColumn(QStringLiteral("默认格式"), m_reports->itemText(index));
     m_defaultFormat->setFocus();
 }
 
-void Txhdwform::addLogo()
-{
+void Txhdwform::addLogo() {
     m_company.beginEdit();
-    const QString file = Dialogs::instance().openFile(
-        QStringLiteral("加入图标"), QString(),
-        QStringLiteral("图片文件 (*.png *.jpg *.jpeg *.bmp)"));
+    const QString file =
+        Dialogs::instance().openFile(QStringLiteral("加入图标"), QString(),
+                                     QStringLiteral("图片文件 (*.png *.jpg *.jpeg *.bmp)"));
     if (file.isEmpty())
         return;
     QFile in(file);
@@ -361,10 +355,11 @@ void Txhdwform::addLogo()
     m_company.setLogo(bytes);
 }
 
-void Txhdwform::removeLogo() { m_company.clearLogo(); }
+void Txhdwform::removeLogo() {
+    m_company.clearLogo();
+}
 
-bool Txhdwform::saveChanges()
-{
+bool Txhdwform::saveChanges() {
     try {
         m_company.save();
         return true;
@@ -374,15 +369,13 @@ bool Txhdwform::saveChanges()
     }
 }
 
-void Txhdwform::saveClicked()
-{
+void Txhdwform::saveClicked() {
     if (saveChanges())
         Dialogs::instance().message(QStringLiteral("信息"), QStringLiteral("资料已经保存!"),
                                     DlgIcon::None, DlgButtons::Ok);
 }
 
-void Txhdwform::done(int result)
-{
+void Txhdwform::done(int result) {
     // No keeps the edit pending on the company data set; its readers see the new values and
     // the next save writes them.
     if (m_company.isEditing() &&

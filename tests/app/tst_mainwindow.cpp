@@ -4,6 +4,10 @@
 #include "app/tloginform.h"
 #include "core/currentuser.h"
 #include "core/dialogs.h"
+#include "settings/companyprofile.h"
+#include "core/amounttext.h"
+#include "delivery/noteheaderpanel.h"
+#include <QDateEdit>
 #include "delivery/customerpanel.h"
 #include "delivery/customertree.h"
 #include "delivery/deliverylistview.h"
@@ -41,6 +45,10 @@ void typedLogin(const QString &name, const QString &password)
 class TestMainWindow : public QObject {
     Q_OBJECT
 private slots:
+    void init()
+    {
+        TForm1::firstRunDriver() = [](CompanyProfile &) {};
+    }
     void cleanup()
     {
         TForm1::loginDriver() = nullptr;
@@ -85,6 +93,9 @@ private slots:
         const qint64 a1 = tree.add(a, "分店");
         tree.add(0, "其他");
         t->exec("insert into cust_sp(psid,客户名称,名称) values(:p,'分店','10寸')", {{"p", a1}});
+        CompanyProfile::Identity id;
+        id.chineseName = "光影";
+        QVERIFY(CompanyProfile::create(t.store(), id)); // monthly numbering
         ScriptedDialogs d;
         ScopedDialogs scope(&d);
         typedLogin(" a ", "");
@@ -98,6 +109,40 @@ private slots:
         QVERIFY(w.data().valueList("sjhpqry")->isOpen());
         QVERIFY(w.data().setlmqry->isOpen());
         QVERIFY(d.shown.isEmpty());
+        // The header shows today's date text and the first number of the month.
+        QCOMPARE(w.header()->dateBox()->text(), DateText(QDate::currentDate()));
+        QCOMPARE(w.header()->numberBox()->text(),
+                 QDate::currentDate().toString("yyyyMM") + "0001");
+        // A modal window closing resets the picker, not the date text.
+        w.header()->dateBox()->setText("2010年03月07日");
+        w.header()->datePicker()->setDate(QDate(2011, 1, 1));
+        w.header()->dateBox()->setText("2010年03月07日");
+        QTimer::singleShot(0, w.userForm(), &QDialog::reject);
+        w.openUsers();
+        QCOMPARE(w.header()->datePicker()->date(), QDate::currentDate());
+        QCOMPARE(w.header()->dateBox()->text(), QString("2010年03月07日"));
+    }
+
+    void firstStartAsksForTheCompanyOnce()
+    {
+        TempStore t;
+        int asked = 0;
+        TForm1::firstRunDriver() = [&](CompanyProfile &c) {
+            ++asked;
+            CompanyProfile::Identity id;
+            id.chineseName = "光影冲印";
+            CompanyProfile::create(t.store(), id);
+            c.reopen();
+        };
+        typedLogin("A", "");
+        {
+            TForm1 w(t.store(), false);
+            QVERIFY(w.startUp());
+            QCOMPARE(w.company().chineseName(), QString("光影冲印"));
+        }
+        TForm1 again(t.store(), false);
+        QVERIFY(again.startUp());
+        QCOMPARE(asked, 1);
     }
 
     void emptyDatabaseOpensWithEmptyTree()
@@ -146,6 +191,7 @@ private slots:
         for (QAction *a : w.systemMenu()->actions())
             entries << (a->isSeparator() ? "-" : a->text());
         QCOMPARE(entries, (QStringList{"帮助", "-", "用户管理", "公司资料", "产品资料", "-", "计算器", "关于"}));
+        QVERIFY(w.systemMenu()->actions().at(3)->isEnabled()); // 公司资料
         QStringList stats;
         for (QAction *a : w.statisticsMenu()->actions())
             stats << (a->isSeparator() ? "-" : a->text());

@@ -100,18 +100,26 @@ public:
         const double price = 1000.0 + r + 0.125;
         if (role == Qt::EditRole) {
             switch (index.column()) {
-            case 0: return QStringLiteral("%1").arg(r, 5, 10, QLatin1Char('0'));
-            case 1: return price;
-            case 2: return QStringLiteral("x");
-            default: return r % 7 == 0 ? QVariant() : QVariant(qlonglong(r));
+            case 0:
+                return QStringLiteral("%1").arg(r, 5, 10, QLatin1Char('0'));
+            case 1:
+                return price;
+            case 2:
+                return QStringLiteral("x");
+            default:
+                return r % 7 == 0 ? QVariant() : QVariant(qlonglong(r));
             }
         }
         if (role == Qt::DisplayRole) {
             switch (index.column()) {
-            case 0: return QStringLiteral("%1").arg(r, 5, 10, QLatin1Char('0'));
-            case 1: return QLocale(QLocale::English).toString(price, 'f', 2); // "1,000.13"
-            case 2: return QStringLiteral("x");
-            default: return r % 7 == 0 ? QString() : QString::number(r);
+            case 0:
+                return QStringLiteral("%1").arg(r, 5, 10, QLatin1Char('0'));
+            case 1:
+                return QLocale(QLocale::English).toString(price, 'f', 2); // "1,000.13"
+            case 2:
+                return QStringLiteral("x");
+            default:
+                return r % 7 == 0 ? QString() : QString::number(r);
             }
         }
         return {};
@@ -130,8 +138,7 @@ private slots:
     void initTestCase()
     {
         if (QProcess::execute(QStringLiteral("/usr/bin/python3"),
-                              {QStringLiteral("-c"), QStringLiteral("import openpyxl")})
-            != 0)
+                              {QStringLiteral("-c"), QStringLiteral("import openpyxl")}) != 0)
             QSKIP("openpyxl is needed to read exported workbooks back");
     }
     void cleanup() { SpreadsheetExchange::setOpener({}); }
@@ -145,8 +152,8 @@ private slots:
                  qPrintable(error));
         const QJsonArray rows = readBack(path);
         QCOMPARE(rows.size(), 5);
-        QCOMPARE(rows.at(0).toArray(), (QJsonArray{QJsonValue(), QJsonValue(),
-                                                   text(QStringLiteral("货品资料"))}));
+        QCOMPARE(rows.at(0).toArray(),
+                 (QJsonArray{QJsonValue(), QJsonValue(), text(QStringLiteral("货品资料"))}));
         QCOMPARE(rows.at(1).toArray(),
                  (QJsonArray{text(QStringLiteral("编号/条码")), text(QStringLiteral("客户名")),
                              text(QStringLiteral("金额")), text(QStringLiteral("数量"))}));
@@ -173,7 +180,8 @@ private slots:
         QCOMPARE(model.rowCount(), 100);
         view.setRowHidden(5, true);
 
-        const ExportTable table = SpreadsheetExchange::tableFromView(&view, QStringLiteral("利润统计"));
+        const ExportTable table =
+            SpreadsheetExchange::tableFromView(&view, QStringLiteral("利润统计"));
         QCOMPARE(table.rowCount, 649);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("view.xlsx"));
@@ -185,8 +193,8 @@ private slots:
                  (QJsonArray{text(QStringLiteral("编号")), text(QStringLiteral("数量")),
                              text(QStringLiteral("单价"))}));
         // Record 1 is model row 0, whose quantity is empty.
-        QCOMPARE(rows.at(2).toArray(),
-                 (QJsonArray{text(QStringLiteral("00000")), QJsonValue(), number(1000.13, "0.00")}));
+        QCOMPARE(rows.at(2).toArray(), (QJsonArray{text(QStringLiteral("00000")), QJsonValue(),
+                                                   number(1000.13, "0.00")}));
         QCOMPARE(cell(rows, 7, 1), QJsonValue(text(QStringLiteral("00004"))));
         QCOMPARE(cell(rows, 8, 1), QJsonValue(text(QStringLiteral("00006")))); // row 5 hidden
         QCOMPARE(cell(rows, 8, 2), QJsonValue(number(6, "General")));
@@ -236,6 +244,23 @@ private slots:
         QCOMPARE(SpreadsheetExchange::ExportGrid(sampleTable()), ExportOutcome::NotSaved);
         QCOMPARE(dialogs.shown.size(), 2);
         QCOMPARE(dialogs.shown[1].kind, QStringLiteral("save"));
+    }
+
+    void writeFailuresAreReported()
+    {
+        QString error;
+        QVERIFY(!SpreadsheetExchange::WriteWorkbook(
+            sampleTable(), QStringLiteral("/nonexistent-folder/x.xlsx"), {}, &error));
+        QVERIFY(!error.isEmpty());
+
+        ExportTable tooLong = sampleTable();
+        tooLong.rowCount = 1048575; // one more than a sheet holds below its two title rows
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("long.xlsx"));
+        error.clear();
+        QVERIFY(!SpreadsheetExchange::WriteWorkbook(tooLong, path, {}, &error));
+        QVERIFY(!error.isEmpty());
+        QVERIFY(!QFile::exists(path));
     }
 
     void progressReportsAndCanCancel()

@@ -11,8 +11,8 @@ using namespace zentavo;
 
 namespace {
 const QStringList kProductHeadings = {QStringLiteral("商品编号"), QStringLiteral("客户"),
-                                      QStringLiteral("出片费"), QStringLiteral("制作费"),
-                                      QStringLiteral("备注"), QStringLiteral("生效日期")};
+                                      QStringLiteral("出片费"),   QStringLiteral("制作费"),
+                                      QStringLiteral("备注"),     QStringLiteral("生效日期")};
 
 QString sheets(const QString &name)
 {
@@ -68,8 +68,8 @@ private slots:
         QTest::addColumn<QString>("boolean"); // xlwt writes no boolean cell here
         QTest::newRow("xls") << sheets(QStringLiteral("日期.xls")) << QString();
         QTest::newRow("xlsx 1900") << sheets(QStringLiteral("日期.xlsx")) << QStringLiteral("TRUE");
-        QTest::newRow("xlsx 1904") << sheets(QStringLiteral("1904/日期.xlsx"))
-                                   << QStringLiteral("TRUE");
+        QTest::newRow("xlsx 1904")
+            << sheets(QStringLiteral("1904/日期.xlsx")) << QStringLiteral("TRUE");
     }
     void readsDatesTimesAndFormats()
     {
@@ -113,10 +113,14 @@ private slots:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("sheet");
-        QTest::newRow("xls") << "/data/产品资料.xls" << "产品资料";
-        QTest::newRow("xlsx whole extension") << "/data/产品资料.xlsx" << "产品资料";
-        QTest::newRow("only the last extension") << "d/购货单位.2024.xls" << "购货单位.2024";
-        QTest::newRow("no extension") << "购货单位" << "购货单位";
+        QTest::newRow("xls") << "/data/产品资料.xls"
+                             << "产品资料";
+        QTest::newRow("xlsx whole extension") << "/data/产品资料.xlsx"
+                                              << "产品资料";
+        QTest::newRow("only the last extension") << "d/购货单位.2024.xls"
+                                                 << "购货单位.2024";
+        QTest::newRow("no extension") << "购货单位"
+                                      << "购货单位";
     }
     void sheetIsNamedLikeTheFile()
     {
@@ -145,9 +149,8 @@ private slots:
                                        << kProductHeadings << SheetError::Damaged;
         QTest::newRow("xlsx truncated") << sheets(QStringLiteral("truncated/产品资料.xlsx"))
                                         << kProductHeadings << SheetError::NotAWorkbook;
-        QTest::newRow("zip without workbook")
-            << sheets(QStringLiteral("notworkbook/产品资料.xlsx")) << kProductHeadings
-            << SheetError::NotAWorkbook;
+        QTest::newRow("zip without workbook") << sheets(QStringLiteral("notworkbook/产品资料.xlsx"))
+                                              << kProductHeadings << SheetError::NotAWorkbook;
         QTest::newRow("no such file") << sheets(QStringLiteral("无此文件.xls")) << kProductHeadings
                                       << SheetError::FileUnreadable;
         QTest::newRow("folder") << sheets(QStringLiteral("missing")) << kProductHeadings

@@ -7,8 +7,7 @@ using namespace zentavo;
 class TestAmountText : public QObject {
     Q_OBJECT
 private slots:
-    void amountToCapitals_data()
-    {
+    void amountToCapitals_data() {
         QTest::addColumn<double>("amount");
         QTest::addColumn<QString>("text");
         const struct {
@@ -54,7 +53,8 @@ private slots:
             {1000000000001.0, "壹万亿零壹圆整"},
             {20000.3, "贰万圆叁角整"},
             {100.01, "壹佰圆零壹分"},
-            {9999999999999998.0, "玖仟玖佰玖拾玖万玖仟玖佰玖拾玖亿玖仟玖佰玖拾玖万玖仟玖佰玖拾捌圆整"},
+            {9999999999999998.0,
+             "玖仟玖佰玖拾玖万玖仟玖佰玖拾玖亿玖仟玖佰玖拾玖万玖仟玖佰玖拾捌圆整"},
             // A sign word for amounts owed back.
             {-105.5, "负壹佰零伍圆伍角整"},
             {-0.05, "负伍分"},
@@ -65,15 +65,13 @@ private slots:
                 << r.amount << QString::fromUtf8(r.text);
     }
 
-    void amountToCapitals()
-    {
+    void amountToCapitals() {
         QFETCH(double, amount);
         QFETCH(QString, text);
         QCOMPARE(AmountToCapitals(amount), text);
     }
 
-    void amountsOfTenToTheSixteenAreRefused_data()
-    {
+    void amountsOfTenToTheSixteenAreRefused_data() {
         QTest::addColumn<double>("amount");
         QTest::newRow("1e16") << 1e16;
         QTest::newRow("1e17") << 1e17;
@@ -82,14 +80,12 @@ private slots:
         QTest::newRow("nan") << std::numeric_limits<double>::quiet_NaN();
     }
 
-    void amountsOfTenToTheSixteenAreRefused()
-    {
+    void amountsOfTenToTheSixteenAreRefused() {
         QFETCH(double, amount);
         QVERIFY_THROWS_EXCEPTION(AmountTextError, AmountToCapitals(amount));
     }
 
-    void dateText_data()
-    {
+    void dateText_data() {
         QTest::addColumn<QDate>("date");
         QTest::addColumn<QString>("text");
         QTest::newRow("padded month and day") << QDate(2010, 3, 7) << "2010年03月07日";
@@ -99,8 +95,7 @@ private slots:
         QTest::newRow("invalid") << QDate() << "";
     }
 
-    void dateText()
-    {
+    void dateText() {
         QFETCH(QDate, date);
         QFETCH(QString, text);
         QCOMPARE(DateText(date), text);

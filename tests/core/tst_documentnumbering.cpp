@@ -17,28 +17,24 @@ namespace {
 // A numbering over store with a settable mode, custom prefix and date.
 struct Numbering {
     Numbering(DataStore &store, DocumentNumbering::Kind kind = DocumentNumbering::Kind::Delivery)
-        : n(store, kind), store(store)
-    {
+        : n(store, kind), store(store) {
         n.setModeSource([this] { return mode; });
         n.setCustomPrefixSource([this] { return custom; });
         n.setClock([this] { return today; });
     }
     // Stores a delivery note with number no dated day (today by default).
-    void storeNote(const QString &no, QDate day = {})
-    {
+    void storeNote(const QString &no, QDate day = {}) {
         store.exec("insert into shd(送货单号,日期,日期2) values(:no,:d,:d2)",
                    {{"no", no},
                     {"d", DateText(day.isValid() ? day : today)},
                     {"d2", day.isValid() ? day : today}});
     }
-    void storePurchase(const QString &no, QDate day = {})
-    {
+    void storePurchase(const QString &no, QDate day = {}) {
         store.exec("insert into purm(单据编号,日期) values(:no,:d)",
                    {{"no", no}, {"d", day.isValid() ? day : today}});
     }
     // Stores the proposed number as a note and advances, as issuing a note does.
-    QString issue(const QString &proposal)
-    {
+    QString issue(const QString &proposal) {
         storeNote(proposal);
         return n.AdvanceNumber().value_or(QString("<none>"));
     }
@@ -57,14 +53,12 @@ class TestDocumentNumbering : public QObject {
     Q_OBJECT
 private slots:
     void init() { Dialogs::install(&m_dialogs); }
-    void cleanup()
-    {
+    void cleanup() {
         Dialogs::install(nullptr);
         m_dialogs.clear();
     }
 
-    void monthlyNumbersContinueAcrossDays()
-    {
+    void monthlyNumbersContinueAcrossDays() {
         TempStore t;
         Numbering num(t.store());
         QString shown;
@@ -80,8 +74,7 @@ private slots:
         QCOMPARE(num.n.ShowNextNumber(), QString("2010040001"));
     }
 
-    void dailyNumbersRestartEachDay()
-    {
+    void dailyNumbersRestartEachDay() {
         TempStore t;
         Numbering num(t.store());
         num.mode = CompanyProfile::dailyMode();
@@ -92,20 +85,30 @@ private slots:
         QCOMPARE(num.n.ShowNextNumber(), QString("201003080001"));
     }
 
-    void customPrefix_data()
-    {
+    void customPrefix_data() {
         QTest::addColumn<QString>("mode");
         QTest::addColumn<QString>("custom");
         QTest::addColumn<QString>("first");
         QTest::addColumn<QString>("second");
-        QTest::newRow("prefix") << "自定格式" << "SH-" << "SH-0001" << "SH-0002";
-        QTest::newRow("empty prefix") << "自定格式" << "" << "0001" << "0002";
-        QTest::newRow("blanks around prefix") << "自定格式" << " A " << "A0001" << "A0002";
-        QTest::newRow("mode not set") << "" << "X" << "X0001" << "X0002";
+        QTest::newRow("prefix") << "自定格式"
+                                << "SH-"
+                                << "SH-0001"
+                                << "SH-0002";
+        QTest::newRow("empty prefix") << "自定格式"
+                                      << ""
+                                      << "0001"
+                                      << "0002";
+        QTest::newRow("blanks around prefix") << "自定格式"
+                                              << " A "
+                                              << "A0001"
+                                              << "A0002";
+        QTest::newRow("mode not set") << ""
+                                      << "X"
+                                      << "X0001"
+                                      << "X0002";
     }
 
-    void customPrefix()
-    {
+    void customPrefix() {
         QFETCH(QString, mode);
         QFETCH(QString, custom);
         QFETCH(QString, first);
@@ -118,8 +121,7 @@ private slots:
         QCOMPARE(num.issue(first), second);
     }
 
-    void changedCustomPrefixRestartsTheCounter()
-    {
+    void changedCustomPrefixRestartsTheCounter() {
         TempStore t;
         Numbering num(t.store());
         num.mode = CompanyProfile::customMode();
@@ -130,8 +132,7 @@ private slots:
         QCOMPARE(num.n.ShowNextNumber(), QString("B0001"));
     }
 
-    void switchingToDailyMidMonthRestarts()
-    {
+    void switchingToDailyMidMonthRestarts() {
         TempStore t;
         Numbering num(t.store());
         num.today = QDate(2010, 3, 1);
@@ -144,8 +145,7 @@ private slots:
         QCOMPARE(num.issue("201003150001"), QString("201003150002"));
     }
 
-    void sequenceWidth_data()
-    {
+    void sequenceWidth_data() {
         QTest::addColumn<int>("counter");
         QTest::addColumn<QString>("number");
         QTest::newRow("1st") << 1 << "2010030001";
@@ -156,8 +156,7 @@ private slots:
         QTest::newRow("10000th") << 10000 << "20100310000";
     }
 
-    void sequenceWidth()
-    {
+    void sequenceWidth() {
         QFETCH(int, counter);
         QFETCH(QString, number);
         TempStore t;
@@ -166,8 +165,7 @@ private slots:
         QCOMPARE(num.n.ShowNextNumber(), number);
     }
 
-    void numbersGoOnPastNineThousandNineHundredNinetyNine()
-    {
+    void numbersGoOnPastNineThousandNineHundredNinetyNine() {
         TempStore t;
         t->exec("update djno set 送货单日期='201003', 送货单号=9998");
         Numbering num(t.store());
@@ -177,8 +175,7 @@ private slots:
         QCOMPARE(num.issue("20100310001"), QString("20100310002"));
     }
 
-    void typedNumberMovesTheCounterOn()
-    {
+    void typedNumberMovesTheCounterOn() {
         TempStore t;
         Numbering num(t.store());
         QCOMPARE(num.n.ShowNextNumber(), QString("2010030001"));
@@ -188,8 +185,7 @@ private slots:
         QCOMPARE(num.counter(), 51);
     }
 
-    void counterIsNeverMovedBack()
-    {
+    void counterIsNeverMovedBack() {
         TempStore t;
         Numbering num(t.store());
         num.today = QDate(2010, 3, 6);
@@ -201,8 +197,7 @@ private slots:
         QCOMPARE(num.issue("2010030003"), QString("2010030012"));
     }
 
-    void noteOfAnotherDayIsNotResynchronised()
-    {
+    void noteOfAnotherDayIsNotResynchronised() {
         TempStore t;
         Numbering num(t.store());
         QCOMPARE(num.n.ShowNextNumber(), QString("2010030001"));
@@ -212,8 +207,7 @@ private slots:
         QCOMPARE(num.counter(), 2);
     }
 
-    void typedNumberWithoutDigitsLeavesTheCounter()
-    {
+    void typedNumberWithoutDigitsLeavesTheCounter() {
         TempStore t;
         Numbering num(t.store());
         QCOMPARE(num.n.ShowNextNumber(), QString("2010030001"));
@@ -233,8 +227,7 @@ private slots:
         QCOMPARE(num.counter(), 3); // the stored note is counted all the same
     }
 
-    void shortTypedNumberCountsWhole()
-    {
+    void shortTypedNumberCountsWhole() {
         TempStore t;
         Numbering num(t.store());
         num.mode = CompanyProfile::customMode();
@@ -242,8 +235,7 @@ private slots:
         QCOMPARE(num.issue("77"), QString("0078"));
     }
 
-    void purchaseNumbers()
-    {
+    void purchaseNumbers() {
         TempStore t;
         Numbering num(t.store(), DocumentNumbering::Kind::Purchase);
         num.mode = CompanyProfile::dailyMode(); // not used by purchases
@@ -263,8 +255,7 @@ private slots:
         QCOMPARE(num.n.AdvanceNumber(), QString("JH2010040002"));
     }
 
-    void missingCounterRowIsCreated()
-    {
+    void missingCounterRowIsCreated() {
         TempStore t;
         t->exec("delete from djno");
         Numbering num(t.store());
@@ -273,8 +264,7 @@ private slots:
         QCOMPARE(num.issue("2010030001"), QString("2010030002"));
     }
 
-    void storedModeIsReadFromTheCompanyRow()
-    {
+    void storedModeIsReadFromTheCompanyRow() {
         TempStore t;
         CompanyProfile::create(t.store(), {"影楼", {}, {}, {}, {}, {}, {}, {}, {}, {}});
         t->exec("update 销货单位 set 月天格式='每天从1开始' where 本公司=1");
@@ -283,8 +273,7 @@ private slots:
         QCOMPARE(n.ShowNextNumber(), QString("201003070001"));
     }
 
-    void twoProgramsTakingTurnsNeverShareANumber()
-    {
+    void twoProgramsTakingTurnsNeverShareANumber() {
         TempStore t;
         DataStore other(t.folder());
         Numbering a(t.store());
@@ -301,8 +290,7 @@ private slots:
         }
     }
 
-    void twoProgramsAdvancingAtOnceNeverShareANumber()
-    {
+    void twoProgramsAdvancingAtOnceNeverShareANumber() {
         TempStore t;
         const QString folder = t.folder();
         constexpr int perProgram = 40;

@@ -9,8 +9,7 @@ using zentavo::test::TempStore;
 
 namespace {
 
-CompanyProfile::Identity studio()
-{
+CompanyProfile::Identity studio() {
     CompanyProfile::Identity id;
     id.chineseName = "金色影像制作中心";
     id.shortName = "金色影像";
@@ -20,16 +19,14 @@ CompanyProfile::Identity studio()
 }
 
 // An imported seller unit: only the four unit columns are written.
-void importSeller(DataStore &store, const QString &name)
-{
+void importSeller(DataStore &store, const QString &name) {
     store.exec("insert into 销货单位(单位名称,纳税人识别号,地址电话,开户行及帐号) "
                "values(:n,'440300','深圳','工行')",
                {{"n", name}});
 }
 
 // Turns the database of t back into the first version's layout, with rows of that version.
-void makeVersionOne(TempStore &t, bool withCompanyRow)
-{
+void makeVersionOne(TempStore &t, bool withCompanyRow) {
     t->exec("DROP INDEX ix_company_row");
     t->exec("ALTER TABLE 销货单位 DROP COLUMN 本公司");
     importSeller(t.store(), "甲供应商"); // sorts first: it has no 中文简称
@@ -46,19 +43,17 @@ void makeVersionOne(TempStore &t, bool withCompanyRow)
 class TestCompanyProfile : public QObject {
     Q_OBJECT
 private slots:
-    void newDatabaseHasNoCompanyRow()
-    {
+    void newDatabaseHasNoCompanyRow() {
         TempStore t;
         QVERIFY(!CompanyProfile::exists(t.store()));
         CompanyProfile company(t.store());
         QVERIFY(!company.hasRow());
         QCOMPARE(company.numberingMode(), QString());
-        QCOMPARE(t->scalar("select count(*) from sqlite_master where name='ix_company_row'").toInt(),
-                 1);
+        QCOMPARE(
+            t->scalar("select count(*) from sqlite_master where name='ix_company_row'").toInt(), 1);
     }
 
-    void createdRowStartsWithDefaultOptions()
-    {
+    void createdRowStartsWithDefaultOptions() {
         TempStore t;
         QVERIFY(CompanyProfile::create(t.store(), studio()));
         CompanyProfile company(t.store());
@@ -75,8 +70,7 @@ private slots:
         QCOMPARE(CompanyProfile::storedNumberingMode(t.store()), QString("每月从1开始"));
     }
 
-    void secondCompanyRowIsRefused()
-    {
+    void secondCompanyRowIsRefused() {
         TempStore t;
         QVERIFY(CompanyProfile::create(t.store(), studio()));
         QVERIFY(!CompanyProfile::create(t.store(), studio()));
@@ -85,8 +79,7 @@ private slots:
         QCOMPARE(t->scalar("select count(*) from 销货单位").toInt(), 1);
     }
 
-    void sellerRowsNeverTakeThePlaceOfTheCompany()
-    {
+    void sellerRowsNeverTakeThePlaceOfTheCompany() {
         TempStore t;
         importSeller(t.store(), "甲供应商");
         QVERIFY(!CompanyProfile::exists(t.store()));
@@ -97,8 +90,21 @@ private slots:
         QCOMPARE(company.shortName(), QString("金色影像"));
     }
 
-    void readersSeeAPendingEdit()
-    {
+    void mainWindowDataSetIsNarrowedToTheCompanyRow() {
+        TempStore t;
+        QVERIFY(CompanyProfile::create(t.store(), studio()));
+        importSeller(t.store(), "甲供应商"); // no 中文简称: first in 中文简称 order
+        DataSet xhqry(t.store(), "select  * from 销货单位 order by 中文简称");
+        xhqry.open();
+        CompanyProfile company(xhqry);
+        QVERIFY(xhqry.isOpen());
+        QCOMPARE(xhqry.rowCount(), 1);
+        QCOMPARE(company.chineseName(), QString("金色影像制作中心"));
+        company.setValue("默认格式", "送货单A");
+        QCOMPARE(xhqry.text("默认格式"), QString("送货单A"));
+    }
+
+    void readersSeeAPendingEdit() {
         TempStore t;
         CompanyProfile::create(t.store(), studio());
         CompanyProfile company(t.store());
@@ -115,8 +121,7 @@ private slots:
         QCOMPARE(t->scalar("select 是否删除 from 销货单位").toInt(), 1);
     }
 
-    void editOfAnEmptyTableStartsTheCompanyRow()
-    {
+    void editOfAnEmptyTableStartsTheCompanyRow() {
         TempStore t;
         importSeller(t.store(), "甲供应商");
         CompanyProfile company(t.store());
@@ -128,8 +133,7 @@ private slots:
         QCOMPARE(CompanyProfile::storedNumberingMode(t.store()), QString("每月从1开始"));
     }
 
-    void upgradeMarksTheFirstVersionsCompanyRow()
-    {
+    void upgradeMarksTheFirstVersionsCompanyRow() {
         TempStore t;
         makeVersionOne(t, true);
         QCOMPARE(t->schemaVersion(), schema::currentVersion());
@@ -141,15 +145,14 @@ private slots:
         QVERIFY(!CompanyProfile::create(t.store(), studio()));
     }
 
-    void upgradeWithoutCompanyRowMarksNothing()
-    {
+    void upgradeWithoutCompanyRowMarksNothing() {
         TempStore t;
         makeVersionOne(t, false);
         QVERIFY(!CompanyProfile::exists(t.store()));
         QCOMPARE(t->scalar("select count(*) from 销货单位").toInt(), 2);
         QVERIFY(CompanyProfile::create(t.store(), studio()));
-        QCOMPARE(t->scalar("select count(*) from sqlite_master where name='ix_company_row'").toInt(),
-                 1);
+        QCOMPARE(
+            t->scalar("select count(*) from sqlite_master where name='ix_company_row'").toInt(), 1);
     }
 };
 

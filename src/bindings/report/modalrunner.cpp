@@ -5,20 +5,17 @@
 namespace zentavo {
 
 namespace {
-ModalRunner::Function &installed()
-{
+ModalRunner::Function &installed() {
     static ModalRunner::Function f;
     return f;
 }
 } // namespace
 
-void ModalRunner::install(Function f)
-{
+void ModalRunner::install(Function f) {
     installed() = std::move(f);
 }
 
-int ModalRunner::run(QDialog &dialog)
-{
+int ModalRunner::run(QDialog &dialog) {
     if (installed())
         return installed()(dialog);
     return dialog.exec();

@@ -3,22 +3,17 @@
 namespace zentavo {
 
 TableCursor::TableCursor(const QStringList &columns, const QList<QVariantList> &rows)
-    : m_columns(columns), m_rows(rows)
-{
-}
+    : m_columns(columns), m_rows(rows) {}
 
-void TableCursor::setColumns(const QStringList &columns)
-{
+void TableCursor::setColumns(const QStringList &columns) {
     m_columns = columns;
 }
 
-void TableCursor::addRow(const QVariantList &row)
-{
+void TableCursor::addRow(const QVariantList &row) {
     m_rows.append(row);
 }
 
-QVariant TableCursor::value(const QString &column) const
-{
+QVariant TableCursor::value(const QString &column) const {
     if (eof() || m_pos < 0)
         return {};
     const qsizetype c = m_columns.indexOf(column);

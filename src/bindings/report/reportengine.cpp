@@ -10,6 +10,7 @@
 
 #include <QDialog>
 #include <QDir>
+#include <QFileInfo>
 #include <QPrinter>
 #include <QPrinterInfo>
 
@@ -19,13 +20,19 @@ ReportEngine::ReportEngine(const QString &dataFolder) : m_dataFolder(dataFolder)
 
 ReportEngine::~ReportEngine() = default;
 
-QString ReportEngine::filePath() const
-{
-    return QDir(m_dataFolder).filePath(m_fileName);
+QString ReportEngine::filePath() const {
+    const QDir dir(m_dataFolder);
+    const QString exact = dir.filePath(m_fileName);
+    if (m_fileName.isEmpty() || QFileInfo::exists(exact))
+        return exact;
+    // Templates come from a system whose file names ignore letter case ("DZD.FR3").
+    for (const QString &entry : dir.entryList(QDir::Files))
+        if (entry.compare(m_fileName, Qt::CaseInsensitive) == 0)
+            return dir.filePath(entry);
+    return exact;
 }
 
-bool ReportEngine::Load(const QString &fileName)
-{
+bool ReportEngine::Load(const QString &fileName) {
     m_fileName = fileName;
     m_loaded = false;
     m_tpl = ReportTemplate();
@@ -40,54 +47,46 @@ bool ReportEngine::Load(const QString &fileName)
     return false;
 }
 
-void ReportEngine::SetText(const QString &objectName, const QString &text)
-{
+void ReportEngine::SetText(const QString &objectName, const QString &text) {
     if (ReportObject *o = m_tpl.findObject(objectName))
         o->text = text;
 }
 
-void ReportEngine::SetPicture(const QString &objectName, const QImage &picture)
-{
+void ReportEngine::SetPicture(const QString &objectName, const QImage &picture) {
     if (ReportObject *o = m_tpl.findObject(objectName)) {
         o->picture = picture.isNull() ? QImage() : picture.convertToFormat(QImage::Format_ARGB32);
         o->field.clear(); // the given picture wins over a bound column
     }
 }
 
-void ReportEngine::SetPicture(const QString &objectName, const QByteArray &imageBytes)
-{
+void ReportEngine::SetPicture(const QString &objectName, const QByteArray &imageBytes) {
     SetPicture(objectName, QImage::fromData(imageBytes));
 }
 
-void ReportEngine::Hide(const QString &objectName)
-{
+void ReportEngine::Hide(const QString &objectName) {
     if (ReportObject *o = m_tpl.findObject(objectName))
         o->visible = false;
 }
 
-void ReportEngine::BindDataset(const QString &userName, ReportCursor *cursor)
-{
+void ReportEngine::BindDataset(const QString &userName, ReportCursor *cursor) {
     if (cursor)
         m_datasets.insert(userName, cursor);
     else
         m_datasets.remove(userName);
 }
 
-void ReportEngine::SetVariable(const QString &name, const QVariant &value)
-{
+void ReportEngine::SetVariable(const QString &name, const QVariant &value) {
     m_variables.insert(name, value);
 }
 
-PreparedReport ReportEngine::PreparePages() const
-{
+PreparedReport ReportEngine::PreparePages() const {
     ReportBuilder builder(m_tpl);
     builder.setDatasets(m_datasets);
     builder.setVariables(m_variables);
     return builder.build();
 }
 
-void ReportEngine::Preview(QWidget *parent)
-{
+void ReportEngine::Preview(QWidget *parent) {
     ReportPreview preview(PreparePages(), parent);
     preview.setWindowTitle(QStringLiteral("预览 - ") + m_fileName);
     preview.setRebuild(m_tpl.page, [this](const ReportPageSetup &page) {
@@ -101,8 +100,7 @@ void ReportEngine::Preview(QWidget *parent)
     ModalRunner::run(preview);
 }
 
-bool ReportEngine::PrintDirect()
-{
+bool ReportEngine::PrintDirect() {
     if (!m_loaded) {
         Dialogs::instance().warn(
             QStringLiteral("报表文件“%1”不存在或无法读取，没有打印。").arg(m_fileName));
@@ -110,8 +108,8 @@ bool ReportEngine::PrintDirect()
     }
     const QPrinterInfo info = QPrinterInfo::defaultPrinter();
     if (info.isNull()) {
-        Dialogs::instance().warn(QStringLiteral(
-            "没有找到默认打印机，报表没有打印。\r请先安装打印机并设为默认打印机。"));
+        Dialogs::instance().warn(
+            QStringLiteral("没有找到默认打印机，报表没有打印。\r请先安装打印机并设为默认打印机。"));
         return false;
     }
     const PreparedReport report = PreparePages();
@@ -125,16 +123,16 @@ bool ReportEngine::PrintDirect()
     return true;
 }
 
-void ReportEngine::Design(QWidget *parent)
-{
-    ReportDesigner designer(m_tpl, m_dataFolder, m_fileName, parent);
+void ReportEngine::Design(QWidget *parent) {
+    // Saving goes to the file that was read, whatever the letter case the caller used.
+    const QString stored = m_fileName.isEmpty() ? QString() : QFileInfo(filePath()).fileName();
+    ReportDesigner designer(m_tpl, m_dataFolder, stored, parent);
     designer.setDatasets(m_datasets, m_variables);
     ModalRunner::run(designer);
     m_tpl = designer.reportTemplate();
 }
 
-bool ReportEngine::ExportPdf(const QString &path)
-{
+bool ReportEngine::ExportPdf(const QString &path) {
     QString error;
     if (ReportExporter::toPdf(PreparePages(), path, &error))
         return true;
@@ -142,8 +140,7 @@ bool ReportEngine::ExportPdf(const QString &path)
     return false;
 }
 
-bool ReportEngine::ExportXlsx(const QString &path)
-{
+bool ReportEngine::ExportXlsx(const QString &path) {
     QString error;
     if (ReportExporter::toXlsx(PreparePages(), path, &error))
         return true;
@@ -151,8 +148,7 @@ bool ReportEngine::ExportXlsx(const QString &path)
     return false;
 }
 
-QStringList ReportEngine::ExportImages(const QString &prefix, const QString &format, int dpi)
-{
+QStringList ReportEngine::ExportImages(const QString &prefix, const QString &format, int dpi) {
     QString error;
     const QStringList files = ReportExporter::toImages(PreparePages(), prefix, format, dpi, &error);
     if (files.isEmpty() && !error.isEmpty())

@@ -4,7 +4,10 @@
 #include "bindings/report/engine/barcodeencoder.h"
 #include "bindings/report/engine/reportpainter.h"
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <cmath>
@@ -15,14 +18,12 @@ namespace {
 const double kSnap = 0.5; // mm
 const double kHandle = 3; // px, half size
 
-double snap(double v)
-{
+double snap(double v) {
     return std::round(v / kSnap) * kSnap;
 }
 
 // The object as the designer shows it: its own text, expressions unevaluated.
-PreparedItem designItem(const ReportObject &o, const QRectF &rect)
-{
+PreparedItem designItem(const ReportObject &o, const QRectF &rect) {
     PreparedItem it;
     it.name = o.name;
     it.rect = rect;
@@ -37,7 +38,9 @@ PreparedItem designItem(const ReportObject &o, const QRectF &rect)
     it.keepAspect = o.keepAspect;
     it.lineWidth = o.lineWidth;
     switch (o.kind) {
-    case ObjectKind::Text: it.kind = PreparedItem::Text; break;
+    case ObjectKind::Text:
+        it.kind = PreparedItem::Text;
+        break;
     case ObjectKind::Picture:
         it.kind = PreparedItem::Picture;
         it.image = o.picture;
@@ -56,19 +59,21 @@ PreparedItem designItem(const ReportObject &o, const QRectF &rect)
         it.kind = PreparedItem::Line;
         it.line = QLineF(rect.topLeft(), rect.bottomRight());
         break;
-    case ObjectKind::Rect: it.kind = PreparedItem::Rect; break;
+    case ObjectKind::Rect:
+        it.kind = PreparedItem::Rect;
+        break;
     }
     return it;
 }
 } // namespace
 
 DesignerCanvas::DesignerCanvas(DesignerDocument *doc, QWidget *parent)
-    : QWidget(parent), m_doc(doc)
-{
+    : QWidget(parent), m_doc(doc) {
     setObjectName(QStringLiteral("designerCanvas"));
     setAccessibleName(QStringLiteral("设计页面"));
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
+    setAcceptDrops(true);
     connect(doc, &DesignerDocument::changed, this, [this] {
         updateGeometry();
         resize(sizeHint());
@@ -78,21 +83,18 @@ DesignerCanvas::DesignerCanvas(DesignerDocument *doc, QWidget *parent)
     resize(sizeHint());
 }
 
-void DesignerCanvas::setZoom(double zoom)
-{
+void DesignerCanvas::setZoom(double zoom) {
     m_zoom = std::clamp(zoom, 0.25, 8.0);
     updateGeometry();
     resize(sizeHint());
     update();
 }
 
-double DesignerCanvas::pxPerMm() const
-{
+double DesignerCanvas::pxPerMm() const {
     return 96.0 / 25.4 * m_zoom;
 }
 
-double DesignerCanvas::bandTop(int band) const
-{
+double DesignerCanvas::bandTop(int band) const {
     const ReportTemplate &t = m_doc->reportTemplate();
     double y = t.page.topMargin + kCaption;
     for (int i = 0; i < band && i < t.bands.size(); ++i)
@@ -100,27 +102,23 @@ double DesignerCanvas::bandTop(int band) const
     return y;
 }
 
-double DesignerCanvas::contentHeight() const
-{
+double DesignerCanvas::contentHeight() const {
     const ReportTemplate &t = m_doc->reportTemplate();
     const double bands = bandTop(int(t.bands.size())) - kCaption;
     return std::max(t.page.height, bands + t.page.bottomMargin);
 }
 
-QSize DesignerCanvas::sizeHint() const
-{
+QSize DesignerCanvas::sizeHint() const {
     const double s = pxPerMm();
     return {int(m_doc->reportTemplate().page.width * s) + 2 * kOffset,
             int(contentHeight() * s) + 2 * kOffset};
 }
 
-QRectF DesignerCanvas::objectRectMm(int band, const QRectF &rect) const
-{
+QRectF DesignerCanvas::objectRectMm(int band, const QRectF &rect) const {
     return rect.translated(m_doc->reportTemplate().page.leftMargin, bandTop(band));
 }
 
-QRectF DesignerCanvas::currentRect(const QString &name) const
-{
+QRectF DesignerCanvas::currentRect(const QString &name) const {
     auto it = m_drag.constFind(name);
     if (it != m_drag.constEnd())
         return *it;
@@ -128,8 +126,7 @@ QRectF DesignerCanvas::currentRect(const QString &name) const
     return o ? o->rect : QRectF();
 }
 
-QRectF DesignerCanvas::objectRect(const QString &name) const
-{
+QRectF DesignerCanvas::objectRect(const QString &name) const {
     const int band = m_doc->bandOf(name);
     if (band < 0)
         return {};
@@ -139,8 +136,7 @@ QRectF DesignerCanvas::objectRect(const QString &name) const
             std::max(mm.height() * s, 3.0)};
 }
 
-QRectF DesignerCanvas::bandRect(int band) const
-{
+QRectF DesignerCanvas::bandRect(int band) const {
     const ReportTemplate &t = m_doc->reportTemplate();
     if (band < 0 || band >= t.bands.size())
         return {};
@@ -150,8 +146,7 @@ QRectF DesignerCanvas::bandRect(int band) const
     return {kOffset + t.page.leftMargin * s, kOffset + bandTop(band) * s, w * s, h * s};
 }
 
-void DesignerCanvas::paintEvent(QPaintEvent *)
-{
+void DesignerCanvas::paintEvent(QPaintEvent *) {
     const ReportTemplate &t = m_doc->reportTemplate();
     const double s = pxPerMm();
     QPainter p(this);
@@ -159,8 +154,8 @@ void DesignerCanvas::paintEvent(QPaintEvent *)
     const QRectF page(kOffset, kOffset, t.page.width * s, contentHeight() * s);
     p.fillRect(page, Qt::white);
     p.setPen(QPen(QColor(0xb0, 0xb0, 0xb0), 1, Qt::DashLine));
-    p.drawRect(page.adjusted(t.page.leftMargin * s, t.page.topMargin * s,
-                             -t.page.rightMargin * s, -t.page.bottomMargin * s));
+    p.drawRect(page.adjusted(t.page.leftMargin * s, t.page.topMargin * s, -t.page.rightMargin * s,
+                             -t.page.bottomMargin * s));
     for (int b = 0; b < t.bands.size(); ++b) {
         const ReportBand &band = t.bands[b];
         const QRectF area = bandRect(b);
@@ -186,8 +181,8 @@ void DesignerCanvas::paintEvent(QPaintEvent *)
             if (o.kind == ObjectKind::Picture && o.picture.isNull())
                 it.text = o.field.isEmpty() ? QStringLiteral("图片") : o.field;
             ReportPainter::paintItem(p, it, s);
-            if (!o.visible || (o.kind == ObjectKind::Picture && o.picture.isNull())
-                || (o.kind != ObjectKind::Line && !o.frame.any())) {
+            if (!o.visible || (o.kind == ObjectKind::Picture && o.picture.isNull()) ||
+                (o.kind != ObjectKind::Line && !o.frame.any())) {
                 // Outline objects that would otherwise be invisible while designing.
                 p.setPen(QPen(QColor(0xa0, 0xa0, 0xa0), 1, Qt::DotLine));
                 p.setBrush(Qt::NoBrush);
@@ -208,33 +203,31 @@ void DesignerCanvas::paintEvent(QPaintEvent *)
         p.setBrush(Qt::NoBrush);
         p.drawRect(r);
         p.setBrush(QColor(0x20, 0x60, 0xd0));
-        const QPointF pts[8] = {r.topLeft(),    QPointF(r.center().x(), r.top()),
-                                r.topRight(),   QPointF(r.right(), r.center().y()),
+        const QPointF pts[8] = {r.topLeft(),     QPointF(r.center().x(), r.top()),
+                                r.topRight(),    QPointF(r.right(), r.center().y()),
                                 r.bottomRight(), QPointF(r.center().x(), r.bottom()),
-                                r.bottomLeft(), QPointF(r.left(), r.center().y())};
+                                r.bottomLeft(),  QPointF(r.left(), r.center().y())};
         for (const QPointF &pt : pts)
             p.drawRect(QRectF(pt.x() - kHandle, pt.y() - kHandle, 2 * kHandle, 2 * kHandle));
     }
 }
 
-int DesignerCanvas::handleAt(const QPointF &pos) const
-{
+int DesignerCanvas::handleAt(const QPointF &pos) const {
     if (m_doc->selection().size() != 1)
         return -1;
     const QRectF r = objectRect(m_doc->selection().first());
-    const QPointF pts[8] = {r.topLeft(),    QPointF(r.center().x(), r.top()),
-                            r.topRight(),   QPointF(r.right(), r.center().y()),
+    const QPointF pts[8] = {r.topLeft(),     QPointF(r.center().x(), r.top()),
+                            r.topRight(),    QPointF(r.right(), r.center().y()),
                             r.bottomRight(), QPointF(r.center().x(), r.bottom()),
-                            r.bottomLeft(), QPointF(r.left(), r.center().y())};
+                            r.bottomLeft(),  QPointF(r.left(), r.center().y())};
     for (int i = 0; i < 8; ++i)
-        if (std::fabs(pos.x() - pts[i].x()) <= kHandle + 1
-            && std::fabs(pos.y() - pts[i].y()) <= kHandle + 1)
+        if (std::fabs(pos.x() - pts[i].x()) <= kHandle + 1 &&
+            std::fabs(pos.y() - pts[i].y()) <= kHandle + 1)
             return i;
     return -1;
 }
 
-QString DesignerCanvas::objectAt(const QPointF &pos) const
-{
+QString DesignerCanvas::objectAt(const QPointF &pos) const {
     const ReportTemplate &t = m_doc->reportTemplate();
     for (int b = int(t.bands.size()) - 1; b >= 0; --b) {
         const auto &objects = t.bands[b].objects;
@@ -245,8 +238,7 @@ QString DesignerCanvas::objectAt(const QPointF &pos) const
     return {};
 }
 
-int DesignerCanvas::bandAt(const QPointF &pos) const
-{
+int DesignerCanvas::bandAt(const QPointF &pos) const {
     const double s = pxPerMm();
     for (int b = 0; b < m_doc->reportTemplate().bands.size(); ++b) {
         const QRectF r = bandRect(b).adjusted(0, -kCaption * s, 0, 0);
@@ -256,8 +248,7 @@ int DesignerCanvas::bandAt(const QPointF &pos) const
     return -1;
 }
 
-void DesignerCanvas::mousePressEvent(QMouseEvent *e)
-{
+void DesignerCanvas::mousePressEvent(QMouseEvent *e) {
     setFocus();
     if (e->button() != Qt::LeftButton)
         return;
@@ -273,8 +264,8 @@ void DesignerCanvas::mousePressEvent(QMouseEvent *e)
         const ReportTemplate &t = m_doc->reportTemplate();
         for (int b = 0; b < t.bands.size(); ++b) {
             const QRectF r = bandRect(b);
-            if (std::fabs(m_pressPos.y() - r.bottom()) <= 2 && m_pressPos.x() >= r.left()
-                && m_pressPos.x() <= r.right() && objectAt(m_pressPos).isEmpty()) {
+            if (std::fabs(m_pressPos.y() - r.bottom()) <= 2 && m_pressPos.x() >= r.left() &&
+                m_pressPos.x() <= r.right() && objectAt(m_pressPos).isEmpty()) {
                 m_mode = Mode::BandHeight;
                 m_dragBand = b;
                 m_bandHeight = t.bands[b].height;
@@ -304,14 +295,12 @@ void DesignerCanvas::mousePressEvent(QMouseEvent *e)
             m_start.insert(n, o->rect);
 }
 
-void DesignerCanvas::mouseMoveEvent(QMouseEvent *e)
-{
+void DesignerCanvas::mouseMoveEvent(QMouseEvent *e) {
     if (m_mode == Mode::None) {
         const int h = handleAt(e->position());
-        const Qt::CursorShape shapes[8] = {Qt::SizeFDiagCursor, Qt::SizeVerCursor,
-                                           Qt::SizeBDiagCursor, Qt::SizeHorCursor,
-                                           Qt::SizeFDiagCursor, Qt::SizeVerCursor,
-                                           Qt::SizeBDiagCursor, Qt::SizeHorCursor};
+        const Qt::CursorShape shapes[8] = {
+            Qt::SizeFDiagCursor, Qt::SizeVerCursor, Qt::SizeBDiagCursor, Qt::SizeHorCursor,
+            Qt::SizeFDiagCursor, Qt::SizeVerCursor, Qt::SizeBDiagCursor, Qt::SizeHorCursor};
         setCursor(h >= 0 ? shapes[h] : Qt::ArrowCursor);
         return;
     }
@@ -344,8 +333,7 @@ void DesignerCanvas::mouseMoveEvent(QMouseEvent *e)
     update();
 }
 
-void DesignerCanvas::mouseReleaseEvent(QMouseEvent *)
-{
+void DesignerCanvas::mouseReleaseEvent(QMouseEvent *) {
     if (m_mode == Mode::BandHeight) {
         const int band = m_dragBand;
         m_dragBand = -1;
@@ -367,18 +355,29 @@ void DesignerCanvas::mouseReleaseEvent(QMouseEvent *)
     update();
 }
 
-void DesignerCanvas::keyPressEvent(QKeyEvent *e)
-{
+void DesignerCanvas::keyPressEvent(QKeyEvent *e) {
     const double step = (e->modifiers() & Qt::ShiftModifier) ? 0.1 : 1.0;
     const bool resize = e->modifiers() & Qt::ControlModifier;
     double dx = 0, dy = 0;
     switch (e->key()) {
-    case Qt::Key_Left: dx = -step; break;
-    case Qt::Key_Right: dx = step; break;
-    case Qt::Key_Up: dy = -step; break;
-    case Qt::Key_Down: dy = step; break;
-    case Qt::Key_Delete: m_doc->deleteSelection(); return;
-    default: QWidget::keyPressEvent(e); return;
+    case Qt::Key_Left:
+        dx = -step;
+        break;
+    case Qt::Key_Right:
+        dx = step;
+        break;
+    case Qt::Key_Up:
+        dy = -step;
+        break;
+    case Qt::Key_Down:
+        dy = step;
+        break;
+    case Qt::Key_Delete:
+        m_doc->deleteSelection();
+        return;
+    default:
+        QWidget::keyPressEvent(e);
+        return;
     }
     if (m_doc->selection().isEmpty())
         return;
@@ -386,6 +385,44 @@ void DesignerCanvas::keyPressEvent(QKeyEvent *e)
         m_doc->resizeSelection(dx, dy);
     else
         m_doc->moveSelection(dx, dy);
+}
+
+void DesignerCanvas::mouseDoubleClickEvent(QMouseEvent *e) {
+    const QString hit = objectAt(e->position());
+    if (!hit.isEmpty())
+        emit objectDoubleClicked(hit);
+}
+
+QString DesignerCanvas::dropField(const QString &text, const QPointF &pos) {
+    const int band = bandAt(pos);
+    if (band < 0 || text.isEmpty())
+        return {};
+    const double s = pxPerMm();
+    const QRectF area = bandRect(band);
+    ReportObject o;
+    o.kind = ObjectKind::Text;
+    o.rect = QRectF(std::max(0.0, snap((pos.x() - area.left()) / s)),
+                    std::max(0.0, snap((pos.y() - area.top()) / s)), 30, 6);
+    o.text = text;
+    return m_doc->addObject(o, band);
+}
+
+void DesignerCanvas::dragEnterEvent(QDragEnterEvent *e) {
+    if (e->mimeData()->hasFormat(QLatin1String(kFieldMime)))
+        e->acceptProposedAction();
+}
+
+void DesignerCanvas::dragMoveEvent(QDragMoveEvent *e) {
+    if (e->mimeData()->hasFormat(QLatin1String(kFieldMime)) && bandAt(e->position()) >= 0)
+        e->acceptProposedAction();
+    else
+        e->ignore();
+}
+
+void DesignerCanvas::dropEvent(QDropEvent *e) {
+    const QString text = QString::fromUtf8(e->mimeData()->data(QLatin1String(kFieldMime)));
+    if (!dropField(text, e->position()).isEmpty())
+        e->acceptProposedAction();
 }
 
 } // namespace zentavo

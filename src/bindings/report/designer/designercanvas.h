@@ -16,6 +16,8 @@ class DesignerCanvas : public QWidget {
 public:
     static constexpr double kCaption = 5.0; // mm of caption strip above each band
     static constexpr int kOffset = 20;      // px around the page
+    // Drag payload of the field list: the text of the object to create ("[sdbst."金额"]").
+    static constexpr const char *kFieldMime = "application/x-zentavo-report-field";
 
     explicit DesignerCanvas(DesignerDocument *doc, QWidget *parent = nullptr);
 
@@ -28,6 +30,12 @@ public:
     QRectF objectRect(const QString &name) const;
     QRectF bandRect(int band) const;
     QSize sizeHint() const override;
+    // Creates a text object with the given text where a field was dropped; the name used,
+    // or nothing when the point lies outside every band.
+    QString dropField(const QString &text, const QPointF &pos);
+
+signals:
+    void objectDoubleClicked(const QString &name);
 
 protected:
     void paintEvent(QPaintEvent *) override;
@@ -35,6 +43,10 @@ protected:
     void mouseMoveEvent(QMouseEvent *e) override;
     void mouseReleaseEvent(QMouseEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
+    void mouseDoubleClickEvent(QMouseEvent *e) override;
+    void dragEnterEvent(QDragEnterEvent *e) override;
+    void dragMoveEvent(QDragMoveEvent *e) override;
+    void dropEvent(QDropEvent *e) override;
 
 private:
     enum class Mode { None, Move, Resize, BandHeight };

@@ -15,11 +15,8 @@ public:
     TemplateCommand(DesignerDocument *doc, const ReportTemplate &before,
                     const QStringList &selBefore, int bandBefore, const ReportTemplate &after,
                     const QStringList &selAfter, int bandAfter, const QString &text)
-        : QUndoCommand(text), m_doc(doc), m_before(before), m_after(after),
-          m_selBefore(selBefore), m_selAfter(selAfter), m_bandBefore(bandBefore),
-          m_bandAfter(bandAfter)
-    {
-    }
+        : QUndoCommand(text), m_doc(doc), m_before(before), m_after(after), m_selBefore(selBefore),
+          m_selAfter(selAfter), m_bandBefore(bandBefore), m_bandAfter(bandAfter) {}
     void undo() override { m_doc->restore(m_before, m_selBefore, m_bandBefore); }
     void redo() override { m_doc->restore(m_after, m_selAfter, m_bandAfter); }
 
@@ -33,44 +30,37 @@ private:
 const double kMinSize = 0.5; // mm; smaller objects cannot be picked any more
 
 // Positions are kept to 1/1000 mm so that 0.1 mm nudges do not collect binary noise.
-double tidy(double v)
-{
+double tidy(double v) {
     return std::round(v * 1000.0) / 1000.0;
 }
 
-QRectF tidy(const QRectF &r)
-{
+QRectF tidy(const QRectF &r) {
     return {tidy(r.x()), tidy(r.y()), tidy(r.width()), tidy(r.height())};
 }
 
-QString capitalised(const QString &key)
-{
+QString capitalised(const QString &key) {
     return key.isEmpty() ? key : key.left(1).toUpper() + key.mid(1);
 }
 
 } // namespace
 
 DesignerDocument::DesignerDocument(const ReportTemplate &tpl, QObject *parent)
-    : QObject(parent), m_tpl(tpl), m_undo(new QUndoStack(this))
-{
+    : QObject(parent), m_tpl(tpl), m_undo(new QUndoStack(this)) {
     if (!m_tpl.bands.isEmpty())
         m_band = 0;
 }
 
 DesignerDocument::~DesignerDocument() = default;
 
-bool DesignerDocument::isModified() const
-{
+bool DesignerDocument::isModified() const {
     return !m_undo->isClean();
 }
 
-void DesignerDocument::setSaved()
-{
+void DesignerDocument::setSaved() {
     m_undo->setClean();
 }
 
-void DesignerDocument::select(const QStringList &names)
-{
+void DesignerDocument::select(const QStringList &names) {
     QStringList valid;
     for (const QString &n : names)
         if (m_tpl.findObject(n) && !valid.contains(n))
@@ -83,8 +73,7 @@ void DesignerDocument::select(const QStringList &names)
     emit selectionChanged();
 }
 
-void DesignerDocument::selectBand(int index)
-{
+void DesignerDocument::selectBand(int index) {
     if (index < -1 || index >= m_tpl.bands.size())
         index = -1;
     m_band = index;
@@ -92,8 +81,7 @@ void DesignerDocument::selectBand(int index)
     emit selectionChanged();
 }
 
-int DesignerDocument::bandOf(const QString &name) const
-{
+int DesignerDocument::bandOf(const QString &name) const {
     for (int b = 0; b < m_tpl.bands.size(); ++b)
         for (const ReportObject &o : m_tpl.bands[b].objects)
             if (o.name == name)
@@ -101,8 +89,7 @@ int DesignerDocument::bandOf(const QString &name) const
     return -1;
 }
 
-void DesignerDocument::restore(const ReportTemplate &tpl, const QStringList &selection, int band)
-{
+void DesignerDocument::restore(const ReportTemplate &tpl, const QStringList &selection, int band) {
     m_tpl = tpl;
     m_selection = selection;
     m_band = band < m_tpl.bands.size() ? band : int(m_tpl.bands.size()) - 1;
@@ -111,16 +98,14 @@ void DesignerDocument::restore(const ReportTemplate &tpl, const QStringList &sel
 }
 
 void DesignerDocument::apply(const ReportTemplate &after, const QString &text,
-                             const QStringList &selection, int band)
-{
+                             const QStringList &selection, int band) {
     if (after == m_tpl && selection == m_selection)
         return;
-    m_undo->push(new TemplateCommand(this, m_tpl, m_selection, m_band, after, selection, band,
-                                     text));
+    m_undo->push(
+        new TemplateCommand(this, m_tpl, m_selection, m_band, after, selection, band, text));
 }
 
-void DesignerDocument::moveSelection(double dx, double dy)
-{
+void DesignerDocument::moveSelection(double dx, double dy) {
     ReportTemplate t = m_tpl;
     for (const QString &n : m_selection)
         if (ReportObject *o = t.findObject(n))
@@ -128,8 +113,7 @@ void DesignerDocument::moveSelection(double dx, double dy)
     apply(t, QStringLiteral("移动"), m_selection, m_band);
 }
 
-void DesignerDocument::resizeSelection(double dw, double dh)
-{
+void DesignerDocument::resizeSelection(double dw, double dh) {
     ReportTemplate t = m_tpl;
     for (const QString &n : m_selection) {
         if (ReportObject *o = t.findObject(n)) {
@@ -145,8 +129,7 @@ void DesignerDocument::resizeSelection(double dw, double dh)
     apply(t, QStringLiteral("改变大小"), m_selection, m_band);
 }
 
-void DesignerDocument::setGeometries(const QHash<QString, QRectF> &rects, const QString &text)
-{
+void DesignerDocument::setGeometries(const QHash<QString, QRectF> &rects, const QString &text) {
     ReportTemplate t = m_tpl;
     for (auto it = rects.begin(); it != rects.end(); ++it)
         if (ReportObject *o = t.findObject(it.key()))
@@ -154,8 +137,7 @@ void DesignerDocument::setGeometries(const QHash<QString, QRectF> &rects, const 
     apply(t, text, m_selection, m_band);
 }
 
-bool DesignerDocument::updateObject(const QString &name, const ReportObject &changed)
-{
+bool DesignerDocument::updateObject(const QString &name, const ReportObject &changed) {
     ReportTemplate t = m_tpl;
     ReportObject *o = t.findObject(name);
     if (!o)
@@ -172,8 +154,7 @@ bool DesignerDocument::updateObject(const QString &name, const ReportObject &cha
     return true;
 }
 
-QString DesignerDocument::addObject(const ReportObject &object, int band)
-{
+QString DesignerDocument::addObject(const ReportObject &object, int band) {
     if (band < 0)
         band = m_band;
     if (band < 0 || band >= m_tpl.bands.size())
@@ -187,8 +168,7 @@ QString DesignerDocument::addObject(const ReportObject &object, int band)
     return o.name;
 }
 
-QString DesignerDocument::insertObject(ObjectKind kind, int band, const QPointF &at)
-{
+QString DesignerDocument::insertObject(ObjectKind kind, int band, const QPointF &at) {
     ReportObject o;
     o.kind = kind;
     switch (kind) {
@@ -215,8 +195,7 @@ QString DesignerDocument::insertObject(ObjectKind kind, int band, const QPointF 
 }
 
 QString DesignerDocument::insertField(const QString &dataset, const QString &column, int band,
-                                      const QPointF &at)
-{
+                                      const QPointF &at) {
     ReportObject o;
     o.kind = ObjectKind::Text;
     o.rect = QRectF(at, QSizeF(30, 6));
@@ -224,8 +203,7 @@ QString DesignerDocument::insertField(const QString &dataset, const QString &col
     return addObject(o, band);
 }
 
-void DesignerDocument::deleteSelection()
-{
+void DesignerDocument::deleteSelection() {
     if (m_selection.isEmpty())
         return;
     ReportTemplate t = m_tpl;
@@ -234,8 +212,7 @@ void DesignerDocument::deleteSelection()
     apply(t, QStringLiteral("删除"), {}, m_band);
 }
 
-int DesignerDocument::addBand(BandType type)
-{
+int DesignerDocument::addBand(BandType type) {
     ReportTemplate t = m_tpl;
     ReportBand b;
     b.type = type;
@@ -246,26 +223,23 @@ int DesignerDocument::addBand(BandType type)
     return index;
 }
 
-void DesignerDocument::removeBand(int index)
-{
+void DesignerDocument::removeBand(int index) {
     if (index < 0 || index >= m_tpl.bands.size())
         return;
     ReportTemplate t = m_tpl;
     const QString caption = bandTypeCaption(t.bands[index].type);
     t.bands.removeAt(index);
-    apply(t, QStringLiteral("删除区域 ") + caption, {},
-          std::min(index, int(t.bands.size()) - 1));
+    apply(t, QStringLiteral("删除区域 ") + caption, {}, std::min(index, int(t.bands.size()) - 1));
 }
 
-bool DesignerDocument::updateBand(int index, const ReportBand &changed)
-{
+bool DesignerDocument::updateBand(int index, const ReportBand &changed) {
     if (index < 0 || index >= m_tpl.bands.size())
         return false;
     ReportTemplate t = m_tpl;
     ReportBand b = changed;
     b.objects = t.bands[index].objects;
-    if (b.name != t.bands[index].name
-        && (b.name.trimmed().isEmpty() || t.findBand(b.name) || t.findObject(b.name)))
+    if (b.name != t.bands[index].name &&
+        (b.name.trimmed().isEmpty() || t.findBand(b.name) || t.findObject(b.name)))
         return false;
     b.height = std::max(0.0, b.height);
     t.bands[index] = b;
@@ -273,8 +247,7 @@ bool DesignerDocument::updateBand(int index, const ReportBand &changed)
     return true;
 }
 
-void DesignerDocument::setBandHeight(int index, double height)
-{
+void DesignerDocument::setBandHeight(int index, double height) {
     if (index < 0 || index >= m_tpl.bands.size())
         return;
     ReportBand b = m_tpl.bands[index];
@@ -282,8 +255,7 @@ void DesignerDocument::setBandHeight(int index, double height)
     updateBand(index, b);
 }
 
-void DesignerDocument::setPageSetup(const ReportPageSetup &page)
-{
+void DesignerDocument::setPageSetup(const ReportPageSetup &page) {
     ReportTemplate t = m_tpl;
     t.page = page;
     apply(t, QStringLiteral("页面设置"), m_selection, m_band);

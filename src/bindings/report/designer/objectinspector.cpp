@@ -18,9 +18,8 @@
 namespace zentavo {
 
 namespace {
-QDoubleSpinBox *number(QWidget *parent, const QString &name, const QString &accessible,
-                       double min, double max, double step, int decimals)
-{
+QDoubleSpinBox *number(QWidget *parent, const QString &name, const QString &accessible, double min,
+                       double max, double step, int decimals) {
     auto *b = new QDoubleSpinBox(parent);
     b->setObjectName(name);
     b->setAccessibleName(accessible);
@@ -31,8 +30,7 @@ QDoubleSpinBox *number(QWidget *parent, const QString &name, const QString &acce
     return b;
 }
 
-QCheckBox *check(QWidget *parent, const QString &name, const QString &text)
-{
+QCheckBox *check(QWidget *parent, const QString &name, const QString &text) {
     auto *c = new QCheckBox(text, parent);
     c->setObjectName(name);
     c->setAccessibleName(text);
@@ -40,8 +38,7 @@ QCheckBox *check(QWidget *parent, const QString &name, const QString &text)
 }
 
 QComboBox *combo(QWidget *parent, const QString &name, const QString &accessible,
-                 const QStringList &items)
-{
+                 const QStringList &items) {
     auto *c = new QComboBox(parent);
     c->setObjectName(name);
     c->setAccessibleName(accessible);
@@ -51,23 +48,23 @@ QComboBox *combo(QWidget *parent, const QString &name, const QString &accessible
 } // namespace
 
 ObjectInspector::ObjectInspector(DesignerDocument *doc, QWidget *parent)
-    : QWidget(parent), m_doc(doc)
-{
+    : QWidget(parent), m_doc(doc) {
     setObjectName(QStringLiteral("objectInspector"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     m_stack = new QStackedWidget(this);
+    m_stack->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     m_stack->addWidget(new QLabel(QStringLiteral("请选择对象或区域"), m_stack));
     m_stack->addWidget(buildObjectPage());
     m_stack->addWidget(buildBandPage());
     layout->addWidget(m_stack);
+    layout->addStretch(1);
     connect(doc, &DesignerDocument::selectionChanged, this, &ObjectInspector::refresh);
     connect(doc, &DesignerDocument::changed, this, &ObjectInspector::refresh);
     refresh();
 }
 
-QWidget *ObjectInspector::buildObjectPage()
-{
+QWidget *ObjectInspector::buildObjectPage() {
     auto *page = new QWidget(this);
     auto *form = new QFormLayout(page);
     form->setContentsMargins(0, 0, 0, 0);
@@ -93,9 +90,9 @@ QWidget *ObjectInspector::buildObjectPage()
     form->addRow(QStringLiteral("文本："), m_text);
     m_family = combo(page, QStringLiteral("fontFamily"), QStringLiteral("字体"),
                      {QStringLiteral("宋体"), QStringLiteral("新宋体"), QStringLiteral("黑体"),
-                      QStringLiteral("楷体"), QStringLiteral("仿宋"),
-                      QStringLiteral("微软雅黑"), QStringLiteral("Arial"),
-                      QStringLiteral("Times New Roman"), QStringLiteral("Courier New")});
+                      QStringLiteral("楷体"), QStringLiteral("仿宋"), QStringLiteral("微软雅黑"),
+                      QStringLiteral("Arial"), QStringLiteral("Times New Roman"),
+                      QStringLiteral("Courier New")});
     m_family->setEditable(true);
     form->addRow(QStringLiteral("字体："), m_family);
     m_size = number(page, QStringLiteral("fontSize"), QStringLiteral("字号"), 1, 300, 0.5, 1);
@@ -132,8 +129,8 @@ QWidget *ObjectInspector::buildObjectPage()
         frame->addWidget(m_frame[i]);
     }
     form->addRow(QStringLiteral("边框："), frame);
-    m_frameWidth = number(page, QStringLiteral("frameWidth"), QStringLiteral("边框宽度"), 0.05,
-                          10, 0.05, 2);
+    m_frameWidth =
+        number(page, QStringLiteral("frameWidth"), QStringLiteral("边框宽度"), 0.05, 10, 0.05, 2);
     form->addRow(QStringLiteral("边框宽度 (mm)："), m_frameWidth);
     m_format = combo(page, QStringLiteral("displayFormat"), QStringLiteral("显示格式"),
                      {QStringLiteral("无"), QStringLiteral("数字"), QStringLiteral("金额"),
@@ -154,8 +151,8 @@ QWidget *ObjectInspector::buildObjectPage()
     m_field->setAccessibleName(QStringLiteral("图片字段"));
     m_field->setPlaceholderText(QStringLiteral("数据集.\"字段\""));
     form->addRow(QStringLiteral("图片字段："), m_field);
-    m_lineWidth = number(page, QStringLiteral("lineWidth"), QStringLiteral("线宽"), 0.05, 10,
-                         0.05, 2);
+    m_lineWidth =
+        number(page, QStringLiteral("lineWidth"), QStringLiteral("线宽"), 0.05, 10, 0.05, 2);
     form->addRow(QStringLiteral("线宽 (mm)："), m_lineWidth);
 
     auto commit = [this] { commitObject(); };
@@ -173,8 +170,7 @@ QWidget *ObjectInspector::buildObjectPage()
     return page;
 }
 
-QWidget *ObjectInspector::buildBandPage()
-{
+QWidget *ObjectInspector::buildBandPage() {
     auto *page = new QWidget(this);
     auto *form = new QFormLayout(page);
     form->setContentsMargins(0, 0, 0, 0);
@@ -184,8 +180,8 @@ QWidget *ObjectInspector::buildBandPage()
     m_bandName->setObjectName(QStringLiteral("bandName"));
     m_bandName->setAccessibleName(QStringLiteral("区域名称"));
     form->addRow(QStringLiteral("名称："), m_bandName);
-    m_bandHeight = number(page, QStringLiteral("bandHeight"), QStringLiteral("高度"), 0, 5000,
-                          0.5, 2);
+    m_bandHeight =
+        number(page, QStringLiteral("bandHeight"), QStringLiteral("高度"), 0, 5000, 0.5, 2);
     form->addRow(QStringLiteral("高度 (mm)："), m_bandHeight);
     m_dataset = combo(page, QStringLiteral("bandDataset"), QStringLiteral("数据集"), {});
     m_dataset->setEditable(true);
@@ -205,8 +201,7 @@ QWidget *ObjectInspector::buildBandPage()
     return page;
 }
 
-void ObjectInspector::setDatasetNames(const QStringList &names)
-{
+void ObjectInspector::setDatasetNames(const QStringList &names) {
     const bool was = m_loading;
     m_loading = true;
     const QString current = m_dataset->currentText();
@@ -217,8 +212,7 @@ void ObjectInspector::setDatasetNames(const QStringList &names)
     m_loading = was;
 }
 
-void ObjectInspector::refresh()
-{
+void ObjectInspector::refresh() {
     m_loading = true;
     const QStringList sel = m_doc->selection();
     const ReportObject *o = sel.isEmpty() ? nullptr : m_doc->object(sel.first());
@@ -257,8 +251,8 @@ void ObjectInspector::refresh()
         m_lineWidth->setValue(o->lineWidth);
         const bool text = o->kind == ObjectKind::Text;
         for (QWidget *w : std::initializer_list<QWidget *>{
-                 m_family, m_size, m_bold, m_italic, m_underline, m_hAlign, m_vAlign,
-                 m_wordWrap, m_stretch, m_format, m_pattern})
+                 m_family, m_size, m_bold, m_italic, m_underline, m_hAlign, m_vAlign, m_wordWrap,
+                 m_stretch, m_format, m_pattern})
             w->setEnabled(text);
         m_text->setEnabled(text || o->kind == ObjectKind::Barcode);
         m_symbology->setEnabled(o->kind == ObjectKind::Barcode);
@@ -284,8 +278,7 @@ void ObjectInspector::refresh()
     m_loading = false;
 }
 
-void ObjectInspector::commitObject()
-{
+void ObjectInspector::commitObject() {
     if (m_loading || m_current.isEmpty())
         return;
     const ReportObject *cur = m_doc->object(m_current);
@@ -326,8 +319,7 @@ void ObjectInspector::commitObject()
     }
 }
 
-void ObjectInspector::commitBand()
-{
+void ObjectInspector::commitBand() {
     const int index = m_doc->selectedBand();
     if (m_loading || index < 0 || index >= m_doc->reportTemplate().bands.size())
         return;
@@ -346,8 +338,14 @@ void ObjectInspector::commitBand()
     }
 }
 
-bool ObjectInspector::eventFilter(QObject *watched, QEvent *event)
-{
+void ObjectInspector::focusText() {
+    if (m_text->isEnabled()) {
+        m_text->setFocus();
+        m_text->selectAll();
+    }
+}
+
+bool ObjectInspector::eventFilter(QObject *watched, QEvent *event) {
     if (watched == m_text && event->type() == QEvent::FocusOut)
         commitObject();
     return QWidget::eventFilter(watched, event);

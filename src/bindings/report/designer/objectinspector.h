@@ -27,6 +27,8 @@ public:
     void commitObject();
     void commitBand();
     void refresh();
+    // Puts the cursor into the text editor (double click on an object).
+    void focusText();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

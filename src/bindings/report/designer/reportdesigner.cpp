@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QMenu>
+#include <QMimeData>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QToolBar>
@@ -28,11 +29,28 @@
 
 namespace zentavo {
 
+namespace {
+// Columns and variables can be dragged onto the page.
+class FieldTree : public QTreeWidget {
+public:
+    using QTreeWidget::QTreeWidget;
+
+protected:
+    QMimeData *mimeData(const QList<QTreeWidgetItem *> &items) const override {
+        if (items.isEmpty() || !items.first()->parent())
+            return nullptr;
+        auto *data = new QMimeData;
+        data->setData(QLatin1String(DesignerCanvas::kFieldMime),
+                      items.first()->data(0, Qt::UserRole).toString().toUtf8());
+        return data;
+    }
+};
+} // namespace
+
 ReportDesigner::ReportDesigner(const ReportTemplate &tpl, const QString &dataFolder,
                                const QString &fileName, QWidget *parent)
     : QDialog(parent), m_doc(new DesignerDocument(tpl, this)), m_dataFolder(dataFolder),
-      m_fileName(fileName)
-{
+      m_fileName(fileName) {
     setObjectName(QStringLiteral("ReportDesigner"));
     setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint);
     resize(1200, 800);
@@ -43,13 +61,11 @@ ReportDesigner::ReportDesigner(const ReportTemplate &tpl, const QString &dataFol
 
 ReportDesigner::~ReportDesigner() = default;
 
-const ReportTemplate &ReportDesigner::reportTemplate() const
-{
+const ReportTemplate &ReportDesigner::reportTemplate() const {
     return m_doc->reportTemplate();
 }
 
-void ReportDesigner::buildUi()
-{
+void ReportDesigner::buildUi() {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     auto *bar = new QToolBar(this);
@@ -63,11 +79,12 @@ void ReportDesigner::buildUi()
         connect(a, &QAction::triggered, this, slot);
         return a;
     };
-    action(QStringLiteral("saveAction"), QStringLiteral("保存"), [this] { save(); },
-           QKeySequence::Save);
+    action(
+        QStringLiteral("saveAction"), QStringLiteral("保存"), [this] { save(); },
+        QKeySequence::Save);
     action(QStringLiteral("saveAsAction"), QStringLiteral("另存为"), [this] {
-        const QString path = Dialogs::instance().saveFile(
-            QStringLiteral("另存为"), m_dataFolder, QStringLiteral("报表模板 (*.fr3 *.prt)"));
+        const QString path = Dialogs::instance().saveFile(QStringLiteral("另存为"), m_dataFolder,
+                                                          QStringLiteral("报表模板 (*.fr3 *.prt)"));
         if (!path.isEmpty())
             saveAs(path);
     });
@@ -83,24 +100,24 @@ void ReportDesigner::buildUi()
     bar->addAction(redo);
     bar->addSeparator();
     action(QStringLiteral("insertTextAction"), QStringLiteral("文本"),
-           [this] { m_doc->insertObject(ObjectKind::Text); });
+           [this] { insert(ObjectKind::Text); });
     action(QStringLiteral("insertPictureAction"), QStringLiteral("图片"),
            [this] { insertPicture(); });
     action(QStringLiteral("insertBarcodeAction"), QStringLiteral("条码"),
-           [this] { m_doc->insertObject(ObjectKind::Barcode); });
+           [this] { insert(ObjectKind::Barcode); });
     action(QStringLiteral("insertLineAction"), QStringLiteral("直线"),
-           [this] { m_doc->insertObject(ObjectKind::Line); });
+           [this] { insert(ObjectKind::Line); });
     action(QStringLiteral("insertRectAction"), QStringLiteral("矩形"),
-           [this] { m_doc->insertObject(ObjectKind::Rect); });
+           [this] { insert(ObjectKind::Rect); });
     action(QStringLiteral("insertFieldAction"), QStringLiteral("插入字段"),
            [this] { insertSelectedField(); });
     action(QStringLiteral("deleteAction"), QStringLiteral("删除对象"),
            [this] { m_doc->deleteSelection(); });
     bar->addSeparator();
     auto *bandMenu = new QMenu(this);
-    const BandType types[] = {BandType::ReportTitle, BandType::PageHeader,
-                              BandType::GroupHeader, BandType::MasterData,
-                              BandType::GroupFooter, BandType::MasterFooter,
+    const BandType types[] = {BandType::ReportTitle,   BandType::PageHeader,
+                              BandType::GroupHeader,   BandType::MasterData,
+                              BandType::GroupFooter,   BandType::MasterFooter,
                               BandType::ReportSummary, BandType::PageFooter};
     for (BandType t : types) {
         QAction *a = bandMenu->addAction(bandTypeCaption(t));
@@ -116,9 +133,9 @@ void ReportDesigner::buildUi()
     bar->addWidget(addBand);
     action(QStringLiteral("removeBandAction"), QStringLiteral("删除区域"), [this] {
         const int band = m_doc->selectedBand();
-        if (band >= 0 && m_doc->selection().isEmpty()
-            && Dialogs::instance().ask(QStringLiteral("要删除区域“%1”及其中的对象吗?")
-                                           .arg(m_doc->reportTemplate().bands[band].name)))
+        if (band >= 0 && m_doc->selection().isEmpty() &&
+            Dialogs::instance().ask(QStringLiteral("要删除区域“%1”及其中的对象吗?")
+                                        .arg(m_doc->reportTemplate().bands[band].name)))
             m_doc->removeBand(band);
     });
     action(QStringLiteral("pageSetupAction"), QStringLiteral("页面设置"), [this] {
@@ -137,7 +154,9 @@ void ReportDesigner::buildUi()
             [this, zoom] { m_canvas->setZoom(zoom->currentData().toInt() / 100.0); });
 
     auto *split = new QSplitter(this);
-    m_fields = new QTreeWidget(split);
+    m_fields = new FieldTree(split);
+    m_fields->setDragEnabled(true);
+    m_fields->setDragDropMode(QAbstractItemView::DragOnly);
     m_fields->setObjectName(QStringLiteral("fieldList"));
     m_fields->setAccessibleName(QStringLiteral("数据字段"));
     m_fields->setHeaderLabel(QStringLiteral("数据字段"));
@@ -148,6 +167,8 @@ void ReportDesigner::buildUi()
     m_scroll->setWidget(m_canvas);
     m_scroll->setBackgroundRole(QPalette::Dark);
     m_inspector = new ObjectInspector(m_doc, split);
+    connect(m_canvas, &DesignerCanvas::objectDoubleClicked, m_inspector,
+            &ObjectInspector::focusText);
     split->addWidget(m_fields);
     split->addWidget(m_scroll);
     split->addWidget(m_inspector);
@@ -157,8 +178,7 @@ void ReportDesigner::buildUi()
 }
 
 void ReportDesigner::setDatasets(const QHash<QString, ReportCursor *> &datasets,
-                                 const QHash<QString, QVariant> &variables)
-{
+                                 const QHash<QString, QVariant> &variables) {
     m_datasets = datasets;
     m_variables = variables;
     m_fields->clear();
@@ -166,49 +186,54 @@ void ReportDesigner::setDatasets(const QHash<QString, ReportCursor *> &datasets,
     names.sort();
     for (const QString &name : names) {
         auto *top = new QTreeWidgetItem(m_fields, {name});
-        for (const QString &col : datasets.value(name)->columns())
-            new QTreeWidgetItem(top, {col});
+        for (const QString &col : datasets.value(name)->columns()) {
+            auto *item = new QTreeWidgetItem(top, {col});
+            item->setData(0, Qt::UserRole, QStringLiteral("[%1.\"%2\"]").arg(name, col));
+        }
         top->setExpanded(true);
     }
     QStringList vars = variables.keys();
     vars.sort();
     if (!vars.isEmpty()) {
         auto *top = new QTreeWidgetItem(m_fields, {QStringLiteral("变量")});
-        for (const QString &v : vars)
-            new QTreeWidgetItem(top, {v});
+        for (const QString &v : vars) {
+            auto *item = new QTreeWidgetItem(top, {v});
+            item->setData(0, Qt::UserRole, u'[' + v + u']');
+        }
         top->setExpanded(true);
     }
     m_inspector->setDatasetNames(names);
 }
 
-QString ReportDesigner::insertSelectedField()
-{
+QString ReportDesigner::insertSelectedField() {
     QTreeWidgetItem *item = m_fields->currentItem();
     if (!item || !item->parent())
         return {};
-    const QString group = item->parent()->text(0);
     if (m_doc->selectedBand() < 0) {
-        Dialogs::instance().warn(QStringLiteral("请先选择要放置字段的区域。"));
+        Dialogs::instance().warn(QStringLiteral("请先添加或选择要放置对象的区域。"));
         return {};
     }
-    if (!m_datasets.contains(group)) {
-        ReportObject o;
-        o.rect = QRectF(2, 1, 30, 6);
-        o.text = u'[' + item->text(0) + u']';
-        return m_doc->addObject(o, m_doc->selectedBand());
-    }
-    return m_doc->insertField(group, item->text(0));
+    ReportObject o;
+    o.rect = QRectF(2, 1, 30, 6);
+    o.text = item->data(0, Qt::UserRole).toString();
+    return m_doc->addObject(o, m_doc->selectedBand());
 }
 
-void ReportDesigner::insertPicture()
-{
+void ReportDesigner::insert(ObjectKind kind) {
+    if (m_doc->selectedBand() < 0)
+        Dialogs::instance().warn(QStringLiteral("请先添加或选择要放置对象的区域。"));
+    else
+        m_doc->insertObject(kind);
+}
+
+void ReportDesigner::insertPicture() {
     if (m_doc->selectedBand() < 0) {
-        Dialogs::instance().warn(QStringLiteral("请先选择要放置图片的区域。"));
+        Dialogs::instance().warn(QStringLiteral("请先添加或选择要放置对象的区域。"));
         return;
     }
-    const QString path = Dialogs::instance().openFile(
-        QStringLiteral("选择图片"), m_dataFolder,
-        QStringLiteral("图片 (*.png *.jpg *.jpeg *.bmp *.gif)"));
+    const QString path =
+        Dialogs::instance().openFile(QStringLiteral("选择图片"), m_dataFolder,
+                                     QStringLiteral("图片 (*.png *.jpg *.jpeg *.bmp *.gif)"));
     ReportObject o;
     o.kind = ObjectKind::Picture;
     o.rect = QRectF(2, 1, 25, 20);
@@ -222,11 +247,10 @@ void ReportDesigner::insertPicture()
     m_doc->addObject(o, m_doc->selectedBand());
 }
 
-bool ReportDesigner::save()
-{
+bool ReportDesigner::save() {
     if (m_fileName.isEmpty()) {
-        const QString path = Dialogs::instance().saveFile(
-            QStringLiteral("另存为"), m_dataFolder, QStringLiteral("报表模板 (*.fr3 *.prt)"));
+        const QString path = Dialogs::instance().saveFile(QStringLiteral("另存为"), m_dataFolder,
+                                                          QStringLiteral("报表模板 (*.fr3 *.prt)"));
         return !path.isEmpty() && saveAs(path);
     }
     const QString path = QDir(m_dataFolder).filePath(m_fileName);
@@ -239,8 +263,7 @@ bool ReportDesigner::save()
     return true;
 }
 
-bool ReportDesigner::saveAs(const QString &fileName)
-{
+bool ReportDesigner::saveAs(const QString &fileName) {
     // A bare name goes into the data folder, where the program looks for templates.
     const QFileInfo info(fileName);
     const QString previousFolder = m_dataFolder, previousName = m_fileName;
@@ -259,8 +282,7 @@ bool ReportDesigner::saveAs(const QString &fileName)
     return false;
 }
 
-void ReportDesigner::preview()
-{
+void ReportDesigner::preview() {
     ReportBuilder builder(m_doc->reportTemplate());
     builder.setDatasets(m_datasets);
     builder.setVariables(m_variables);
@@ -268,15 +290,13 @@ void ReportDesigner::preview()
     ModalRunner::run(dialog);
 }
 
-void ReportDesigner::updateTitle()
-{
-    setWindowTitle(QStringLiteral("报表设计 - ")
-                   + (m_fileName.isEmpty() ? QStringLiteral("新报表") : m_fileName)
-                   + (m_doc->isModified() ? QStringLiteral(" *") : QString()));
+void ReportDesigner::updateTitle() {
+    setWindowTitle(QStringLiteral("报表设计 - ") +
+                   (m_fileName.isEmpty() ? QStringLiteral("新报表") : m_fileName) +
+                   (m_doc->isModified() ? QStringLiteral(" *") : QString()));
 }
 
-bool ReportDesigner::askToSave()
-{
+bool ReportDesigner::askToSave() {
     if (!m_doc->isModified())
         return true;
     if (Dialogs::instance().ask(QStringLiteral("报表已修改，要保存吗?")))
@@ -284,8 +304,7 @@ bool ReportDesigner::askToSave()
     return true;
 }
 
-void ReportDesigner::closeEvent(QCloseEvent *event)
-{
+void ReportDesigner::closeEvent(QCloseEvent *event) {
     if (!m_closing && !askToSave()) {
         event->ignore();
         return;
@@ -293,8 +312,7 @@ void ReportDesigner::closeEvent(QCloseEvent *event)
     QDialog::closeEvent(event);
 }
 
-void ReportDesigner::reject()
-{
+void ReportDesigner::reject() {
     if (!askToSave())
         return;
     m_closing = true;

@@ -44,14 +44,16 @@ public:
     // Inserts the field of the current item of the field list into the selected band.
     QString insertSelectedField();
     void preview();
+    // Closing asks whether to save a changed template.
+    void reject() override;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
-    void reject() override;
 
 private:
     void buildUi();
     void updateTitle();
+    void insert(ObjectKind kind);
     void insertPicture();
     bool askToSave();
 

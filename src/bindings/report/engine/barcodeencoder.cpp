@@ -4,9 +4,7 @@
 
 namespace zentavo {
 
-BarcodeSymbol BarcodeEncoder::encode(const QString &symbology, const QString &data,
-                                     bool showText)
-{
+BarcodeSymbol BarcodeEncoder::encode(const QString &symbology, const QString &data, bool showText) {
     BarcodeSymbol out;
     if (data.isEmpty())
         return out;

@@ -10,24 +10,21 @@ namespace {
 const quint32 kMagic = 0x5a525052; // "ZRPR"
 const quint32 kVersion = 1;
 
-QDataStream &operator<<(QDataStream &s, const PreparedItem &i)
-{
-    s << qint32(i.kind) << i.name << i.rect << i.text << i.font.family << i.font.size
-      << i.font.bold << i.font.italic << i.font.underline << i.color << i.fill
-      << qint32(i.hAlign) << qint32(i.vAlign) << i.wordWrap << i.frame.left << i.frame.top
-      << i.frame.right << i.frame.bottom << i.frame.width << i.frame.color << i.image
-      << i.keepAspect << i.symbology << i.error << i.lineWidth << i.line;
+QDataStream &operator<<(QDataStream &s, const PreparedItem &i) {
+    s << qint32(i.kind) << i.name << i.rect << i.text << i.font.family << i.font.size << i.font.bold
+      << i.font.italic << i.font.underline << i.color << i.fill << qint32(i.hAlign)
+      << qint32(i.vAlign) << i.wordWrap << i.frame.left << i.frame.top << i.frame.right
+      << i.frame.bottom << i.frame.width << i.frame.color << i.image << i.keepAspect << i.symbology
+      << i.error << i.lineWidth << i.line;
     return s;
 }
 
-QDataStream &operator>>(QDataStream &s, PreparedItem &i)
-{
+QDataStream &operator>>(QDataStream &s, PreparedItem &i) {
     qint32 kind, h, v;
-    s >> kind >> i.name >> i.rect >> i.text >> i.font.family >> i.font.size >> i.font.bold
-        >> i.font.italic >> i.font.underline >> i.color >> i.fill >> h >> v >> i.wordWrap
-        >> i.frame.left >> i.frame.top >> i.frame.right >> i.frame.bottom >> i.frame.width
-        >> i.frame.color >> i.image >> i.keepAspect >> i.symbology >> i.error >> i.lineWidth
-        >> i.line;
+    s >> kind >> i.name >> i.rect >> i.text >> i.font.family >> i.font.size >> i.font.bold >>
+        i.font.italic >> i.font.underline >> i.color >> i.fill >> h >> v >> i.wordWrap >>
+        i.frame.left >> i.frame.top >> i.frame.right >> i.frame.bottom >> i.frame.width >>
+        i.frame.color >> i.image >> i.keepAspect >> i.symbology >> i.error >> i.lineWidth >> i.line;
     i.kind = PreparedItem::Kind(qBound(0, int(kind), int(PreparedItem::Rect)));
     i.hAlign = HAlign(qBound(0, int(h), int(HAlign::Justify)));
     i.vAlign = VAlign(qBound(0, int(v), int(VAlign::Bottom)));
@@ -35,8 +32,7 @@ QDataStream &operator>>(QDataStream &s, PreparedItem &i)
 }
 } // namespace
 
-QStringList PreparedPage::texts() const
-{
+QStringList PreparedPage::texts() const {
     QStringList out;
     for (const PreparedItem &i : items)
         if (i.kind == PreparedItem::Text)
@@ -44,8 +40,7 @@ QStringList PreparedPage::texts() const
     return out;
 }
 
-QList<int> PreparedReport::pagesWithText(const QString &text) const
-{
+QList<int> PreparedReport::pagesWithText(const QString &text) const {
     QList<int> out;
     for (int p = 0; p < pages.size(); ++p) {
         for (const PreparedItem &i : pages[p].items) {
@@ -58,14 +53,12 @@ QList<int> PreparedReport::pagesWithText(const QString &text) const
     return out;
 }
 
-const PreparedItem *PreparedReport::item(int page, const QString &name) const
-{
+const PreparedItem *PreparedReport::item(int page, const QString &name) const {
     const auto all = items(page, name);
     return all.isEmpty() ? nullptr : all.first();
 }
 
-QList<const PreparedItem *> PreparedReport::items(int page, const QString &name) const
-{
+QList<const PreparedItem *> PreparedReport::items(int page, const QString &name) const {
     QList<const PreparedItem *> out;
     if (page < 0 || page >= pages.size())
         return out;
@@ -75,8 +68,7 @@ QList<const PreparedItem *> PreparedReport::items(int page, const QString &name)
     return out;
 }
 
-bool PreparedReport::save(const QString &path, QString *error) const
-{
+bool PreparedReport::save(const QString &path, QString *error) const {
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly)) {
         if (error)
@@ -99,8 +91,7 @@ bool PreparedReport::save(const QString &path, QString *error) const
     return true;
 }
 
-bool PreparedReport::load(const QString &path, QString *error)
-{
+bool PreparedReport::load(const QString &path, QString *error) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
         if (error)

@@ -49,8 +49,7 @@ struct Aggregate {
     qint64 count = 0;
     QVariant min, max;
 
-    void reset()
-    {
+    void reset() {
         sum = 0;
         count = 0;
         min = max = QVariant();
@@ -61,9 +60,7 @@ class Run : public ExpressionContext {
 public:
     Run(const ReportTemplate &tpl, const QHash<QString, ReportCursor *> &datasets,
         const QHash<QString, QVariant> &variables)
-        : m_tpl(tpl), m_datasets(datasets), m_variables(variables)
-    {
-    }
+        : m_tpl(tpl), m_datasets(datasets), m_variables(variables) {}
 
     PreparedReport build();
 
@@ -107,8 +104,7 @@ private:
     bool m_bodyOnPage = false;
 };
 
-ReportCursor *Run::cursor(const QString &name) const
-{
+ReportCursor *Run::cursor(const QString &name) const {
     if (ReportCursor *c = m_datasets.value(name))
         return c;
     for (auto it = m_datasets.begin(); it != m_datasets.end(); ++it)
@@ -117,8 +113,7 @@ ReportCursor *Run::cursor(const QString &name) const
     return nullptr;
 }
 
-QVariant Run::field(const QString &dataset, const QString &column) const
-{
+QVariant Run::field(const QString &dataset, const QString &column) const {
     auto row = m_rows.constFind(dataset);
     if (row == m_rows.constEnd()) {
         for (auto it = m_rows.begin(); it != m_rows.end(); ++it)
@@ -132,7 +127,9 @@ QVariant Run::field(const QString &dataset, const QString &column) const
         for (auto it = row->begin(); it != row->end(); ++it)
             if (it.key().compare(column, Qt::CaseInsensitive) == 0)
                 return it.value();
-        return {};
+        // A cursor may serve columns it does not list.
+        ReportCursor *c = cursor(dataset);
+        return c && !c->eof() ? c->value(column) : QVariant();
     }
     // A dataset no band iterates is read where its cursor stands.
     ReportCursor *c = cursor(dataset);
@@ -141,8 +138,7 @@ QVariant Run::field(const QString &dataset, const QString &column) const
     return c->value(column);
 }
 
-bool Run::name(const QString &name, QVariant *out) const
-{
+bool Run::name(const QString &name, QVariant *out) const {
     const QString upper = name.toUpper();
     if (upper == QLatin1String("PAGE#")) {
         *out = m_page;
@@ -168,8 +164,7 @@ bool Run::name(const QString &name, QVariant *out) const
     return true;
 }
 
-QVariant Run::aggregate(const ExprNode *call) const
-{
+QVariant Run::aggregate(const ExprNode *call) const {
     const int i = m_aggIndex.value(call, -1);
     if (i < 0)
         return {};
@@ -185,8 +180,7 @@ QVariant Run::aggregate(const ExprNode *call) const
     return a.sum;
 }
 
-void Run::addAggregates(CompiledBand &cb)
-{
+void Run::addAggregates(CompiledBand &cb) {
     for (const CompiledObject &co : cb.objects) {
         for (const ExprNode *n : co.text.aggregates()) {
             Aggregate a;
@@ -195,12 +189,20 @@ void Run::addAggregates(CompiledBand &cb)
             a.level = cb.level;
             switch (cb.band->type) {
             case BandType::PageHeader:
-            case BandType::PageFooter: a.scope = Aggregate::Page; break;
+            case BandType::PageFooter:
+                a.scope = Aggregate::Page;
+                break;
             case BandType::GroupHeader:
-            case BandType::GroupFooter: a.scope = Aggregate::Group; break;
+            case BandType::GroupFooter:
+                a.scope = Aggregate::Group;
+                break;
             case BandType::MasterData:
-            case BandType::MasterFooter: a.scope = Aggregate::Section; break;
-            default: a.scope = Aggregate::Report; break;
+            case BandType::MasterFooter:
+                a.scope = Aggregate::Section;
+                break;
+            default:
+                a.scope = Aggregate::Report;
+                break;
             }
             if (n->args.size() > 1 && n->args[1]->kind == ExprNode::Name)
                 a.band = n->args[1]->name;
@@ -211,8 +213,7 @@ void Run::addAggregates(CompiledBand &cb)
     }
 }
 
-void Run::compile()
-{
+void Run::compile() {
     m_bands.reserve(m_tpl.bands.size());
     for (const ReportBand &b : m_tpl.bands) {
         CompiledBand cb;
@@ -238,10 +239,22 @@ void Run::compile()
     // master footer.
     for (CompiledBand &cb : m_bands) {
         switch (cb.band->type) {
-        case BandType::ReportTitle: if (!m_title) m_title = &cb; break;
-        case BandType::PageHeader: if (!m_pageHeader) m_pageHeader = &cb; break;
-        case BandType::PageFooter: if (!m_pageFooter) m_pageFooter = &cb; break;
-        case BandType::ReportSummary: if (!m_summary) m_summary = &cb; break;
+        case BandType::ReportTitle:
+            if (!m_title)
+                m_title = &cb;
+            break;
+        case BandType::PageHeader:
+            if (!m_pageHeader)
+                m_pageHeader = &cb;
+            break;
+        case BandType::PageFooter:
+            if (!m_pageFooter)
+                m_pageFooter = &cb;
+            break;
+        case BandType::ReportSummary:
+            if (!m_summary)
+                m_summary = &cb;
+            break;
         case BandType::GroupHeader:
             if (m_sections.isEmpty() || m_sections.last().data)
                 m_sections.append(Section());
@@ -272,14 +285,13 @@ void Run::compile()
         addAggregates(cb);
 }
 
-void Run::accumulate(const CompiledBand &data, int section)
-{
+void Run::accumulate(const CompiledBand &data, int section) {
     for (Aggregate &a : m_aggregates) {
         if (!a.band.isEmpty()) {
             if (a.band.compare(data.band->name, Qt::CaseInsensitive) != 0)
                 continue;
-        } else if ((a.scope == Aggregate::Group || a.scope == Aggregate::Section)
-                   && a.section != section) {
+        } else if ((a.scope == Aggregate::Group || a.scope == Aggregate::Section) &&
+                   a.section != section) {
             continue;
         }
         if (a.node->args.isEmpty()) {
@@ -307,15 +319,13 @@ void Run::accumulate(const CompiledBand &data, int section)
     }
 }
 
-void Run::resetGroups(int section, int fromLevel)
-{
+void Run::resetGroups(int section, int fromLevel) {
     for (Aggregate &a : m_aggregates)
         if (a.scope == Aggregate::Group && a.section == section && a.level >= fromLevel)
             a.reset();
 }
 
-QList<PreparedItem> Run::render(const CompiledBand &cb, double *height)
-{
+QList<PreparedItem> Run::render(const CompiledBand &cb, double *height) {
     QList<PreparedItem> items;
     items.reserve(cb.objects.size());
     double bandHeight = cb.band->height;
@@ -339,9 +349,11 @@ QList<PreparedItem> Run::render(const CompiledBand &cb, double *height)
             it.text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
             it.text.replace(u'\r', u'\n');
             if (cb.band->stretch && o.stretch) {
-                const double need = ReportPainter::textHeight(o.font, it.text, o.rect.width(),
-                                                               o.wordWrap);
-                if (need > it.rect.height())
+                int lines = 1;
+                const double need =
+                    ReportPainter::textHeight(o.font, it.text, o.rect.width(), o.wordWrap, &lines);
+                // One line always stays in its cell, however tight the designer drew it.
+                if (lines > 1 && need > it.rect.height())
                     it.rect.setHeight(need);
                 stretchBottom = std::max(stretchBottom, it.rect.bottom());
             }
@@ -370,8 +382,8 @@ QList<PreparedItem> Run::render(const CompiledBand &cb, double *height)
             const QString key = o.symbology + u'\n' + (o.showText ? u'1' : u'0') + it.text;
             auto cached = m_barcodes.constFind(key);
             if (cached == m_barcodes.constEnd())
-                cached = m_barcodes.insert(key, BarcodeEncoder::encode(o.symbology, it.text,
-                                                                       o.showText));
+                cached = m_barcodes.insert(
+                    key, BarcodeEncoder::encode(o.symbology, it.text, o.showText));
             it.image = cached->image;
             it.error = cached->error;
             break;
@@ -400,8 +412,7 @@ QList<PreparedItem> Run::render(const CompiledBand &cb, double *height)
     return items;
 }
 
-void Run::placeAt(const QList<PreparedItem> &items, double y)
-{
+void Run::placeAt(const QList<PreparedItem> &items, double y) {
     PreparedPage &page = m_out.pages.last();
     const QPointF off(m_tpl.page.leftMargin, y);
     for (PreparedItem it : items) {
@@ -412,8 +423,7 @@ void Run::placeAt(const QList<PreparedItem> &items, double y)
     }
 }
 
-void Run::startPage()
-{
+void Run::startPage() {
     PreparedPage page;
     page.width = m_tpl.page.width;
     page.height = m_tpl.page.height;
@@ -424,8 +434,8 @@ void Run::startPage()
     for (Aggregate &a : m_aggregates)
         if (a.scope == Aggregate::Page)
             a.reset();
-    m_limit = m_tpl.page.height - m_tpl.page.bottomMargin
-              - (m_pageFooter ? m_pageFooter->band->height : 0);
+    m_limit = m_tpl.page.height - m_tpl.page.bottomMargin -
+              (m_pageFooter ? m_pageFooter->band->height : 0);
     if (m_page == 1 && m_title) {
         double h = 0;
         const auto items = render(*m_title, &h);
@@ -440,8 +450,7 @@ void Run::startPage()
     }
 }
 
-void Run::endPage()
-{
+void Run::endPage() {
     if (!m_pageFooter)
         return;
     double h = 0;
@@ -449,8 +458,7 @@ void Run::endPage()
     placeAt(items, m_limit);
 }
 
-void Run::place(CompiledBand *cb)
-{
+void Run::place(CompiledBand *cb) {
     double h = 0;
     auto items = render(*cb, &h);
     // A band taller than an empty page is printed anyway (cut off) instead of looping.
@@ -465,8 +473,7 @@ void Run::place(CompiledBand *cb)
     m_bodyOnPage = true;
 }
 
-void Run::closeGroups(const Section &s, int downTo)
-{
+void Run::closeGroups(const Section &s, int downTo) {
     for (int level = int(s.headers.size()) - 1; level >= downTo; --level) {
         const qsizetype footer = s.headers.size() - 1 - level;
         if (footer < s.footers.size())
@@ -474,8 +481,7 @@ void Run::closeGroups(const Section &s, int downTo)
     }
 }
 
-void Run::runSection(int index)
-{
+void Run::runSection(int index) {
     const Section &s = m_sections[index];
     if (s.data) {
         const QString dsName = s.data->band->dataset;
@@ -553,8 +559,7 @@ void Run::runSection(int index)
         place(s.footer);
 }
 
-PreparedReport Run::build()
-{
+PreparedReport Run::build() {
     compile();
     startPage();
     for (int i = 0; i < m_sections.size(); ++i)
@@ -572,8 +577,7 @@ PreparedReport Run::build()
 
 } // namespace
 
-PreparedReport ReportBuilder::build() const
-{
+PreparedReport ReportBuilder::build() const {
     Run run(m_tpl, m_datasets, m_variables);
     return run.build();
 }

@@ -9,6 +9,7 @@
 #include <QPageSize>
 #include <QPdfWriter>
 #include <QPrinter>
+#include <QRawFont>
 #include <algorithm>
 #include <xlsxwriter.h>
 
@@ -16,22 +17,98 @@ namespace zentavo {
 
 namespace {
 
-QPageLayout layoutFor(const PreparedPage &page)
-{
+QPageLayout layoutFor(const PreparedPage &page) {
     // QPageSize is portrait; the orientation turns it for wide pages such as continuous forms.
     const bool landscape = page.width > page.height;
-    const QSizeF portrait = landscape ? QSizeF(page.height, page.width)
-                                      : QSizeF(page.width, page.height);
-    return QPageLayout(QPageSize(portrait, QPageSize::Millimeter, QString(),
-                                 QPageSize::ExactMatch),
+    const QSizeF portrait =
+        landscape ? QSizeF(page.height, page.width) : QSizeF(page.width, page.height);
+    return QPageLayout(QPageSize(portrait, QPageSize::Millimeter, QString(), QPageSize::ExactMatch),
                        landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
                        QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
 }
 
+// Code points that CJK fonts draw with the glyph of a unified ideograph: Kangxi radicals
+// and radical supplements (U+2E80..U+2FDF) mapped to that ideograph.
+const QHash<ushort, ushort> &radicalTwins() {
+    static const QHash<ushort, ushort> twins = [] {
+        QHash<ushort, ushort> map;
+        for (const QString &family :
+             {QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Serif CJK SC")}) {
+            QFont font(family);
+            font.setPixelSize(64);
+            const QRawFont raw = QRawFont::fromFont(font);
+            if (!raw.isValid())
+                continue;
+            QString unified;
+            for (char16_t c = 0x4E00; c <= 0x9FFF; ++c)
+                unified += QChar(c);
+            QString radicals;
+            for (char16_t c = 0x2E80; c <= 0x2FDF; ++c)
+                radicals += QChar(c);
+            const QList<quint32> ug = raw.glyphIndexesForString(unified);
+            const QList<quint32> rg = raw.glyphIndexesForString(radicals);
+            QHash<quint32, ushort> byGlyph;
+            for (qsizetype i = ug.size() - 1; i >= 0; --i)
+                if (ug[i])
+                    byGlyph.insert(ug[i], ushort(0x4E00 + i));
+            for (qsizetype i = 0; i < rg.size(); ++i) {
+                const ushort r = ushort(0x2E80 + i);
+                if (rg[i] && byGlyph.contains(rg[i]) && !map.contains(r))
+                    map.insert(r, byGlyph.value(rg[i]));
+            }
+        }
+        // Kangxi radicals fold to their ideographs by compatibility decomposition.
+        for (char16_t c = 0x2F00; c <= 0x2FD5; ++c) {
+            const QString d = QString(QChar(c)).normalized(QString::NormalizationForm_KC);
+            if (!map.contains(c) && d.size() == 1 && d[0].unicode() >= 0x4E00)
+                map.insert(c, d[0].unicode());
+        }
+        return map;
+    }();
+    return twins;
+}
+
+// Qt's PDF writer builds the text layer of an embedded font by taking, for every glyph, the
+// lowest code point the font maps to it. Noto CJK maps 心, 日, 人, 民, ... and their radical
+// twins to the same glyphs, so copied or extracted text would come out as radicals. The
+// ToUnicode maps are plain text of fixed-width hex codes, so they are corrected in place.
+void fixTextLayer(const QString &path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite))
+        return;
+    QByteArray pdf = f.readAll();
+    const QHash<ushort, ushort> &twins = radicalTwins();
+    bool changed = false;
+    qsizetype pos = 0;
+    for (;;) {
+        const qsizetype begin = pdf.indexOf("begincmap", pos);
+        if (begin < 0)
+            break;
+        const qsizetype end = pdf.indexOf("endcmap", begin);
+        if (end < 0)
+            break;
+        for (qsizetype i = begin; i + 5 < end; ++i) {
+            if (pdf[i] != '<' || pdf[i + 5] != '>')
+                continue;
+            bool ok = false;
+            const ushort code = pdf.mid(i + 1, 4).toUShort(&ok, 16);
+            if (!ok || code < 0x2E80 || code > 0x2FDF || !twins.contains(code))
+                continue;
+            const QByteArray hex = QByteArray::number(twins.value(code), 16).toUpper();
+            pdf.replace(i + 1, 4, hex.rightJustified(4, '0'));
+            changed = true;
+        }
+        pos = end;
+    }
+    if (changed) {
+        f.seek(0);
+        f.write(pdf);
+    }
+}
+
 } // namespace
 
-bool ReportExporter::toPdf(const PreparedReport &report, const QString &path, QString *error)
-{
+bool ReportExporter::toPdf(const PreparedReport &report, const QString &path, QString *error) {
     QPdfWriter writer(path);
     writer.setResolution(600);
     writer.setCreator(QStringLiteral("Zentavo"));
@@ -53,6 +130,7 @@ bool ReportExporter::toPdf(const PreparedReport &report, const QString &path, QS
         ReportPainter::paintPage(p, pages[i], s);
     }
     p.end();
+    fixTextLayer(path);
     if (!QFileInfo(path).exists() || QFileInfo(path).size() == 0) {
         if (error)
             *error = QStringLiteral("无法写入文件 ") + path;
@@ -62,13 +140,12 @@ bool ReportExporter::toPdf(const PreparedReport &report, const QString &path, QS
 }
 
 QStringList ReportExporter::toImages(const PreparedReport &report, const QString &prefix,
-                                     const QString &format, int dpi, QString *error)
-{
+                                     const QString &format, int dpi, QString *error) {
     QStringList files;
-    const QString fmt = format.toUpper() == QLatin1String("JPG") ? QStringLiteral("JPEG")
-                                                                  : format.toUpper();
-    const QString ext = fmt == QLatin1String("JPEG") ? QStringLiteral("jpg")
-                                                      : QStringLiteral("png");
+    const QString fmt =
+        format.toUpper() == QLatin1String("JPG") ? QStringLiteral("JPEG") : format.toUpper();
+    const QString ext =
+        fmt == QLatin1String("JPEG") ? QStringLiteral("jpg") : QStringLiteral("png");
     QString base = prefix;
     if (base.endsWith(u'.' + ext, Qt::CaseInsensitive))
         base.chop(ext.size() + 1);
@@ -85,17 +162,15 @@ QStringList ReportExporter::toImages(const PreparedReport &report, const QString
     return files;
 }
 
-QList<QStringList> ReportExporter::textRows(const PreparedReport &report)
-{
+QList<QStringList> ReportExporter::textRows(const PreparedReport &report) {
     QList<QStringList> rows;
     for (const PreparedPage &page : report.pages) {
         QList<const PreparedItem *> texts;
         for (const PreparedItem &it : page.items)
             if (it.kind == PreparedItem::Text && !it.text.trimmed().isEmpty())
                 texts << &it;
-        std::stable_sort(texts.begin(), texts.end(), [](auto *a, auto *b) {
-            return a->rect.top() < b->rect.top();
-        });
+        std::stable_sort(texts.begin(), texts.end(),
+                         [](auto *a, auto *b) { return a->rect.top() < b->rect.top(); });
         // Items whose tops lie within 1 mm of the line's first item share a line.
         for (qsizetype i = 0; i < texts.size();) {
             const double top = texts[i]->rect.top();
@@ -103,9 +178,8 @@ QList<QStringList> ReportExporter::textRows(const PreparedReport &report)
             while (j < texts.size() && texts[j]->rect.top() - top < 1.0)
                 ++j;
             QList<const PreparedItem *> line(texts.begin() + i, texts.begin() + j);
-            std::stable_sort(line.begin(), line.end(), [](auto *a, auto *b) {
-                return a->rect.left() < b->rect.left();
-            });
+            std::stable_sort(line.begin(), line.end(),
+                             [](auto *a, auto *b) { return a->rect.left() < b->rect.left(); });
             QStringList row;
             for (const PreparedItem *it : line)
                 row << it->text;
@@ -116,8 +190,7 @@ QList<QStringList> ReportExporter::textRows(const PreparedReport &report)
     return rows;
 }
 
-bool ReportExporter::toXlsx(const PreparedReport &report, const QString &path, QString *error)
-{
+bool ReportExporter::toXlsx(const PreparedReport &report, const QString &path, QString *error) {
     const QByteArray file = QFile::encodeName(path);
     lxw_workbook *wb = workbook_new(file.constData());
     if (!wb) {
@@ -139,24 +212,22 @@ bool ReportExporter::toXlsx(const PreparedReport &report, const QString &path, Q
                 worksheet_write_number(ws, lxw_row_t(r), lxw_col_t(c), d, nullptr);
             } else {
                 const QByteArray utf8 = t.toUtf8();
-                worksheet_write_string(ws, lxw_row_t(r), lxw_col_t(c), utf8.constData(),
-                                       nullptr);
+                worksheet_write_string(ws, lxw_row_t(r), lxw_col_t(c), utf8.constData(), nullptr);
             }
         }
     }
     const lxw_error rc = workbook_close(wb);
     if (rc != LXW_NO_ERROR) {
         if (error)
-            *error = QStringLiteral("无法写入文件 ") + path + QStringLiteral("：")
-                     + QString::fromUtf8(lxw_strerror(rc));
+            *error = QStringLiteral("无法写入文件 ") + path + QStringLiteral("：") +
+                     QString::fromUtf8(lxw_strerror(rc));
         return false;
     }
     return true;
 }
 
 bool ReportExporter::print(const PreparedReport &report, QPrinter &printer, int first, int last,
-                           QString *error)
-{
+                           QString *error) {
     const int count = report.pageCount();
     if (first <= 0)
         first = 1;

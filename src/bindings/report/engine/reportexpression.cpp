@@ -16,8 +16,7 @@ struct Token {
     double number = 0;
 };
 
-bool identChar(QChar c)
-{
+bool identChar(QChar c) {
     return c.isLetterOrNumber() || c == u'_' || c == u'#';
 }
 
@@ -25,8 +24,7 @@ class Parser {
 public:
     explicit Parser(const QString &src) : m_src(src) { advance(); }
 
-    ExprPtr parseAll()
-    {
+    ExprPtr parseAll() {
         ExprPtr e = parseOr();
         if (m_tok.type != Token::End)
             fail(QStringLiteral("多余的内容: ") + m_tok.text);
@@ -40,8 +38,7 @@ public:
 private:
     [[noreturn]] void fail(const QString &what) { throw Failure{what}; }
 
-    void advance()
-    {
+    void advance() {
         while (m_pos < m_src.size() && m_src[m_pos].isSpace())
             ++m_pos;
         m_tok = Token();
@@ -107,24 +104,20 @@ private:
         fail(QStringLiteral("无法识别: ") + c);
     }
 
-    bool isOp(const char *op) const
-    {
+    bool isOp(const char *op) const {
         return m_tok.type == Token::Op && m_tok.text == QLatin1String(op);
     }
-    bool isWord(const char *w) const
-    {
-        return m_tok.type == Token::Ident && m_tok.text.compare(QLatin1String(w),
-                                                                 Qt::CaseInsensitive) == 0;
+    bool isWord(const char *w) const {
+        return m_tok.type == Token::Ident &&
+               m_tok.text.compare(QLatin1String(w), Qt::CaseInsensitive) == 0;
     }
-    void expectOp(const char *op)
-    {
+    void expectOp(const char *op) {
         if (!isOp(op))
             fail(QStringLiteral("缺少 ") + QLatin1String(op));
         advance();
     }
 
-    static ExprPtr binary(const QString &op, ExprPtr a, ExprPtr b)
-    {
+    static ExprPtr binary(const QString &op, ExprPtr a, ExprPtr b) {
         auto n = std::make_shared<ExprNode>();
         n->kind = ExprNode::Binary;
         n->name = op;
@@ -132,8 +125,7 @@ private:
         return n;
     }
 
-    ExprPtr parseOr()
-    {
+    ExprPtr parseOr() {
         ExprPtr e = parseAnd();
         while (isWord("or")) {
             advance();
@@ -141,8 +133,7 @@ private:
         }
         return e;
     }
-    ExprPtr parseAnd()
-    {
+    ExprPtr parseAnd() {
         ExprPtr e = parseCompare();
         while (isWord("and")) {
             advance();
@@ -150,8 +141,7 @@ private:
         }
         return e;
     }
-    ExprPtr parseCompare()
-    {
+    ExprPtr parseCompare() {
         ExprPtr e = parseAdd();
         static const QStringList ops = {"=", "<>", "<", ">", "<=", ">="};
         if (m_tok.type == Token::Op && ops.contains(m_tok.text)) {
@@ -161,8 +151,7 @@ private:
         }
         return e;
     }
-    ExprPtr parseAdd()
-    {
+    ExprPtr parseAdd() {
         ExprPtr e = parseMul();
         while (isOp("+") || isOp("-") || isOp("&")) {
             const QString op = m_tok.text;
@@ -171,8 +160,7 @@ private:
         }
         return e;
     }
-    ExprPtr parseMul()
-    {
+    ExprPtr parseMul() {
         ExprPtr e = parseUnary();
         while (isOp("*") || isOp("/")) {
             const QString op = m_tok.text;
@@ -181,8 +169,16 @@ private:
         }
         return e;
     }
-    ExprPtr parseUnary()
-    {
+    ExprPtr parseUnary() {
+        // Templates are user files: bound the nesting so a pathological text cannot exhaust
+        // the stack.
+        struct Depth {
+            int &d;
+            explicit Depth(int &depth) : d(depth) { ++d; }
+            ~Depth() { --d; }
+        } depth(m_depth);
+        if (m_depth > 200)
+            fail(QStringLiteral("表达式嵌套太深"));
         if (isOp("-") || isWord("not")) {
             const QString op = isOp("-") ? QStringLiteral("-") : QStringLiteral("NOT");
             advance();
@@ -194,8 +190,7 @@ private:
         }
         return parsePrimary();
     }
-    ExprPtr parsePrimary()
-    {
+    ExprPtr parsePrimary() {
         auto n = std::make_shared<ExprNode>();
         switch (m_tok.type) {
         case Token::End:
@@ -257,26 +252,24 @@ private:
 
     QString m_src;
     qsizetype m_pos = 0;
+    int m_depth = 0;
     Token m_tok;
 };
 
-bool isNumeric(const QVariant &v)
-{
+bool isNumeric(const QVariant &v) {
     const int t = v.typeId();
-    return t == QMetaType::Int || t == QMetaType::Double || t == QMetaType::LongLong
-           || t == QMetaType::UInt || t == QMetaType::ULongLong || t == QMetaType::Float
-           || t == QMetaType::Long || t == QMetaType::Short;
+    return t == QMetaType::Int || t == QMetaType::Double || t == QMetaType::LongLong ||
+           t == QMetaType::UInt || t == QMetaType::ULongLong || t == QMetaType::Float ||
+           t == QMetaType::Long || t == QMetaType::Short;
 }
 
-double num(const QVariant &v)
-{
+double num(const QVariant &v) {
     double d = 0;
     toNumber(v, &d);
     return d;
 }
 
-bool truth(const QVariant &v)
-{
+bool truth(const QVariant &v) {
     if (v.typeId() == QMetaType::Bool)
         return v.toBool();
     if (isNumeric(v))
@@ -284,8 +277,7 @@ bool truth(const QVariant &v)
     return !plainText(v).isEmpty();
 }
 
-int compare(const QVariant &a, const QVariant &b)
-{
+int compare(const QVariant &a, const QVariant &b) {
     double x, y;
     if ((isNumeric(a) || isNumeric(b)) && toNumber(a, &x) && toNumber(b, &y))
         return x < y ? -1 : (x > y ? 1 : 0);
@@ -294,8 +286,7 @@ int compare(const QVariant &a, const QVariant &b)
 
 } // namespace
 
-ExprPtr Expression::parse(const QString &source, QString *error)
-{
+ExprPtr Expression::parse(const QString &source, QString *error) {
     try {
         return Parser(source).parseAll();
     } catch (const Parser::Failure &f) {
@@ -305,14 +296,12 @@ ExprPtr Expression::parse(const QString &source, QString *error)
     }
 }
 
-bool Expression::isAggregate(const QString &function)
-{
+bool Expression::isAggregate(const QString &function) {
     static const QStringList names = {"SUM", "COUNT", "AVG", "MIN", "MAX"};
     return names.contains(function);
 }
 
-void Expression::collectAggregates(const ExprPtr &node, QList<const ExprNode *> *out)
-{
+void Expression::collectAggregates(const ExprPtr &node, QList<const ExprNode *> *out) {
     if (!node)
         return;
     if (node->kind == ExprNode::Call && isAggregate(node->name)) {
@@ -323,8 +312,7 @@ void Expression::collectAggregates(const ExprPtr &node, QList<const ExprNode *> 
         collectAggregates(a, out);
 }
 
-void Expression::collectFields(const ExprPtr &node, QList<const ExprNode *> *out)
-{
+void Expression::collectFields(const ExprPtr &node, QList<const ExprNode *> *out) {
     if (!node)
         return;
     if (node->kind == ExprNode::Field)
@@ -333,8 +321,7 @@ void Expression::collectFields(const ExprPtr &node, QList<const ExprNode *> *out
         collectFields(a, out);
 }
 
-QVariant Expression::evaluate(const ExprNode &node, const ExpressionContext &ctx)
-{
+QVariant Expression::evaluate(const ExprNode &node, const ExpressionContext &ctx) {
     switch (node.kind) {
     case ExprNode::Literal:
         return node.value;
@@ -419,8 +406,7 @@ QVariant Expression::evaluate(const ExprNode &node, const ExpressionContext &ctx
     return {};
 }
 
-TextTemplate TextTemplate::compile(const QString &text)
-{
+TextTemplate TextTemplate::compile(const QString &text) {
     TextTemplate t;
     QString literal;
     qsizetype i = 0;
@@ -467,8 +453,7 @@ TextTemplate TextTemplate::compile(const QString &text)
     return t;
 }
 
-QString TextTemplate::render(const ExpressionContext &ctx, const DisplayFormat &format) const
-{
+QString TextTemplate::render(const ExpressionContext &ctx, const DisplayFormat &format) const {
     QString out;
     for (const TextSegment &s : segments) {
         if (!s.expr) {
@@ -484,16 +469,14 @@ QString TextTemplate::render(const ExpressionContext &ctx, const DisplayFormat &
     return out;
 }
 
-bool TextTemplate::isStatic() const
-{
+bool TextTemplate::isStatic() const {
     for (const TextSegment &s : segments)
         if (s.expr)
             return false;
     return true;
 }
 
-QList<const ExprNode *> TextTemplate::aggregates() const
-{
+QList<const ExprNode *> TextTemplate::aggregates() const {
     QList<const ExprNode *> out;
     for (const TextSegment &s : segments)
         Expression::collectAggregates(s.expr, &out);

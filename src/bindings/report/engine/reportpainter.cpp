@@ -9,13 +9,11 @@ namespace {
 const QString kSans = QStringLiteral("Noto Sans CJK SC");
 const QString kSerif = QStringLiteral("Noto Serif CJK SC");
 
-QRectF toPx(const QRectF &mm, double s)
-{
+QRectF toPx(const QRectF &mm, double s) {
     return {mm.x() * s, mm.y() * s, mm.width() * s, mm.height() * s};
 }
 
-void drawFrame(QPainter &p, const QRectF &r, const ReportFrame &f, double s)
-{
+void drawFrame(QPainter &p, const QRectF &r, const ReportFrame &f, double s) {
     if (!f.any())
         return;
     QPen pen(f.color, std::max(1.0, f.width * s), Qt::SolidLine, Qt::SquareCap);
@@ -35,8 +33,7 @@ void drawFrame(QPainter &p, const QRectF &r, const ReportFrame &f, double s)
         p.drawLine(r.bottomLeft(), r.bottomRight());
 }
 
-QRectF fitted(const QSizeF &image, const QRectF &box)
-{
+QRectF fitted(const QSizeF &image, const QRectF &box) {
     if (image.isEmpty())
         return box;
     const QSizeF sz = image.scaled(box.size(), Qt::KeepAspectRatio);
@@ -45,8 +42,7 @@ QRectF fitted(const QSizeF &image, const QRectF &box)
 }
 
 // Text measuring happens at 10 px per mm, independent of any screen.
-const QImage &measureDevice()
-{
+const QImage &measureDevice() {
     static QImage img = [] {
         QImage i(1, 1, QImage::Format_RGB32);
         i.setDotsPerMeterX(10000);
@@ -57,26 +53,24 @@ const QImage &measureDevice()
 }
 } // namespace
 
-QString ReportPainter::mapFamily(const QString &family)
-{
+QString ReportPainter::mapFamily(const QString &family) {
     static const QHash<QString, QString> map = {
-        {QStringLiteral("宋体"), kSerif},       {QStringLiteral("新宋体"), kSerif},
-        {QStringLiteral("SimSun"), kSerif},     {QStringLiteral("NSimSun"), kSerif},
-        {QStringLiteral("仿宋"), kSerif},       {QStringLiteral("仿宋_GB2312"), kSerif},
-        {QStringLiteral("楷体"), kSerif},       {QStringLiteral("楷体_GB2312"), kSerif},
-        {QStringLiteral("华文宋体"), kSerif},   {QStringLiteral("STSong"), kSerif},
-        {QStringLiteral("黑体"), kSans},        {QStringLiteral("SimHei"), kSans},
-        {QStringLiteral("微软雅黑"), kSans},    {QStringLiteral("Microsoft YaHei"), kSans},
-        {QStringLiteral("幼圆"), kSans},        {QStringLiteral("隶书"), kSerif},
+        {QStringLiteral("宋体"), kSerif},     {QStringLiteral("新宋体"), kSerif},
+        {QStringLiteral("SimSun"), kSerif},   {QStringLiteral("NSimSun"), kSerif},
+        {QStringLiteral("仿宋"), kSerif},     {QStringLiteral("仿宋_GB2312"), kSerif},
+        {QStringLiteral("楷体"), kSerif},     {QStringLiteral("楷体_GB2312"), kSerif},
+        {QStringLiteral("华文宋体"), kSerif}, {QStringLiteral("STSong"), kSerif},
+        {QStringLiteral("黑体"), kSans},      {QStringLiteral("SimHei"), kSans},
+        {QStringLiteral("微软雅黑"), kSans},  {QStringLiteral("Microsoft YaHei"), kSans},
+        {QStringLiteral("幼圆"), kSans},      {QStringLiteral("隶书"), kSerif},
     };
     return map.value(family, family);
 }
 
-QFont ReportPainter::font(const ReportFont &f)
-{
+QFont ReportPainter::font(const ReportFont &f) {
     static QHash<QString, QFont> cache;
-    const QString key = f.family + QString::number(f.size) + (f.bold ? u'b' : u'-')
-                        + (f.italic ? u'i' : u'-') + (f.underline ? u'u' : u'-');
+    const QString key = f.family + QString::number(f.size) + (f.bold ? u'b' : u'-') +
+                        (f.italic ? u'i' : u'-') + (f.underline ? u'u' : u'-');
     auto it = cache.constFind(key);
     if (it != cache.constEnd())
         return *it;
@@ -93,19 +87,32 @@ QFont ReportPainter::font(const ReportFont &f)
     return font;
 }
 
-int ReportPainter::alignFlags(HAlign h, VAlign v, bool wordWrap)
-{
+int ReportPainter::alignFlags(HAlign h, VAlign v, bool wordWrap) {
     int flags = 0;
     switch (h) {
-    case HAlign::Left: flags |= Qt::AlignLeft; break;
-    case HAlign::Center: flags |= Qt::AlignHCenter; break;
-    case HAlign::Right: flags |= Qt::AlignRight; break;
-    case HAlign::Justify: flags |= Qt::AlignJustify; break;
+    case HAlign::Left:
+        flags |= Qt::AlignLeft;
+        break;
+    case HAlign::Center:
+        flags |= Qt::AlignHCenter;
+        break;
+    case HAlign::Right:
+        flags |= Qt::AlignRight;
+        break;
+    case HAlign::Justify:
+        flags |= Qt::AlignJustify;
+        break;
     }
     switch (v) {
-    case VAlign::Top: flags |= Qt::AlignTop; break;
-    case VAlign::Center: flags |= Qt::AlignVCenter; break;
-    case VAlign::Bottom: flags |= Qt::AlignBottom; break;
+    case VAlign::Top:
+        flags |= Qt::AlignTop;
+        break;
+    case VAlign::Center:
+        flags |= Qt::AlignVCenter;
+        break;
+    case VAlign::Bottom:
+        flags |= Qt::AlignBottom;
+        break;
     }
     if (wordWrap)
         flags |= Qt::TextWordWrap;
@@ -113,19 +120,31 @@ int ReportPainter::alignFlags(HAlign h, VAlign v, bool wordWrap)
 }
 
 double ReportPainter::textHeight(const ReportFont &f, const QString &text, double widthMm,
-                                 bool wordWrap)
-{
-    const QFontMetricsF fm(font(f), &measureDevice());
+                                 bool wordWrap, int *lines) {
+    static QHash<QString, QFontMetricsF> metrics;
+    const QString key =
+        f.family + QString::number(f.size) + (f.bold ? u'b' : u'-') + (f.italic ? u'i' : u'-');
+    auto it = metrics.constFind(key);
+    if (it == metrics.constEnd())
+        it = metrics.insert(key, QFontMetricsF(font(f), &measureDevice()));
+    const QFontMetricsF &fm = *it;
     const double s = 10.0; // px per mm of the measuring device
     const double w = std::max(1.0, (widthMm - 2 * kPadX) * s);
-    const QRectF r = fm.boundingRect(QRectF(0, 0, w, 1e6),
-                                     alignFlags(HAlign::Left, VAlign::Top, wordWrap),
-                                     text.isEmpty() ? QStringLiteral(" ") : text);
+    // Most cells hold one short line; that needs no layout.
+    if (!text.contains(u'\n') && fm.horizontalAdvance(text) <= w) {
+        if (lines)
+            *lines = 1;
+        return fm.height() / s + 2 * kPadY;
+    }
+    const QRectF r =
+        fm.boundingRect(QRectF(0, 0, w, 1e6), alignFlags(HAlign::Left, VAlign::Top, wordWrap),
+                        text.isEmpty() ? QStringLiteral(" ") : text);
+    if (lines)
+        *lines = std::max(1, int(std::lround(r.height() / fm.lineSpacing())));
     return r.height() / s + 2 * kPadY;
 }
 
-void ReportPainter::paintItem(QPainter &p, const PreparedItem &item, double s)
-{
+void ReportPainter::paintItem(QPainter &p, const PreparedItem &item, double s) {
     const QRectF r = toPx(item.rect, s);
     switch (item.kind) {
     case PreparedItem::Text: {
@@ -135,7 +154,14 @@ void ReportPainter::paintItem(QPainter &p, const PreparedItem &item, double s)
             p.setFont(font(item.font));
             p.setPen(item.color);
             const QRectF inner = r.adjusted(kPadX * s, kPadY * s, -kPadX * s, -kPadY * s);
-            p.drawText(inner, alignFlags(item.hAlign, item.vAlign, item.wordWrap), item.text);
+            // The font's line height may exceed a tight cell; the glyphs still fit, so clip
+            // to the cell rather than to the padded text area.
+            p.save();
+            p.setClipRect(r.adjusted(-1, -1, 1, 1), Qt::IntersectClip);
+            p.drawText(inner,
+                       alignFlags(item.hAlign, item.vAlign, item.wordWrap) | Qt::TextDontClip,
+                       item.text);
+            p.restore();
         }
         drawFrame(p, r, item.frame, s);
         break;
@@ -166,8 +192,7 @@ void ReportPainter::paintItem(QPainter &p, const PreparedItem &item, double s)
         drawFrame(p, r, item.frame, s);
         break;
     case PreparedItem::Line: {
-        p.setPen(QPen(item.color, std::max(1.0, item.lineWidth * s), Qt::SolidLine,
-                      Qt::SquareCap));
+        p.setPen(QPen(item.color, std::max(1.0, item.lineWidth * s), Qt::SolidLine, Qt::SquareCap));
         p.drawLine(QLineF(item.line.p1() * s, item.line.p2() * s));
         break;
     }
@@ -180,22 +205,20 @@ void ReportPainter::paintItem(QPainter &p, const PreparedItem &item, double s)
 }
 
 void ReportPainter::paintPage(QPainter &p, const PreparedPage &page, double s,
-                              const QString &highlight)
-{
+                              const QString &highlight) {
     p.save();
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setRenderHint(QPainter::TextAntialiasing, true);
     for (const PreparedItem &item : page.items) {
-        if (!highlight.isEmpty() && item.kind == PreparedItem::Text
-            && item.text.contains(highlight, Qt::CaseInsensitive))
+        if (!highlight.isEmpty() && item.kind == PreparedItem::Text &&
+            item.text.contains(highlight, Qt::CaseInsensitive))
             p.fillRect(toPx(item.rect, s), QColor(255, 230, 0, 140));
         paintItem(p, item, s);
     }
     p.restore();
 }
 
-QImage ReportPainter::renderPage(const PreparedPage &page, double dpi, const QString &highlight)
-{
+QImage ReportPainter::renderPage(const PreparedPage &page, double dpi, const QString &highlight) {
     const double s = dpi / 25.4;
     QImage img(std::max(1, int(page.width * s + 0.5)), std::max(1, int(page.height * s + 0.5)),
                QImage::Format_RGB32);

@@ -28,11 +28,11 @@ public:
                           const QString &highlight = {});
     static void paintItem(QPainter &p, const PreparedItem &item, double pxPerMm);
     // The page as an image at dpi, white background.
-    static QImage renderPage(const PreparedPage &page, double dpi,
-                             const QString &highlight = {});
-    // Height in mm that the text needs inside the width (padding included).
+    static QImage renderPage(const PreparedPage &page, double dpi, const QString &highlight = {});
+    // Height in mm that the text needs inside the width (padding included), and the number
+    // of lines it takes.
     static double textHeight(const ReportFont &font, const QString &text, double widthMm,
-                             bool wordWrap);
+                             bool wordWrap, int *lines = nullptr);
 };
 
 } // namespace zentavo

@@ -35,16 +35,14 @@ const std::array<KindInfo, 5> kKinds = {{
 }};
 } // namespace
 
-QString bandTypeKey(BandType type)
-{
+QString bandTypeKey(BandType type) {
     for (const auto &b : kBands)
         if (b.type == type)
             return QString::fromLatin1(b.key);
     return {};
 }
 
-bool bandTypeFromKey(const QString &key, BandType *type)
-{
+bool bandTypeFromKey(const QString &key, BandType *type) {
     for (const auto &b : kBands) {
         if (key == QLatin1String(b.key)) {
             *type = b.type;
@@ -54,24 +52,21 @@ bool bandTypeFromKey(const QString &key, BandType *type)
     return false;
 }
 
-QString bandTypeCaption(BandType type)
-{
+QString bandTypeCaption(BandType type) {
     for (const auto &b : kBands)
         if (b.type == type)
             return QString::fromUtf8(b.caption);
     return {};
 }
 
-QString objectKindKey(ObjectKind kind)
-{
+QString objectKindKey(ObjectKind kind) {
     for (const auto &k : kKinds)
         if (k.kind == kind)
             return QString::fromLatin1(k.key);
     return {};
 }
 
-bool objectKindFromKey(const QString &key, ObjectKind *kind)
-{
+bool objectKindFromKey(const QString &key, ObjectKind *kind) {
     for (const auto &k : kKinds) {
         if (key == QLatin1String(k.key)) {
             *kind = k.kind;
@@ -81,8 +76,7 @@ bool objectKindFromKey(const QString &key, ObjectKind *kind)
     return false;
 }
 
-QSizeF paperSize(const QString &paper)
-{
+QSizeF paperSize(const QString &paper) {
     if (paper == QLatin1String("A4"))
         return {210, 297};
     if (paper == QLatin1String("A5"))
@@ -96,8 +90,7 @@ QSizeF paperSize(const QString &paper)
     return {};
 }
 
-ReportObject *ReportTemplate::findObject(const QString &name)
-{
+ReportObject *ReportTemplate::findObject(const QString &name) {
     for (ReportBand &band : bands)
         for (ReportObject &o : band.objects)
             if (o.name == name)
@@ -105,21 +98,18 @@ ReportObject *ReportTemplate::findObject(const QString &name)
     return nullptr;
 }
 
-const ReportObject *ReportTemplate::findObject(const QString &name) const
-{
+const ReportObject *ReportTemplate::findObject(const QString &name) const {
     return const_cast<ReportTemplate *>(this)->findObject(name);
 }
 
-ReportBand *ReportTemplate::findBand(const QString &name)
-{
+ReportBand *ReportTemplate::findBand(const QString &name) {
     for (ReportBand &band : bands)
         if (band.name == name)
             return &band;
     return nullptr;
 }
 
-QStringList ReportTemplate::objectNames() const
-{
+QStringList ReportTemplate::objectNames() const {
     QStringList names;
     for (const ReportBand &band : bands)
         for (const ReportObject &o : band.objects)
@@ -127,8 +117,7 @@ QStringList ReportTemplate::objectNames() const
     return names;
 }
 
-QString ReportTemplate::uniqueName(const QString &prefix) const
-{
+QString ReportTemplate::uniqueName(const QString &prefix) const {
     QStringList used = objectNames();
     for (const ReportBand &band : bands)
         used << band.name;
@@ -139,8 +128,7 @@ QString ReportTemplate::uniqueName(const QString &prefix) const
     }
 }
 
-int ReportTemplate::insertBand(const ReportBand &band)
-{
+int ReportTemplate::insertBand(const ReportBand &band) {
     // Bands of the same type keep the order they were added in; a group footer goes after
     // the master data band so that the first footer closes the innermost group.
     qsizetype at = bands.size();

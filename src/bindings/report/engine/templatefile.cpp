@@ -21,19 +21,16 @@ struct Refusal {
     QString detail;
 };
 
-double mm(double v)
-{
+double mm(double v) {
     // Keeps files readable: 1/1000 mm is far below any printer's resolution.
     return std::round(v * 1000.0) / 1000.0;
 }
 
-QString colorText(const QColor &c)
-{
+QString colorText(const QColor &c) {
     return c.alpha() == 255 ? c.name(QColor::HexRgb) : c.name(QColor::HexArgb);
 }
 
-QColor readColor(const QJsonValue &v, const QColor &fallback, const QString &where)
-{
+QColor readColor(const QJsonValue &v, const QColor &fallback, const QString &where) {
     if (v.isUndefined())
         return fallback;
     const QColor c = QColor::fromString(v.toString());
@@ -42,42 +39,49 @@ QColor readColor(const QJsonValue &v, const QColor &fallback, const QString &whe
     return c;
 }
 
-QString hAlignKey(HAlign a)
-{
+QString hAlignKey(HAlign a) {
     switch (a) {
-    case HAlign::Left: return QStringLiteral("left");
-    case HAlign::Center: return QStringLiteral("center");
-    case HAlign::Right: return QStringLiteral("right");
-    case HAlign::Justify: return QStringLiteral("justify");
+    case HAlign::Left:
+        return QStringLiteral("left");
+    case HAlign::Center:
+        return QStringLiteral("center");
+    case HAlign::Right:
+        return QStringLiteral("right");
+    case HAlign::Justify:
+        return QStringLiteral("justify");
     }
     return {};
 }
 
-QString vAlignKey(VAlign a)
-{
+QString vAlignKey(VAlign a) {
     switch (a) {
-    case VAlign::Top: return QStringLiteral("top");
-    case VAlign::Center: return QStringLiteral("center");
-    case VAlign::Bottom: return QStringLiteral("bottom");
+    case VAlign::Top:
+        return QStringLiteral("top");
+    case VAlign::Center:
+        return QStringLiteral("center");
+    case VAlign::Bottom:
+        return QStringLiteral("bottom");
     }
     return {};
 }
 
-QString formatKindKey(DisplayFormat::Kind k)
-{
+QString formatKindKey(DisplayFormat::Kind k) {
     switch (k) {
-    case DisplayFormat::None: return QStringLiteral("none");
-    case DisplayFormat::Number: return QStringLiteral("number");
-    case DisplayFormat::Money: return QStringLiteral("money");
-    case DisplayFormat::Date: return QStringLiteral("date");
+    case DisplayFormat::None:
+        return QStringLiteral("none");
+    case DisplayFormat::Number:
+        return QStringLiteral("number");
+    case DisplayFormat::Money:
+        return QStringLiteral("money");
+    case DisplayFormat::Date:
+        return QStringLiteral("date");
     }
     return {};
 }
 
 template <typename E>
 E readEnum(const QJsonValue &v, E fallback, std::initializer_list<std::pair<const char *, E>> keys,
-           const QString &where)
-{
+           const QString &where) {
     if (v.isUndefined())
         return fallback;
     const QString s = v.toString();
@@ -87,8 +91,7 @@ E readEnum(const QJsonValue &v, E fallback, std::initializer_list<std::pair<cons
     throw Refusal{TemplateFile::Status::Unknown, where + QStringLiteral(": ") + s};
 }
 
-QJsonObject writeObject(const ReportObject &o)
-{
+QJsonObject writeObject(const ReportObject &o) {
     const ReportObject d; // defaults are left out to keep files short
     QJsonObject j;
     j["type"] = objectKindKey(o.kind);
@@ -172,19 +175,17 @@ QJsonObject writeObject(const ReportObject &o)
 }
 
 const QSet<QString> kObjectKeys = {
-    "type", "name", "x", "y", "width", "height", "visible", "text", "font", "color",
-    "align", "valign", "wordWrap", "stretch", "format", "fill", "frame", "field",
-    "keepAspect", "image", "symbology", "showText", "lineWidth"};
+    "type",  "name",  "x",          "y",      "width",     "height",   "visible",  "text",
+    "font",  "color", "align",      "valign", "wordWrap",  "stretch",  "format",   "fill",
+    "frame", "field", "keepAspect", "image",  "symbology", "showText", "lineWidth"};
 
-void checkKeys(const QJsonObject &j, const QSet<QString> &known, const QString &where)
-{
+void checkKeys(const QJsonObject &j, const QSet<QString> &known, const QString &where) {
     for (auto it = j.begin(); it != j.end(); ++it)
         if (!known.contains(it.key()))
             throw Refusal{TemplateFile::Status::Unknown, where + QStringLiteral(": ") + it.key()};
 }
 
-double readNumber(const QJsonObject &j, const char *key, double fallback, const QString &where)
-{
+double readNumber(const QJsonObject &j, const char *key, double fallback, const QString &where) {
     const QJsonValue v = j.value(QLatin1String(key));
     if (v.isUndefined())
         return fallback;
@@ -194,8 +195,7 @@ double readNumber(const QJsonObject &j, const char *key, double fallback, const 
     return v.toDouble();
 }
 
-ReportObject readObject(const QJsonObject &j)
-{
+ReportObject readObject(const QJsonObject &j) {
     ReportObject o;
     const QString where = QStringLiteral("对象 ") + j.value("name").toString();
     if (!objectKindFromKey(j.value("type").toString(), &o.kind))
@@ -220,22 +220,24 @@ ReportObject readObject(const QJsonObject &j)
     o.color = readColor(j.value("color"), o.color, where);
     o.fill = readColor(j.value("fill"), QColor(), where);
     o.hAlign = readEnum<HAlign>(j.value("align"), HAlign::Left,
-                                {{"left", HAlign::Left}, {"center", HAlign::Center},
-                                 {"right", HAlign::Right}, {"justify", HAlign::Justify}},
+                                {{"left", HAlign::Left},
+                                 {"center", HAlign::Center},
+                                 {"right", HAlign::Right},
+                                 {"justify", HAlign::Justify}},
                                 where);
-    o.vAlign = readEnum<VAlign>(j.value("valign"), VAlign::Top,
-                                {{"top", VAlign::Top}, {"center", VAlign::Center},
-                                 {"bottom", VAlign::Bottom}},
-                                where);
+    o.vAlign = readEnum<VAlign>(
+        j.value("valign"), VAlign::Top,
+        {{"top", VAlign::Top}, {"center", VAlign::Center}, {"bottom", VAlign::Bottom}}, where);
     o.wordWrap = j.value("wordWrap").toBool(true);
     o.stretch = j.value("stretch").toBool(false);
     const QJsonObject fmt = j.value("format").toObject();
     if (!fmt.isEmpty()) {
-        o.format.kind = readEnum<DisplayFormat::Kind>(
-            fmt.value("kind"), DisplayFormat::None,
-            {{"none", DisplayFormat::None}, {"number", DisplayFormat::Number},
-             {"money", DisplayFormat::Money}, {"date", DisplayFormat::Date}},
-            where);
+        o.format.kind = readEnum<DisplayFormat::Kind>(fmt.value("kind"), DisplayFormat::None,
+                                                      {{"none", DisplayFormat::None},
+                                                       {"number", DisplayFormat::Number},
+                                                       {"money", DisplayFormat::Money},
+                                                       {"date", DisplayFormat::Date}},
+                                                      where);
         o.format.pattern = fmt.value("pattern").toString();
     }
     const QJsonObject fr = j.value("frame").toObject();
@@ -270,8 +272,7 @@ ReportObject readObject(const QJsonObject &j)
 
 } // namespace
 
-QByteArray TemplateFile::toJson(const ReportTemplate &tpl)
-{
+QByteArray TemplateFile::toJson(const ReportTemplate &tpl) {
     QJsonObject root;
     root["format"] = kFormat;
     root["version"] = kVersion;
@@ -304,8 +305,7 @@ QByteArray TemplateFile::toJson(const ReportTemplate &tpl)
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
-TemplateFile::Result TemplateFile::fromJson(const QByteArray &json, ReportTemplate *tpl)
-{
+TemplateFile::Result TemplateFile::fromJson(const QByteArray &json, ReportTemplate *tpl) {
     *tpl = ReportTemplate();
     QJsonParseError perr;
     const QJsonDocument doc = QJsonDocument::fromJson(json, &perr);
@@ -334,8 +334,8 @@ TemplateFile::Result TemplateFile::fromJson(const QByteArray &json, ReportTempla
             out.page.rightMargin = margins[2].toDouble();
             out.page.bottomMargin = margins[3].toDouble();
         }
-        if (out.page.width <= 0 || out.page.height <= 0 || out.page.width > 5000
-            || out.page.height > 5000)
+        if (out.page.width <= 0 || out.page.height <= 0 || out.page.width > 5000 ||
+            out.page.height > 5000)
             throw Refusal{Status::Malformed, QStringLiteral("纸张大小")};
         QSet<QString> names;
         for (const QJsonValue &vb : root.value("bands").toArray()) {
@@ -370,8 +370,7 @@ TemplateFile::Result TemplateFile::fromJson(const QByteArray &json, ReportTempla
     return {};
 }
 
-TemplateFile::Result TemplateFile::load(const QString &path, ReportTemplate *tpl)
-{
+TemplateFile::Result TemplateFile::load(const QString &path, ReportTemplate *tpl) {
     *tpl = ReportTemplate();
     QFile f(path);
     if (!f.exists())
@@ -381,8 +380,7 @@ TemplateFile::Result TemplateFile::load(const QString &path, ReportTemplate *tpl
     return fromJson(f.readAll(), tpl);
 }
 
-TemplateFile::Result TemplateFile::save(const QString &path, const ReportTemplate &tpl)
-{
+TemplateFile::Result TemplateFile::save(const QString &path, const ReportTemplate &tpl) {
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly))
         return {Status::IoError, f.errorString()};
@@ -392,8 +390,7 @@ TemplateFile::Result TemplateFile::save(const QString &path, const ReportTemplat
     return {};
 }
 
-QString TemplateFile::message(const Result &result, const QString &fileName)
-{
+QString TemplateFile::message(const Result &result, const QString &fileName) {
     switch (result.status) {
     case Status::Ok:
     case Status::Missing:

@@ -7,8 +7,7 @@
 
 namespace zentavo {
 
-double roundHalfEven(double value, int decimals)
-{
+double roundHalfEven(double value, int decimals) {
     const double scale = std::pow(10.0, decimals);
     const double scaled = value * scale;
     const double floorv = std::floor(scaled);
@@ -23,8 +22,7 @@ double roundHalfEven(double value, int decimals)
     return r / scale;
 }
 
-QString formatNumber(double value, const QString &pattern)
-{
+QString formatNumber(double value, const QString &pattern) {
     if (pattern.isEmpty())
         return plainText(value);
     // Split the pattern into prefix, number part and suffix.
@@ -54,7 +52,13 @@ QString formatNumber(double value, const QString &pattern)
     const double rounded = roundHalfEven(value, decimals);
     QString digits = QString::number(std::fabs(rounded), 'f', decimals);
     QString ip = digits.section(u'.', 0, 0);
-    const QString fp = decimals > 0 ? digits.section(u'.', 1, 1) : QString();
+    QString fp = decimals > 0 ? digits.section(u'.', 1, 1) : QString();
+    // Trailing '#' decimals are printed only when they are not zero ("0.##": 12.5, 12).
+    for (qsizetype i = num.size() - 1; dot >= 0 && i > dot && num[i] == u'#'; --i) {
+        if (!fp.endsWith(u'0'))
+            break;
+        fp.chop(1);
+    }
     if (ip == QLatin1String("0") && minInt == 0)
         ip.clear();
     while (ip.size() < minInt)
@@ -64,14 +68,13 @@ QString formatNumber(double value, const QString &pattern)
             ip.insert(i, u',');
     }
     QString out = ip;
-    if (decimals > 0)
+    if (!fp.isEmpty())
         out += u'.' + fp;
     const bool negative = rounded < 0 && out.contains(QRegularExpression(QStringLiteral("[1-9]")));
     return prefix + (negative ? QStringLiteral("-") : QString()) + out + suffix;
 }
 
-bool toDateTime(const QVariant &value, QDateTime *out)
-{
+bool toDateTime(const QVariant &value, QDateTime *out) {
     switch (value.typeId()) {
     case QMetaType::QDate:
         *out = QDateTime(value.toDate(), QTime(0, 0));
@@ -96,8 +99,7 @@ bool toDateTime(const QVariant &value, QDateTime *out)
     }
 }
 
-bool toNumber(const QVariant &value, double *out)
-{
+bool toNumber(const QVariant &value, double *out) {
     switch (value.typeId()) {
     case QMetaType::Int:
     case QMetaType::UInt:
@@ -124,8 +126,7 @@ bool toNumber(const QVariant &value, double *out)
     }
 }
 
-QString plainText(const QVariant &value)
-{
+QString plainText(const QVariant &value) {
     if (!value.isValid() || value.isNull())
         return {};
     switch (value.typeId()) {
@@ -152,8 +153,7 @@ QString plainText(const QVariant &value)
     }
 }
 
-QString formatValue(const QVariant &value, const DisplayFormat &format)
-{
+QString formatValue(const QVariant &value, const DisplayFormat &format) {
     if (!value.isValid() || value.isNull())
         return {};
     if (value.typeId() == QMetaType::QString && value.toString().isEmpty())
@@ -170,13 +170,6 @@ QString formatValue(const QVariant &value, const DisplayFormat &format)
         if (pattern.isEmpty())
             pattern = format.kind == DisplayFormat::Money ? QStringLiteral("0.00")
                                                           : QStringLiteral("0.##");
-        if (pattern.endsWith(QLatin1String(".##"))) {
-            // Up to two decimals, trailing zeros dropped.
-            QString s = formatNumber(d, pattern.left(pattern.size() - 3) + QStringLiteral(".00"));
-            while (s.contains(u'.') && (s.endsWith(u'0') || s.endsWith(u'.')))
-                s.chop(1);
-            return s;
-        }
         return formatNumber(d, pattern);
     }
     case DisplayFormat::Date: {

@@ -10,8 +10,7 @@
 namespace zentavo {
 
 namespace {
-QDoubleSpinBox *mmBox(QWidget *parent, const QString &name, double max)
-{
+QDoubleSpinBox *mmBox(QWidget *parent, const QString &name, double max) {
     auto *b = new QDoubleSpinBox(parent);
     b->setObjectName(name);
     b->setDecimals(1);
@@ -22,8 +21,7 @@ QDoubleSpinBox *mmBox(QWidget *parent, const QString &name, double max)
 }
 } // namespace
 
-PageSetupDialog::PageSetupDialog(const ReportPageSetup &page, QWidget *parent) : QDialog(parent)
-{
+PageSetupDialog::PageSetupDialog(const ReportPageSetup &page, QWidget *parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("页面设置"));
     setObjectName(QStringLiteral("PageSetupDialog"));
     auto *form = new QFormLayout(this);
@@ -77,8 +75,7 @@ PageSetupDialog::PageSetupDialog(const ReportPageSetup &page, QWidget *parent) :
     setPageSetup(page);
 }
 
-void PageSetupDialog::setPageSetup(const ReportPageSetup &page)
-{
+void PageSetupDialog::setPageSetup(const ReportPageSetup &page) {
     m_updating = true;
     int idx = m_paper->findData(page.paper);
     m_paper->setCurrentIndex(idx < 0 ? m_paper->findData(QStringLiteral("Custom")) : idx);
@@ -92,8 +89,7 @@ void PageSetupDialog::setPageSetup(const ReportPageSetup &page)
     m_updating = false;
 }
 
-void PageSetupDialog::paperChosen()
-{
+void PageSetupDialog::paperChosen() {
     if (m_updating)
         return;
     const QSizeF size = paperSize(m_paper->currentData().toString());
@@ -106,8 +102,7 @@ void PageSetupDialog::paperChosen()
     m_updating = false;
 }
 
-void PageSetupDialog::orientationChosen()
-{
+void PageSetupDialog::orientationChosen() {
     if (m_updating)
         return;
     const bool landscape = m_landscape->isChecked();
@@ -120,8 +115,7 @@ void PageSetupDialog::orientationChosen()
     }
 }
 
-ReportPageSetup PageSetupDialog::pageSetup() const
-{
+ReportPageSetup PageSetupDialog::pageSetup() const {
     ReportPageSetup p;
     p.paper = m_paper->currentData().toString();
     p.width = m_width->value();

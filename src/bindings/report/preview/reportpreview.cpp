@@ -33,13 +33,11 @@ const int kPercents[] = {50, 75, 100, 150, 200, 400};
 // Shows one rendered page on a grey desk.
 class PageView : public QWidget {
 public:
-    explicit PageView(QWidget *parent) : QWidget(parent)
-    {
+    explicit PageView(QWidget *parent) : QWidget(parent) {
         setObjectName(QStringLiteral("pageView"));
         setAccessibleName(QStringLiteral("报表页面"));
     }
-    void setImage(const QImage &img)
-    {
+    void setImage(const QImage &img) {
         m_image = img;
         setFixedSize(img.size() + QSize(2 * kDesk, 2 * kDesk));
         update();
@@ -47,8 +45,7 @@ public:
     const QImage &image() const { return m_image; }
 
 protected:
-    void paintEvent(QPaintEvent *) override
-    {
+    void paintEvent(QPaintEvent *) override {
         QPainter p(this);
         p.fillRect(rect(), QColor(0x80, 0x80, 0x80));
         p.fillRect(QRect(kDesk + 3, kDesk + 3, m_image.width(), m_image.height()),
@@ -62,8 +59,7 @@ private:
 };
 
 ReportPreview::ReportPreview(const PreparedReport &report, QWidget *parent)
-    : QDialog(parent), m_report(report)
-{
+    : QDialog(parent), m_report(report) {
     setObjectName(QStringLiteral("ReportPreview"));
     setWindowTitle(QStringLiteral("预览"));
     setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint);
@@ -75,8 +71,7 @@ ReportPreview::ReportPreview(const PreparedReport &report, QWidget *parent)
 
 ReportPreview::~ReportPreview() = default;
 
-void ReportPreview::buildUi()
-{
+void ReportPreview::buildUi() {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -176,8 +171,7 @@ void ReportPreview::buildUi()
     layout->addWidget(split, 1);
 }
 
-void ReportPreview::setReport(const PreparedReport &report)
-{
+void ReportPreview::setReport(const PreparedReport &report) {
     m_report = report;
     m_page = 0;
     m_findItem = -1;
@@ -185,15 +179,13 @@ void ReportPreview::setReport(const PreparedReport &report)
     refreshPage();
 }
 
-void ReportPreview::setRebuild(const ReportPageSetup &page, Rebuild rebuild)
-{
+void ReportPreview::setRebuild(const ReportPageSetup &page, Rebuild rebuild) {
     m_pageSetup = page;
     m_rebuild = std::move(rebuild);
     m_pageSetupAction->setEnabled(bool(m_rebuild));
 }
 
-void ReportPreview::setCurrentPage(int page)
-{
+void ReportPreview::setCurrentPage(int page) {
     if (m_report.pages.isEmpty())
         return;
     page = std::clamp(page, 0, m_report.pageCount() - 1);
@@ -203,8 +195,7 @@ void ReportPreview::setCurrentPage(int page)
     refreshPage();
 }
 
-double ReportPreview::zoomFactor() const
-{
+double ReportPreview::zoomFactor() const {
     if (m_zoomMode == ZoomMode::Percent || m_report.pages.isEmpty())
         return m_percent / 100.0;
     const PreparedPage &pg = m_report.pages[m_page];
@@ -216,8 +207,7 @@ double ReportPreview::zoomFactor() const
     return std::clamp(f, 0.1, 8.0);
 }
 
-void ReportPreview::setZoom(ZoomMode mode, int percent)
-{
+void ReportPreview::setZoom(ZoomMode mode, int percent) {
     m_zoomMode = mode;
     m_percent = std::clamp(percent, 10, 800);
     int index = mode == ZoomMode::WholePage ? 0 : 1;
@@ -232,8 +222,7 @@ void ReportPreview::setZoom(ZoomMode mode, int percent)
     refreshPage();
 }
 
-void ReportPreview::zoomChosen(int index)
-{
+void ReportPreview::zoomChosen(int index) {
     if (index == 0)
         setZoom(ZoomMode::WholePage);
     else if (index == 1)
@@ -242,8 +231,7 @@ void ReportPreview::zoomChosen(int index)
         setZoom(ZoomMode::Percent, kPercents[index - 2]);
 }
 
-void ReportPreview::refreshPage()
-{
+void ReportPreview::refreshPage() {
     updateNavigation();
     if (m_report.pages.isEmpty()) {
         m_view->setImage(QImage());
@@ -253,19 +241,17 @@ void ReportPreview::refreshPage()
     m_view->setImage(ReportPainter::renderPage(pg, kScreenDpi * zoomFactor(), m_highlight));
 }
 
-void ReportPreview::refreshThumbnails()
-{
+void ReportPreview::refreshThumbnails() {
     m_thumbs->clear();
     for (int i = 0; i < m_report.pageCount(); ++i) {
         const QImage img = ReportPainter::renderPage(m_report.pages[i], 14);
-        auto *item = new QListWidgetItem(QIcon(QPixmap::fromImage(img)),
-                                         QString::number(i + 1), m_thumbs);
+        auto *item =
+            new QListWidgetItem(QIcon(QPixmap::fromImage(img)), QString::number(i + 1), m_thumbs);
         item->setTextAlignment(Qt::AlignHCenter);
     }
 }
 
-void ReportPreview::updateNavigation()
-{
+void ReportPreview::updateNavigation() {
     const int count = m_report.pageCount();
     const QSignalBlocker block(m_pageBox);
     m_pageBox->setRange(count ? 1 : 0, std::max(1, count));
@@ -275,8 +261,7 @@ void ReportPreview::updateNavigation()
     m_thumbs->setCurrentRow(m_page);
 }
 
-bool ReportPreview::findNext(const QString &text)
-{
+bool ReportPreview::findNext(const QString &text) {
     if (text.isEmpty() || m_report.pages.isEmpty())
         return false;
     m_highlight = text;
@@ -287,8 +272,8 @@ bool ReportPreview::findNext(const QString &text)
         const auto &items = m_report.pages[p].items;
         const int from = step == 0 ? m_findItem + 1 : 0;
         for (int i = from; i < items.size(); ++i) {
-            if (items[i].kind == PreparedItem::Text
-                && items[i].text.contains(text, Qt::CaseInsensitive)) {
+            if (items[i].kind == PreparedItem::Text &&
+                items[i].text.contains(text, Qt::CaseInsensitive)) {
                 m_page = p;
                 m_findItem = i;
                 refreshPage();
@@ -304,8 +289,7 @@ bool ReportPreview::findNext(const QString &text)
     return false;
 }
 
-void ReportPreview::print()
-{
+void ReportPreview::print() {
     QPrinter printer(QPrinter::HighResolution);
     QPrintDialog dialog(&printer, this);
     dialog.setWindowTitle(QStringLiteral("打印"));
@@ -325,8 +309,7 @@ void ReportPreview::print()
         Dialogs::instance().warn(error);
 }
 
-void ReportPreview::applyPageSetup(const ReportPageSetup &page)
-{
+void ReportPreview::applyPageSetup(const ReportPageSetup &page) {
     if (!m_rebuild)
         return;
     m_pageSetup = page;
@@ -335,15 +318,13 @@ void ReportPreview::applyPageSetup(const ReportPageSetup &page)
     setCurrentPage(keep);
 }
 
-void ReportPreview::pageSetup()
-{
+void ReportPreview::pageSetup() {
     PageSetupDialog dialog(m_pageSetup, this);
     if (dialog.exec() == QDialog::Accepted)
         applyPageSetup(dialog.pageSetup());
 }
 
-bool ReportPreview::exportPdf(const QString &path)
-{
+bool ReportPreview::exportPdf(const QString &path) {
     QString error;
     if (ReportExporter::toPdf(m_report, path, &error))
         return true;
@@ -351,8 +332,7 @@ bool ReportPreview::exportPdf(const QString &path)
     return false;
 }
 
-bool ReportPreview::exportXlsx(const QString &path)
-{
+bool ReportPreview::exportXlsx(const QString &path) {
     QString error;
     if (ReportExporter::toXlsx(m_report, path, &error))
         return true;
@@ -360,8 +340,7 @@ bool ReportPreview::exportXlsx(const QString &path)
     return false;
 }
 
-QStringList ReportPreview::exportImages(const QString &prefix, const QString &format)
-{
+QStringList ReportPreview::exportImages(const QString &prefix, const QString &format) {
     QString error;
     const QStringList files = ReportExporter::toImages(m_report, prefix, format, 150, &error);
     if (files.isEmpty() && !error.isEmpty())
@@ -369,8 +348,7 @@ QStringList ReportPreview::exportImages(const QString &prefix, const QString &fo
     return files;
 }
 
-bool ReportPreview::saveReport(const QString &path)
-{
+bool ReportPreview::saveReport(const QString &path) {
     QString error;
     if (m_report.save(path, &error))
         return true;
@@ -378,8 +356,7 @@ bool ReportPreview::saveReport(const QString &path)
     return false;
 }
 
-bool ReportPreview::loadReport(const QString &path)
-{
+bool ReportPreview::loadReport(const QString &path) {
     PreparedReport r;
     QString error;
     if (!r.load(path, &error)) {
@@ -390,16 +367,14 @@ bool ReportPreview::loadReport(const QString &path)
     return true;
 }
 
-void ReportPreview::askExportPdf()
-{
+void ReportPreview::askExportPdf() {
     const QString path = Dialogs::instance().saveFile(QStringLiteral("导出PDF"), {},
                                                       QStringLiteral("PDF 文件 (*.pdf)"));
     if (!path.isEmpty())
         exportPdf(path);
 }
 
-void ReportPreview::askExportXlsx()
-{
+void ReportPreview::askExportXlsx() {
     const QString path = Dialogs::instance().saveFile(QStringLiteral("导出Excel"), {},
                                                       QStringLiteral("Excel 工作簿 (*.xlsx)"));
     if (!path.isEmpty())
@@ -408,8 +383,7 @@ void ReportPreview::askExportXlsx()
                        : path + QStringLiteral(".xlsx"));
 }
 
-void ReportPreview::askExportImages()
-{
+void ReportPreview::askExportImages() {
     const QString path = Dialogs::instance().saveFile(
         QStringLiteral("导出图片"), {}, QStringLiteral("PNG 图片 (*.png);;JPEG 图片 (*.jpg)"));
     if (path.isEmpty())
@@ -422,27 +396,28 @@ void ReportPreview::askExportImages()
     exportImages(prefix, jpeg ? QStringLiteral("JPEG") : QStringLiteral("PNG"));
 }
 
-void ReportPreview::askSave()
-{
+void ReportPreview::askSave() {
     const QString path = Dialogs::instance().saveFile(QStringLiteral("保存报表"), {},
                                                       QStringLiteral("已生成报表 (*.zrp)"));
     if (!path.isEmpty())
         saveReport(path);
 }
 
-void ReportPreview::askLoad()
-{
+void ReportPreview::askLoad() {
     const QString path = Dialogs::instance().openFile(QStringLiteral("打开报表"), {},
                                                       QStringLiteral("已生成报表 (*.zrp)"));
     if (!path.isEmpty())
         loadReport(path);
 }
 
-void ReportPreview::keyPressEvent(QKeyEvent *event)
-{
+void ReportPreview::keyPressEvent(QKeyEvent *event) {
     switch (event->key()) {
-    case Qt::Key_PageDown: setCurrentPage(m_page + 1); return;
-    case Qt::Key_PageUp: setCurrentPage(m_page - 1); return;
+    case Qt::Key_PageDown:
+        setCurrentPage(m_page + 1);
+        return;
+    case Qt::Key_PageUp:
+        setCurrentPage(m_page - 1);
+        return;
     case Qt::Key_Home:
         if (event->modifiers() & Qt::ControlModifier) {
             setCurrentPage(0);
@@ -455,13 +430,13 @@ void ReportPreview::keyPressEvent(QKeyEvent *event)
             return;
         }
         break;
-    default: break;
+    default:
+        break;
     }
     QDialog::keyPressEvent(event);
 }
 
-void ReportPreview::resizeEvent(QResizeEvent *event)
-{
+void ReportPreview::resizeEvent(QResizeEvent *event) {
     QDialog::resizeEvent(event);
     if (m_zoomMode != ZoomMode::Percent)
         refreshPage();

@@ -1,0 +1,393 @@
+#include "benchharness.h"
+
+#include "data/dataset.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <map>
+#include <memory>
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace zentavo::bench {
+
+namespace {
+
+QString g_folder;
+std::unique_ptr<DataStore> g_store;
+
+struct Registered {
+    std::string name;
+    Target target;
+    bool direct = false;
+};
+
+std::vector<Registered> &registry()
+{
+    static std::vector<Registered> r;
+    return r;
+}
+
+struct Memory {
+    long rows = 0;
+    long beforeKb = 0;
+    long afterKb = 0;
+    long peakKb = 0;
+};
+Memory g_memory;
+constexpr double kMemoryTargetMb = 300;
+
+std::vector<std::function<void()>> g_afterStep;
+
+void runAfterStep()
+{
+    auto pending = std::move(g_afterStep);
+    g_afterStep.clear();
+    for (auto &f : pending)
+        f();
+}
+
+double cpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+double percentile(std::vector<double> v, double q)
+{
+    std::sort(v.begin(), v.end());
+    const size_t k = size_t(std::ceil(q * double(v.size())));
+    return v[std::min(v.size(), std::max<size_t>(k, 1)) - 1];
+}
+
+// Times each iteration by wall clock (the reported time) and by CPU time, which stays
+// meaningful when other processes share the machine.
+void runSamples(benchmark::State &state, const Step &step)
+{
+    step(0); // warm the page cache and the statement texts; not timed
+    runAfterStep();
+    std::vector<double> wall, cpu;
+    int i = 0;
+    for (auto _ : state) {
+        const double c0 = cpuSeconds();
+        const auto t0 = std::chrono::steady_clock::now();
+        step(i++);
+        const double s =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        cpu.push_back((cpuSeconds() - c0) * 1000.0);
+        state.SetIterationTime(s);
+        wall.push_back(s * 1000.0);
+        runAfterStep();
+    }
+    if (wall.empty())
+        return;
+    state.counters["p50_ms"] = percentile(wall, 0.50);
+    state.counters["p95_ms"] = percentile(wall, 0.95);
+    state.counters["max_ms"] = percentile(wall, 1.0);
+    double sum = 0;
+    for (double c : cpu)
+        sum += c;
+    state.counters["cpu_ms"] = sum / double(cpu.size());
+    state.counters["cpu_p95_ms"] = percentile(cpu, 0.95);
+}
+
+long maxRssKb()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
+long currentRssKb()
+{
+    QFile f(QStringLiteral("/proc/self/statm"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> parts = f.readAll().split(' ');
+    return parts.size() > 1 ? parts[1].toLong() * (sysconf(_SC_PAGESIZE) / 1024) : 0;
+}
+
+// Memory with the whole records list open, as right after start-up: measured first, in a
+// process that has not yet run anything else.
+void measureMemory()
+{
+    DataStore &store = sharedStore();
+    g_memory.beforeKb = currentRssKb();
+    DataSet all(store, QStringLiteral("select * from shd order by 日期 desc,送货单号 desc"));
+    all.open();
+    g_memory.rows = all.rowCount();
+    g_memory.afterKb = currentRssKb();
+    g_memory.peakKb = maxRssKb();
+}
+
+// The console output of the library, then one table that sets each operation beside the
+// same statements run directly, with the targets.
+class ComparisonReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run &r : runs) {
+            if (r.error_occurred || r.run_type != Run::RT_Iteration)
+                continue;
+            const std::string full = r.benchmark_name();
+            for (const char *side : {"/app", "/sqlite"}) {
+                const size_t at = full.find(side);
+                if (at == std::string::npos)
+                    continue;
+                Result &x = m_results[full.substr(0, at)][side + 1];
+                x.meanMs = r.GetAdjustedRealTime() * 1000.0 /
+                           benchmark::GetTimeUnitMultiplier(r.time_unit);
+                const auto counter = [&](const char *name) {
+                    const auto it = r.counters.find(name);
+                    return it == r.counters.end() ? 0.0 : double(it->second.value);
+                };
+                x.p95Ms = counter("p95_ms");
+                x.cpuMs = counter("cpu_ms");
+                x.cpuP95Ms = counter("cpu_p95_ms");
+                x.valid = true;
+            }
+        }
+    }
+
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        double load[1] = {0};
+        getloadavg(load, 1);
+        std::printf("\nTimes in ms as mean/p95, by wall clock and by CPU time of the process; "
+                    "x = app / sqlite.\nLoad average %.1f on %ld cores: with other work on "
+                    "the machine, the wall times include waiting for a CPU.\n",
+                    load[0], sysconf(_SC_NPROCESSORS_ONLN));
+        std::printf("%-27s %17s %17s %17s %17s %6s %6s  %-20s %-7s %s\n", "operation", "app wall",
+                    "app cpu", "sqlite wall", "sqlite cpu", "x wall", "x cpu", "target", "wall",
+                    "cpu");
+        for (const Registered &op : registry()) {
+            const auto it = m_results.find(op.name);
+            if (it == m_results.end())
+                continue;
+            const Result app = it->second.count("app") ? it->second.at("app") : Result();
+            const Result sql = it->second.count("sqlite") ? it->second.at("sqlite") : Result();
+            if (!app.valid)
+                continue;
+            const auto pair = [](double a, double b) {
+                char buf[40];
+                std::snprintf(buf, sizeof buf, "%.1f/%.1f", a, b);
+                return std::string(buf);
+            };
+            const auto ratio = [&](double a, double b) {
+                if (!sql.valid || b <= 0)
+                    return std::string("-");
+                char buf[16];
+                std::snprintf(buf, sizeof buf, "%.2f", a / b);
+                return std::string(buf);
+            };
+            const Target &t = op.target;
+            std::string target = "-";
+            if (t.ms > 0 || t.maxRatio > 0) {
+                target.clear();
+                if (t.ms > 0)
+                    target += (t.p95 ? "p95<" : "mean<") + std::to_string(int(t.ms)) + "ms";
+                if (t.maxRatio > 0) {
+                    char buf[32];
+                    std::snprintf(buf, sizeof buf, " x<=%.1f", t.maxRatio);
+                    target += buf;
+                }
+            }
+            const auto verdict = [&](double mean, double p95, double sqlMean) {
+                if (t.ms <= 0 && t.maxRatio <= 0)
+                    return "-";
+                bool ok = t.ms <= 0 || (t.p95 ? p95 : mean) < t.ms;
+                if (t.maxRatio > 0 && sql.valid && sqlMean > 0)
+                    ok = ok && mean / sqlMean <= t.maxRatio;
+                return ok ? "ok" : "AT RISK";
+            };
+            std::printf("%-27s %17s %17s %17s %17s %6s %6s  %-20s %-7s %s\n", op.name.c_str(),
+                        pair(app.meanMs, app.p95Ms).c_str(), pair(app.cpuMs, app.cpuP95Ms).c_str(),
+                        sql.valid ? pair(sql.meanMs, sql.p95Ms).c_str() : "-",
+                        sql.valid ? pair(sql.cpuMs, sql.cpuP95Ms).c_str() : "-",
+                        ratio(app.meanMs, sql.meanMs).c_str(), ratio(app.cpuMs, sql.cpuMs).c_str(),
+                        target.c_str(), verdict(app.meanMs, app.p95Ms, sql.meanMs),
+                        verdict(app.cpuMs, app.cpuP95Ms, sql.cpuMs));
+        }
+        const double peakMb = double(g_memory.peakKb) / 1024.0;
+        if (g_memory.rows > 0)
+            std::printf("\nrecords list open (%ld shd rows): RSS %.1f MB -> %.1f MB "
+                        "(+%.1f MB, %.0f bytes a row); peak RSS %.1f MB; target < %.0f MB: %s\n",
+                        g_memory.rows, g_memory.beforeKb / 1024.0, g_memory.afterKb / 1024.0,
+                        (g_memory.afterKb - g_memory.beforeKb) / 1024.0,
+                        g_memory.rows ? (g_memory.afterKb - g_memory.beforeKb) * 1024.0 /
+                                            double(g_memory.rows)
+                                      : 0.0,
+                        peakMb, kMemoryTargetMb, peakMb < kMemoryTargetMb ? "ok" : "AT RISK");
+        std::printf("peak RSS over the whole run: %.1f MB\n", maxRssKb() / 1024.0);
+    }
+
+private:
+    struct Result {
+        double meanMs = 0;
+        double p95Ms = 0;
+        double cpuMs = 0; // CPU time of the process: steadier than wall time on a busy machine
+        double cpuP95Ms = 0;
+        bool valid = false;
+    };
+    std::map<std::string, std::map<std::string, Result>> m_results;
+};
+
+} // namespace
+
+void addOperation(const std::string &name, Step app, Step direct, int iterations, Target target)
+{
+    registry().push_back({name, target, bool(direct)});
+    const auto add = [&](const std::string &full, Step step) {
+        benchmark::RegisterBenchmark(full.c_str(),
+                                     [step](benchmark::State &s) { runSamples(s, step); })
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(iterations);
+    };
+    add(name + "/app", std::move(app));
+    if (direct)
+        add(name + "/sqlite", std::move(direct));
+}
+
+void afterStep(std::function<void()> f)
+{
+    g_afterStep.push_back(std::move(f));
+}
+
+QString dataFolder()
+{
+    return g_folder;
+}
+
+DataStore &sharedStore()
+{
+    if (!g_store)
+        g_store = std::make_unique<DataStore>(g_folder);
+    return *g_store;
+}
+
+sqlite3 *sharedHandle()
+{
+    return sharedStore().handle();
+}
+
+long long runDirect(sqlite3 *db, const QString &sql, const TextParams &params, DirectOut *out)
+{
+    const QByteArray text = sql.toUtf8();
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &st, nullptr) != SQLITE_OK)
+        throw DbError(QString::fromUtf8(sqlite3_errmsg(db)), sql);
+    for (const auto &[name, value] : params) {
+        const int index = sqlite3_bind_parameter_index(st, (":" + name).toUtf8().constData());
+        if (index > 0) {
+            const QByteArray v = value.toUtf8();
+            sqlite3_bind_text(st, index, v.constData(), int(v.size()), SQLITE_TRANSIENT);
+        }
+    }
+    const int n = sqlite3_column_count(st);
+    int sumAt = -1, keyAt = -1;
+    for (int i = 0; out && i < n; ++i) {
+        const QString name = QString::fromUtf8(sqlite3_column_name(st, i));
+        if (name == out->sumColumn)
+            sumAt = i;
+        if (name == out->keyColumn)
+            keyAt = i;
+    }
+    long long rows = 0;
+    size_t touched = 0;
+    double sum = 0;
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        if (rows == 0 && keyAt >= 0)
+            out->key =
+                QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, keyAt)));
+        ++rows;
+        for (int i = 0; i < n; ++i) {
+            switch (sqlite3_column_type(st, i)) {
+            case SQLITE_INTEGER:
+                touched += size_t(sqlite3_column_int64(st, i));
+                break;
+            case SQLITE_FLOAT: {
+                const double d = sqlite3_column_double(st, i);
+                if (i == sumAt)
+                    sum += d;
+                touched += size_t(d);
+                break;
+            }
+            case SQLITE_TEXT: {
+                const unsigned char *p = sqlite3_column_text(st, i);
+                touched += size_t(sqlite3_column_bytes(st, i)) + p[0];
+                break;
+            }
+            case SQLITE_BLOB:
+                touched += size_t(sqlite3_column_bytes(st, i));
+                break;
+            default:
+                break;
+            }
+        }
+    }
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE)
+        throw DbError(QString::fromUtf8(sqlite3_errmsg(db)), sql);
+    benchmark::DoNotOptimize(touched);
+    if (out)
+        out->sum = sum;
+    return rows;
+}
+
+} // namespace zentavo::bench
+
+int main(int argc, char **argv)
+{
+    using namespace zentavo::bench;
+    benchmark::Initialize(&argc, argv);
+    QCoreApplication app(argc, argv);
+    g_folder = qEnvironmentVariable("ZENTAVO_BENCH_DATA", QStringLiteral("bench-data"));
+    bool memory = true;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--data=", 7) == 0) {
+            g_folder = QString::fromLocal8Bit(argv[i] + 7);
+        } else if (std::strcmp(argv[i], "--skip-memory") == 0) {
+            memory = false; // for profiling one operation
+        } else {
+            std::fprintf(stderr, "unknown argument %s (the data folder is --data=DIR)\n", argv[i]);
+            return 2;
+        }
+    }
+    g_folder = QFileInfo(g_folder).absoluteFilePath();
+    if (!QFile::exists(QDir(g_folder).filePath(zentavo::DataStore::databaseFileName()))) {
+        std::fprintf(stderr, "no database in %s; generate one with zentavo-seed\n",
+                     qPrintable(g_folder));
+        return 2;
+    }
+    try {
+        if (memory)
+            measureMemory();
+        registerDataOperations();
+        ComparisonReporter reporter;
+        benchmark::RunSpecifiedBenchmarks(&reporter);
+    } catch (const zentavo::DbError &e) {
+        std::fprintf(stderr, "%s\n%s\n", qPrintable(e.message()), qPrintable(e.sql()));
+        g_store.reset();
+        return 1;
+    }
+    benchmark::Shutdown();
+    // The connection must close while the SQL module is still there, not at exit.
+    g_store.reset();
+    return 0;
+}
