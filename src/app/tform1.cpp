@@ -110,6 +110,10 @@ TForm1::TForm1(DataStore &store, bool autoStart, QWidget *parent)
     m_login = new TloginForm(*m_data->userqry, this);
     m_users = new TepassForm(*m_data->userqry, this);
     m_products = new TSpForm(store, m_data->spqry, m_data->sele_qry, this);
+    m_list->setProductPicker([this](const QString &filterText) {
+        return DeliveryListView::pickFromCatalogue(*m_products, *m_data->spqry,
+                                                   *m_data->seledt_qry, filterText);
+    });
     m_company = std::make_unique<CompanyProfile>(*m_data->xhqry);
     m_companyForm = new Txhdwform(*m_company, this);
     m_numbering = std::make_unique<DocumentNumbering>(store);

@@ -5,6 +5,8 @@
 #include "delivery/deliverylist.h"
 #include "delivery/feerules.h"
 #include "delivery/tsetlmform.h"
+#include "stock/productpicker.h"
+#include "stock/tspform.h"
 #include "widgets/datagrid.h"
 
 #include <QHBoxLayout>
@@ -243,8 +245,10 @@ void DeliveryListView::onEditButton(const QString &field)
             m_grid->setPickList(QStringLiteral("类别"),
                                 m_list->sizesForButton(m_lines.text(QStringLiteral("规格型号")),
                                                        customerName()));
+        } else if (field == QLatin1String("商品编号") && m_pick) {
+            m_pick(QString());
+            claimLine(); // a line the picker started belongs to the customer too
         }
-        // The product picker for "商品编号" comes with the catalogue window.
     });
 }
 
@@ -340,12 +344,43 @@ void DeliveryListView::runEntry()
             m_entry->setFocus();
             return;
         case DeliveryList::Entry::Several:
-            // Several products match: a new line for the customer, its product to be chosen
-            // in the grid; the entry box keeps its text.
+            // Several products match: a new line for the customer takes the one picked from
+            // the narrowed catalogue; the entry box keeps its text.
             addLine();
+            if (!m_pick || m_lines.state() != DataSet::State::Insert)
+                return;
+            if (m_pick(t))
+                m_lines.post();
+            else if (m_lines.state() == DataSet::State::Insert)
+                m_lines.cancel();
             return;
         }
     });
+}
+
+bool DeliveryListView::pickFromCatalogue(TSpForm &form, DataSet &products, DataSet &target,
+                                         const QString &filterText)
+{
+    if (filterText.isEmpty())
+        return form.execAs(ProductPicker::deliveryMode(), &target);
+    const QString sql = products.sql();
+    const SqlParams params = products.params();
+    products.setSql(DeliveryList::productFilterSql());
+    products.setParams(DeliveryList::productFilterParams(filterText));
+    bool picked = false;
+    try {
+        picked = form.execAs(ProductPicker::deliveryMode(), &target);
+    } catch (...) {
+        products.setSql(sql);
+        products.setParams(params);
+        throw;
+    }
+    // The catalogue shows the whole list again at its next opening.
+    products.setSql(sql);
+    products.setParams(params);
+    if (products.isOpen())
+        products.reopen();
+    return picked;
 }
 
 } // namespace zentavo

@@ -18,6 +18,7 @@ class DataSet;
 class DataStore;
 class DeliveryList;
 class FeeRules;
+class TSpForm;
 class Tsetlm_Form;
 
 class DeliveryListView : public QWidget {
@@ -38,6 +39,15 @@ public:
     Tsetlm_Form *columnSettings() const { return m_settings; }
 
     QString customerName() const;
+
+    // Opens the product catalogue for picking into the current line, narrowed to the products
+    // matching filterText when it is not empty; true when a product was picked.
+    using ProductPick = std::function<bool(const QString &filterText)>;
+    void setProductPicker(ProductPick pick) { m_pick = std::move(pick); }
+    // The catalogue window's part of it: narrows products for the opening, picks into target
+    // and gives products back its own text.
+    static bool pickFromCatalogue(TSpForm &form, DataSet &products, DataSet &target,
+                                  const QString &filterText);
 
     // The popup menu's commands.
     void addLine();
@@ -73,6 +83,7 @@ private:
     QMenu *m_menu;
     std::unique_ptr<DataSet> m_setlm;
     Tsetlm_Form *m_settings;
+    ProductPick m_pick;
 };
 
 } // namespace zentavo

@@ -10,6 +10,10 @@
 #include <QDateEdit>
 #include "delivery/customerpanel.h"
 #include "delivery/customertree.h"
+#include "delivery/deliverylistview.h"
+#include "delivery/deliverypage.h"
+#include "settings/companyprofile.h"
+#include "widgets/datagrid.h"
 #include "testsupport.h"
 
 #include <QComboBox>
@@ -222,6 +226,39 @@ private slots:
         TForm1 w2(t.store(), false);
         QVERIFY(w2.startUp());
         QCOMPARE(CurrentUser::instance().Permission, QString("财务"));
+    }
+
+    void deliveryListFollowsTheCustomer()
+    {
+        TempStore t;
+        QVERIFY(CompanyProfile::create(t.store(), {}));
+        {
+            CompanyProfile company(t.store());
+            company.setValue("是否按客户选择", 1);
+            company.save();
+        }
+        CustomerTree tree(t.store());
+        const qint64 a = tree.add(0, "影楼");
+        const qint64 b = tree.add(0, "其他");
+        t->exec("insert into sp(商品编号,名称,规格型号) values('P1','影楼','12寸'),('P2','其他','8寸')");
+        typedLogin("A", "");
+        TForm1 w(t.store(), false);
+        w.show();
+        QVERIFY(w.startUp());
+        DeliveryListView *list = w.deliveryList();
+        QVERIFY(w.deliveryPage()->isAncestorOf(list));
+        QCOMPARE(w.customers()->currentPsid(), a);
+        QCOMPARE(list->grid()->pickList("规格型号"), QStringList{"12寸"});
+
+        list->entryBox()->setText("P1");
+        list->runEntry();
+        QCOMPARE(w.data().seledt_qry->rowCount(), 1);
+        QCOMPARE(t->scalar("select psid from cust_sp where 客户名称='影楼'").toLongLong(), a);
+
+        w.customers()->tree()->setCurrentItem(w.customers()->findItem(b));
+        QCOMPARE(w.data().seledt_qry->rowCount(), 0);
+        QCOMPARE(list->grid()->pickList("规格型号"), QStringList{"8寸"});
+        QCOMPARE(list->amountBox()->text(), QString("人民币零圆整"));
     }
 
     void closingPostsPendingListEdit()

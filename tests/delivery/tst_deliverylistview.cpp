@@ -3,6 +3,7 @@
 #include "delivery/deliverylist.h"
 #include "delivery/deliverylistview.h"
 #include "delivery/tsetlmform.h"
+#include "stock/tspform.h"
 #include "testsupport.h"
 #include "widgets/datagrid.h"
 
@@ -13,6 +14,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTableView>
+#include <QTimer>
 #include <QtTest>
 
 using namespace zentavo;
@@ -144,7 +146,7 @@ private slots:
         QVERIFY(w.view->entryBox()->text().isEmpty());
     }
 
-    void severalMatchesAppendALine()
+    void severalMatchesWithoutCatalogueAppendALine()
     {
         Window w;
         w.t->exec("insert into sp(商品编号,名称) values('A1','水晶相册'),('A2','水晶摆台')");
@@ -154,6 +156,60 @@ private slots:
         QCOMPARE(w.lines.state(), DataSet::State::Insert);
         QCOMPARE(w.lines.text("客户名称"), QString("影楼甲"));
         QCOMPARE(w.view->entryBox()->text(), QString("水晶"));
+    }
+
+    void severalMatchesPickFromCatalogue_data()
+    {
+        QTest::addColumn<bool>("pick");
+        QTest::newRow("picked") << true;
+        QTest::newRow("closed without a pick") << false;
+    }
+    void severalMatchesPickFromCatalogue()
+    {
+        QFETCH(bool, pick);
+        Window w;
+        w.t->exec("insert into sp(商品编号,名称) values('A1','水晶相册'),('A2','水晶摆台')");
+        QStringList asked;
+        w.view->setProductPicker([&](const QString &t) {
+            asked << t;
+            if (pick)
+                w.lines.setValue("商品编号", "A2");
+            return pick;
+        });
+        w.view->entryBox()->setText("水晶");
+        w.view->runEntry();
+        QCOMPARE(asked, QStringList{"水晶"});
+        QCOMPARE(w.stored("影楼甲"), pick ? 1 : 0);
+        QCOMPARE(w.lines.rowCount(), pick ? 1 : 0);
+        QVERIFY(!w.lines.isEditing());
+        if (pick)
+            QCOMPARE(w.t->scalar("select 商品编号 from cust_sp").toString(), QString("A2"));
+        QCOMPARE(w.view->entryBox()->text(), QString("水晶"));
+    }
+
+    void catalogueNarrowedForTheEntryOnly()
+    {
+        Window w;
+        w.t->exec("insert into sp(商品编号,名称,规格型号,出片尺寸,制作费) values"
+                  "('A1','水晶相册','12寸','30x40',100),('A2','水晶摆台','8寸','20x25',60),"
+                  "('B1','木盒','','',10)");
+        DataSet products(w.t.store(), "select * from sp order by 名称");
+        products.open();
+        TSpForm form(w.t.store(), &products, &w.customer);
+        w.view->addLine();
+        int shown = -1;
+        QTimer::singleShot(0, &form, [&] {
+            shown = products.rowCount();
+            QVERIFY(products.locate("商品编号", "A2"));
+            form.pickRow(products.currentRow());
+        });
+        QVERIFY(DeliveryListView::pickFromCatalogue(form, products, w.lines, "水晶"));
+        QCOMPARE(shown, 2);
+        QCOMPARE(w.lines.text("商品编号"), QString("A2"));
+        QCOMPARE(w.lines.number("售价"), 60.0);
+        QCOMPARE(w.lines.text("客户名称"), QString("影楼甲"));
+        QCOMPARE(products.sql(), QString("select * from sp order by 名称"));
+        QCOMPARE(products.rowCount(), 3);
     }
 
     void deleteLineAsks_data()
