@@ -87,7 +87,9 @@ private slots:
         QCOMPARE(cols[0].title, QString("编号/条码"));
         QCOMPARE(cols[0].editor, GridColumn::Editor::Ellipsis);
         QCOMPARE(cols[2].editor, GridColumn::Editor::PickList);
-        QCOMPARE(cols[13].title, QString("加 P单价"));
+        QCOMPARE(QString(cols[13].title).remove('|'), QString("加 P单价"));
+        QCOMPARE(QString(cols[9].title).remove('|'), QString("制作数量"));
+        QCOMPARE(cols[16].title, QString("金额"));
         QCOMPARE(cols[8].background, QColor(192, 220, 192));
         QCOMPARE(cols[3].background, QColor(166, 202, 240));
         QCOMPARE(w.grid().footerText("规格型号"), QString("合计："));
