@@ -258,13 +258,25 @@ private slots:
         QCOMPARE(w.view->amountBox()->text(), QString("人民币零圆整"));
     }
 
+    void lineAppendedInGridJoinsTheCustomer_data()
+    {
+        QTest::addColumn<bool>("byTab");
+        QTest::newRow("mouse press") << false;
+        QTest::newRow("tab") << true;
+    }
     void lineAppendedInGridJoinsTheCustomer()
     {
+        QFETCH(bool, byTab);
         Window w;
         w.lines.append(); // as the Down key at the last line does
         QVERIFY(w.lines.text("客户名称").isEmpty());
-        const QRect r = w.grid().view()->visualRect(w.cell(0, "备注"));
-        QTest::mousePress(w.grid().view()->viewport(), Qt::LeftButton, {}, r.center());
+        if (byTab) {
+            w.grid().view()->setFocus();
+            QTest::keyClick(w.grid().view(), Qt::Key_Tab);
+        } else {
+            const QRect r = w.grid().view()->visualRect(w.cell(0, "备注"));
+            QTest::mousePress(w.grid().view()->viewport(), Qt::LeftButton, {}, r.center());
+        }
         QCOMPARE(w.lines.text("客户名称"), QString("影楼甲"));
         QCOMPARE(w.lines.value("psid").toLongLong(), w.psid);
     }
