@@ -16,7 +16,9 @@
 #include "delivery/deliverypage.h"
 #include "delivery/issuecommand.h"
 #include "delivery/noteheaderpanel.h"
+#include "widgets/datagrid.h"
 #include "stock/tspform.h"
+#include "settings/companyprofile.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -74,14 +76,9 @@ TForm1::TForm1(DataStore &store, bool autoStart, QWidget *parent)
     m_delivery = new DeliveryPage;
     m_list = new DeliveryListView(
         store, *m_data->seledt_qry, *m_data->sele_qry,
-        [&store] {
-            CompanyProfile company(store);
-            return company.hasRow() ? company.standardPages() : 0;
-        },
-        [&store] {
-            CompanyProfile company(store);
-            return company.hasRow() && company.productsByCustomer();
-        });
+        // The company row as the company window holds it, unsaved edits included.
+        [this] { return m_company && m_company->hasRow() ? m_company->standardPages() : 0; },
+        [this] { return m_company && m_company->hasRow() && m_company->productsByCustomer(); });
     m_delivery->body()->addWidget(m_list);
     m_records = new QWidget;
     m_records->setObjectName(QStringLiteral("TabSheet2"));
@@ -142,6 +139,8 @@ TForm1::TForm1(DataStore &store, bool autoStart, QWidget *parent)
     later->setAccessibleName(QStringLiteral("以后打印L"));
     m_delivery->commandStrip()->addWidget(later);
     connect(later, &QPushButton::clicked, this, &TForm1::storeForLater);
+    // The header's customer row is written when the list grid takes the focus.
+    connect(m_list->grid(), &DataGrid::focusIn, m_header, &NoteHeaderPanel::saveCustomer);
 
     // The header panel is designed disabled and enabled once the window exists.
     m_delivery->headerPanel()->setEnabled(true);

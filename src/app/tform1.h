@@ -45,8 +45,8 @@ public:
     DataStore &store() const { return m_store; }
     CustomerPanel *customers() const { return m_customers; }
     DeliveryPage *deliveryPage() const { return m_delivery; }
-    DeliveryListView *deliveryList() const { return m_list; }
     NoteHeaderPanel *header() const { return m_header; }
+    DeliveryListView *deliveryList() const { return m_list; }
     QTabWidget *pages() const { return m_pgc; }
     QMenu *systemMenu() const { return m_systemMenu; }
     QMenu *statisticsMenu() const { return m_statsMenu; }

@@ -18,7 +18,8 @@ const QString kCode = QStringLiteral("商品编号");
 const QString kPinyin = QStringLiteral("拼音码");
 
 // The searched columns with their parameter names.
-const QList<QPair<QString, QString>> &searchedColumns() {
+const QList<QPair<QString, QString>> &searchedColumns()
+{
     static const QList<QPair<QString, QString>> cols = {
         {QStringLiteral("商品编号"), QStringLiteral("bm")},
         {QStringLiteral("名称"), QStringLiteral("mc")},
@@ -32,14 +33,16 @@ const QList<QPair<QString, QString>> &searchedColumns() {
     return cols;
 }
 
-bool isNumericColumn(const QString &column) {
+bool isNumericColumn(const QString &column)
+{
     return column == QStringLiteral("出片费") || column == QStringLiteral("制作费") ||
            column == QStringLiteral("设计费");
 }
 
 } // namespace
 
-QString Catalogue::smartSearchSql(const QString &text) {
+QString Catalogue::smartSearchSql(const QString &text)
+{
     QString sql = QStringLiteral("select * from sp\n");
     if (!text.isEmpty()) {
         QStringList terms;
@@ -50,7 +53,8 @@ QString Catalogue::smartSearchSql(const QString &text) {
     return sql + QStringLiteral("ORDER BY 编号");
 }
 
-SqlParams Catalogue::smartSearchParams(const QString &text) {
+SqlParams Catalogue::smartSearchParams(const QString &text)
+{
     SqlParams p;
     if (text.isEmpty())
         return p;
@@ -60,14 +64,16 @@ SqlParams Catalogue::smartSearchParams(const QString &text) {
     return p;
 }
 
-void Catalogue::smartSearch(DataSet &products, const QString &text) {
+void Catalogue::smartSearch(DataSet &products, const QString &text)
+{
     products.close();
     products.setSql(smartSearchSql(text));
     products.setParams(smartSearchParams(text));
     products.open();
 }
 
-bool Catalogue::productExists(const QString &text) {
+bool Catalogue::productExists(const QString &text)
+{
     const QString p = DataStore::likePattern(text);
     return m_store
         .scalar(QStringLiteral("select 1 from sp\n"
@@ -81,7 +87,8 @@ bool Catalogue::productExists(const QString &text) {
         .isValid();
 }
 
-Catalogue::Entry Catalogue::quickEntry(DataSet &products, const QString &text) {
+Catalogue::Entry Catalogue::quickEntry(DataSet &products, const QString &text)
+{
     if (text.isEmpty())
         return Entry::Ignored;
     if (productExists(text))
@@ -93,7 +100,8 @@ Catalogue::Entry Catalogue::quickEntry(DataSet &products, const QString &text) {
     return Entry::Added;
 }
 
-const QStringList &Catalogue::importHeadings() {
+const QStringList &Catalogue::importHeadings()
+{
     static const QStringList headings = {QStringLiteral("商品编号"), QStringLiteral("客户"),
                                          QStringLiteral("出片尺寸"), QStringLiteral("产品规格"),
                                          QStringLiteral("出片费"),   QStringLiteral("制作费"),
@@ -102,7 +110,8 @@ const QStringList &Catalogue::importHeadings() {
     return headings;
 }
 
-QString Catalogue::importColumn(const QString &heading) {
+QString Catalogue::importColumn(const QString &heading)
+{
     if (heading == QStringLiteral("客户"))
         return QStringLiteral("名称");
     if (heading == QStringLiteral("产品规格"))
@@ -110,7 +119,8 @@ QString Catalogue::importColumn(const QString &heading) {
     return importHeadings().contains(heading) ? heading : QString();
 }
 
-bool Catalogue::codeExists(const QString &code) {
+bool Catalogue::codeExists(const QString &code)
+{
     // A row without a code counts as the one product without a code.
     if (code.isEmpty())
         return m_store
@@ -125,7 +135,8 @@ bool Catalogue::codeExists(const QString &code) {
 
 Catalogue::ImportResult Catalogue::importRows(const QStringList &headings,
                                               const QList<QStringList> &rows,
-                                              const Progress &progress) {
+                                              const Progress &progress)
+{
     ImportResult result;
     // Heading positions, surrounding blanks ignored as a spreadsheet user would expect.
     QList<int> at;
@@ -210,7 +221,8 @@ Catalogue::ImportResult Catalogue::importRows(const QStringList &headings,
 }
 
 Catalogue::ImportResult Catalogue::importFile(const QString &path, const Started &started,
-                                              const Progress &progress) {
+                                              const Progress &progress)
+{
     const SheetResult sheet = SpreadsheetExchange::ImportSheet(path, importHeadings());
     if (!sheet) {
         ImportResult r;
@@ -224,10 +236,12 @@ Catalogue::ImportResult Catalogue::importFile(const QString &path, const Started
     return importRows(sheet.sheet->headings, sheet.sheet->rows, progress);
 }
 
-QString Catalogue::pinyinInitials(const QString &text) {
+QString Catalogue::pinyinInitials(const QString &text)
+{
     struct Holder {
         std::unique_ptr<icu::Transliterator> t;
-        Holder() {
+        Holder()
+        {
             UErrorCode status = U_ZERO_ERROR;
             t.reset(icu::Transliterator::createInstance("Han-Latin; Latin-ASCII", UTRANS_FORWARD,
                                                         status));
@@ -266,7 +280,8 @@ QString Catalogue::pinyinInitials(const QString &text) {
     return out;
 }
 
-void Catalogue::fillPinyinCode(DataSet &products) {
+void Catalogue::fillPinyinCode(DataSet &products)
+{
     if (products.currentRow() < 0 || !products.hasColumn(kPinyin))
         return;
     if (!products.text(kPinyin).trimmed().isEmpty())
@@ -277,7 +292,8 @@ void Catalogue::fillPinyinCode(DataSet &products) {
         products.setValue(kPinyin, initials);
 }
 
-void Catalogue::fillPinyinOnSave(DataSet &products) {
+void Catalogue::fillPinyinOnSave(DataSet &products)
+{
     QObject::connect(&products, &DataSet::aboutToPost, &products,
                      [ds = &products] { fillPinyinCode(*ds); });
 }

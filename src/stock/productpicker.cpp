@@ -6,14 +6,18 @@
 namespace zentavo {
 
 ProductPicker::ProductPicker(DataStore &store, DataSet *customer)
-    : m_store(store), m_customer(customer) {}
+    : m_store(store), m_customer(customer)
+{
+}
 
-void ProductPicker::reset() {
+void ProductPicker::reset()
+{
     m_mode = editMode();
     m_target = nullptr;
 }
 
-ProductPicker::Result ProductPicker::pick(const DataSet &products) {
+ProductPicker::Result ProductPicker::pick(const DataSet &products)
+{
     if (!m_target || products.currentRow() < 0)
         return Result::Ignored;
     if (m_mode == deliveryMode())
@@ -23,7 +27,8 @@ ProductPicker::Result ProductPicker::pick(const DataSet &products) {
     return Result::Ignored;
 }
 
-void ProductPicker::editTarget() {
+void ProductPicker::editTarget()
+{
     m_target->open();
     if (m_target->currentRow() < 0)
         m_target->append();
@@ -31,7 +36,8 @@ void ProductPicker::editTarget() {
         m_target->edit();
 }
 
-ProductPicker::Result ProductPicker::pickForDelivery(const DataSet &products) {
+ProductPicker::Result ProductPicker::pickForDelivery(const DataSet &products)
+{
     // Without a current customer there is no list to pick into.
     if (!m_customer || m_customer->currentRow() < 0)
         return Result::Ignored;
@@ -62,7 +68,8 @@ ProductPicker::Result ProductPicker::pickForDelivery(const DataSet &products) {
     return Result::Picked;
 }
 
-ProductPicker::Result ProductPicker::pickForPurchase(const DataSet &products) {
+ProductPicker::Result ProductPicker::pickForPurchase(const DataSet &products)
+{
     editTarget();
     for (const char *c : {"商品编号", "名称", "类别", "规格型号", "单位", "进价", "折扣", "产地"}) {
         const QString column = QString::fromUtf8(c);

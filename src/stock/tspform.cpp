@@ -25,11 +25,13 @@ namespace {
 const QString kMemo = QStringLiteral("备注");
 const QString kPicture = QStringLiteral("商品图标");
 
-QString lines(QString text) {
+QString lines(QString text)
+{
     return text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
 }
 
-QLabel *label(const QString &text, QWidget *buddy) {
+QLabel *label(const QString &text, QWidget *buddy)
+{
     auto *l = new QLabel(lines(text));
     l->setBuddy(buddy);
     buddy->setAccessibleName(QString(text).remove(QLatin1Char('\r')));
@@ -40,7 +42,8 @@ QLabel *label(const QString &text, QWidget *buddy) {
 
 TSpForm::TSpForm(DataStore &store, DataSet *products, DataSet *customer, QWidget *parent)
     : QDialog(parent), m_store(store), m_products(products), m_catalogue(store),
-      m_picker(store, customer) {
+      m_picker(store, customer)
+{
     setObjectName(QStringLiteral("SpForm"));
     setWindowTitle(
         QStringLiteral("制作产品资料----导入Excel资料格式请参考标准导入格式或者请看帮助"));
@@ -186,7 +189,8 @@ TSpForm::TSpForm(DataStore &store, DataSet *products, DataSet *customer, QWidget
 
 TSpForm::~TSpForm() = default;
 
-void TSpForm::buildGrid() {
+void TSpForm::buildGrid()
+{
     auto col = [](const char *field, const char *title, int width, bool sortable = false,
                   bool visible = true) {
         GridColumn c;
@@ -220,46 +224,54 @@ void TSpForm::buildGrid() {
     m_grid->setDataSet(m_products);
 }
 
-QPushButton *TSpForm::button(const QString &caption) const {
+QPushButton *TSpForm::button(const QString &caption) const
+{
     for (QPushButton *b : m_buttons)
         if (b->text() == caption)
             return b;
     return nullptr;
 }
 
-void TSpForm::setBarcodeOpener(std::function<void()> opener) {
+void TSpForm::setBarcodeOpener(std::function<void()> opener)
+{
     m_barcodeOpener = std::move(opener);
     button(QStringLiteral("&B打印条码"))->setEnabled(bool(m_barcodeOpener));
 }
 
-void TSpForm::setMode(const QString &mode) {
+void TSpForm::setMode(const QString &mode)
+{
     m_picker.setMode(mode);
 }
 
-QString TSpForm::mode() const {
+QString TSpForm::mode() const
+{
     return m_picker.mode();
 }
 
-void TSpForm::prepare(const QString &mode, DataSet *target) {
+void TSpForm::prepare(const QString &mode, DataSet *target)
+{
     m_picker.reset();
     m_picker.setMode(mode);
     m_picker.setTarget(target);
     m_picked = false;
 }
 
-void TSpForm::openAs(const QString &mode, DataSet *target) {
+void TSpForm::openAs(const QString &mode, DataSet *target)
+{
     prepare(mode, target);
     show();
 }
 
-bool TSpForm::execAs(const QString &mode, DataSet *target) {
+bool TSpForm::execAs(const QString &mode, DataSet *target)
+{
     prepare(mode, target);
     setWindowState(windowState() | Qt::WindowMaximized);
     exec();
     return m_picked;
 }
 
-bool TSpForm::guarded(const std::function<void()> &f) {
+bool TSpForm::guarded(const std::function<void()> &f)
+{
     try {
         f();
         return true;
@@ -269,14 +281,16 @@ bool TSpForm::guarded(const std::function<void()> &f) {
     }
 }
 
-void TSpForm::showEvent(QShowEvent *e) {
+void TSpForm::showEvent(QShowEvent *e)
+{
     QDialog::showEvent(e);
     refreshList();
     setEditable(false);
     m_entry->setFocus();
 }
 
-void TSpForm::refreshList() {
+void TSpForm::refreshList()
+{
     guarded([this] {
         // Fresh data under the filter the list already has; a title sort made in this window
         // is made again, so the list looks as it was left.
@@ -294,12 +308,14 @@ void TSpForm::refreshList() {
     showCurrent();
 }
 
-void TSpForm::resizeEvent(QResizeEvent *e) {
+void TSpForm::resizeEvent(QResizeEvent *e)
+{
     QDialog::resizeEvent(e);
     showPicture();
 }
 
-void TSpForm::reject() {
+void TSpForm::reject()
+{
     if (m_products->isEditing()) {
         const bool save = Dialogs::instance().ask(QStringLiteral("您修改了这笔记录,要保存吗?"));
         if (save) {
@@ -313,11 +329,13 @@ void TSpForm::reject() {
     QDialog::reject();
 }
 
-void TSpForm::setEditable(bool editable) {
+void TSpForm::setEditable(bool editable)
+{
     m_grid->setReadOnly(!editable);
 }
 
-void TSpForm::addProduct() {
+void TSpForm::addProduct()
+{
     if (guarded([this] {
             m_products->open();
             m_products->append();
@@ -326,19 +344,22 @@ void TSpForm::addProduct() {
     m_grid->setFocus();
 }
 
-void TSpForm::editProduct() {
+void TSpForm::editProduct()
+{
     setEditable(true);
     guarded([this] { m_products->edit(); });
     m_grid->setFocus();
 }
 
-void TSpForm::saveProducts() {
+void TSpForm::saveProducts()
+{
     setEditable(false);
     if (guarded([this] { m_products->post(); }))
         Dialogs::instance().warn(QStringLiteral("资料已保存!"));
 }
 
-void TSpForm::deleteProduct() {
+void TSpForm::deleteProduct()
+{
     if (m_products->currentRow() < 0)
         return;
     if (!Dialogs::instance().ask(QStringLiteral("您是否真的要删除这笔商品记录吗?"),
@@ -347,12 +368,14 @@ void TSpForm::deleteProduct() {
     guarded([this] { m_products->remove(); });
 }
 
-void TSpForm::search(const QString &text) {
+void TSpForm::search(const QString &text)
+{
     m_sortField.clear();
     guarded([&] { Catalogue::smartSearch(*m_products, text); });
 }
 
-void TSpForm::runQuickEntry() {
+void TSpForm::runQuickEntry()
+{
     if (m_entering)
         return;
     const QString text = m_entry->text();
@@ -368,7 +391,8 @@ void TSpForm::runQuickEntry() {
     m_entering = false;
 }
 
-void TSpForm::pickRow(int row) {
+void TSpForm::pickRow(int row)
+{
     if (row < 0 || row >= m_products->rowCount())
         return;
     ProductPicker::Result result = ProductPicker::Result::Ignored;
@@ -382,7 +406,12 @@ void TSpForm::pickRow(int row) {
     }
 }
 
-void TSpForm::importProducts() {
+void TSpForm::importProducts()
+{
+    // The list is reopened afterwards; an edit in progress is written first, not dropped.
+    if (!guarded([this] { m_products->post(); }))
+        return;
+    setEditable(false);
     const QString path = Dialogs::instance().openFile(
         QStringLiteral("打开"), QString(),
         QStringLiteral("Excel文件 (*.xls *.xlsx);;文本文件 (*.csv);;所有文件 (*)"));
@@ -417,12 +446,14 @@ void TSpForm::importProducts() {
     });
 }
 
-void TSpForm::exportProducts() {
+void TSpForm::exportProducts()
+{
     guarded([this] { m_products->post(); });
     SpreadsheetExchange::ExportGrid(m_grid->view(), QStringLiteral("货品资料"));
 }
 
-void TSpForm::loadPicture() {
+void TSpForm::loadPicture()
+{
     if (m_products->currentRow() < 0)
         return;
     guarded([this] { m_products->edit(); });
@@ -443,7 +474,8 @@ void TSpForm::loadPicture() {
     guarded([&] { m_products->setValue(kPicture, bytes); });
 }
 
-void TSpForm::clearPicture() {
+void TSpForm::clearPicture()
+{
     if (m_products->currentRow() < 0)
         return;
     guarded([this] {
@@ -452,7 +484,8 @@ void TSpForm::clearPicture() {
     });
 }
 
-void TSpForm::onMemoEdited() {
+void TSpForm::onMemoEdited()
+{
     if (m_showing || m_products->currentRow() < 0)
         return;
     const QString text = m_memo->toPlainText();
@@ -461,7 +494,8 @@ void TSpForm::onMemoEdited() {
     guarded([&] { m_products->setValue(kMemo, text.isEmpty() ? QVariant() : QVariant(text)); });
 }
 
-void TSpForm::showCurrent() {
+void TSpForm::showCurrent()
+{
     if (m_showing)
         return;
     m_showing = true;
@@ -473,7 +507,8 @@ void TSpForm::showCurrent() {
     showPicture();
 }
 
-void TSpForm::showPicture() {
+void TSpForm::showPicture()
+{
     QByteArray bytes;
     if (m_products->currentRow() >= 0)
         bytes = m_products->value(kPicture).toByteArray();

@@ -10,7 +10,8 @@ using zentavo::test::TempStore;
 
 namespace {
 
-void addProduct(DataStore &s, const QVariantMap &values) {
+void addProduct(DataStore &s, const QVariantMap &values)
+{
     QStringList names, params;
     SqlParams p;
     int i = 0;
@@ -23,14 +24,16 @@ void addProduct(DataStore &s, const QVariantMap &values) {
            p);
 }
 
-QStringList codes(DataSet &ds) {
+QStringList codes(DataSet &ds)
+{
     QStringList out;
     for (int i = 0; i < ds.rowCount(); ++i)
         out << ds.valueAt(i, QStringLiteral("商品编号")).toString();
     return out;
 }
 
-QStringList dbCodes(DataStore &s) {
+QStringList dbCodes(DataStore &s)
+{
     QStringList out;
     const SqlRows r = s.select(QStringLiteral("select 商品编号 from sp order by rowid"));
     for (size_t i = 0; i < r.rows.size(); ++i)
@@ -42,7 +45,8 @@ const QStringList kHeadings = {"商品编号", "客户",   "出片尺寸", "产�
                                "制作费",   "设计费", "备注",     "拼音码",   "五笔码"};
 
 QStringList row(const QString &code, const QString &name = QString(),
-                const QString &fee = QString()) {
+                const QString &fee = QString())
+{
     return {code, name, "6寸", "水晶", fee, "", "", "", "", ""};
 }
 
@@ -51,7 +55,8 @@ QStringList row(const QString &code, const QString &name = QString(),
 class TestCatalogue : public QObject {
     Q_OBJECT
 private slots:
-    void smartSearchFindsEachSearchedColumn_data() {
+    void smartSearchFindsEachSearchedColumn_data()
+    {
         QTest::addColumn<QString>("column");
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("found");
@@ -76,7 +81,8 @@ private slots:
         QTest::newRow("case ignored") << "五笔码"
                                       << "tyui" << true;
     }
-    void smartSearchFindsEachSearchedColumn() {
+    void smartSearchFindsEachSearchedColumn()
+    {
         QFETCH(QString, column);
         QFETCH(QString, text);
         QFETCH(bool, found);
@@ -92,7 +98,8 @@ private slots:
         QVERIFY(ds.isUpdatable());
     }
 
-    void smartSearchTakesTextLiterallyExceptPercent_data() {
+    void smartSearchTakesTextLiterallyExceptPercent_data()
+    {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("underscore literal") << "A_1" << QStringList{"A_1"};
@@ -100,7 +107,8 @@ private slots:
         QTest::newRow("quote") << "C'3" << QStringList{"C'3"};
         QTest::newRow("percent wildcard") << "A%1" << QStringList{"A_1", "AX1"};
     }
-    void smartSearchTakesTextLiterallyExceptPercent() {
+    void smartSearchTakesTextLiterallyExceptPercent()
+    {
         QFETCH(QString, text);
         QFETCH(QStringList, expected);
         TempStore t;
@@ -112,7 +120,8 @@ private slots:
         QCOMPARE(codes(ds), expected);
     }
 
-    void emptySmartSearchListsAllByNumber() {
+    void emptySmartSearchListsAllByNumber()
+    {
         TempStore t;
         addProduct(t.store(), {{"编号", 3}, {"商品编号", "C"}});
         addProduct(t.store(), {{"编号", 1}, {"商品编号", "A"}});
@@ -124,14 +133,16 @@ private slots:
         QCOMPARE(codes(ds), (QStringList{"A", "", "C"}));
     }
 
-    void quickEntryRefusesPartOfExisting_data() {
+    void quickEntryRefusesPartOfExisting_data()
+    {
         QTest::addColumn<QString>("text");
         QTest::newRow("part of a code") << "12";
         QTest::newRow("part of a name") << "冲印";
         QTest::newRow("pinyin") << "zpc";
         QTest::newRow("wubi") << "JTHG";
     }
-    void quickEntryRefusesPartOfExisting() {
+    void quickEntryRefusesPartOfExisting()
+    {
         QFETCH(QString, text);
         TempStore t;
         addProduct(
@@ -145,7 +156,8 @@ private slots:
         QCOMPARE(dbCodes(t.store()), QStringList{"A123"});
     }
 
-    void quickEntryAppendsNewCode() {
+    void quickEntryAppendsNewCode()
+    {
         TempStore t;
         addProduct(t.store(), {{"商品编号", "A123"}, {"名称", "照片"}, {"规格型号", "B9"}});
         DataSet ds(t.store(), "select * from sp order by 名称");
@@ -161,7 +173,8 @@ private slots:
         QCOMPARE(ds.state(), DataSet::State::Browse);
     }
 
-    void importAddsOnlyNewCodes() {
+    void importAddsOnlyNewCodes()
+    {
         TempStore t;
         addProduct(t.store(), {{"商品编号", "A1"}, {"名称", "旧名"}, {"出片费", 9}});
         Catalogue c(t.store());
@@ -190,7 +203,8 @@ private slots:
         QCOMPARE(dbCodes(t.store()), (QStringList{"A1", "B2", "C3"}));
     }
 
-    void importMapsEveryHeadingInAnyOrder() {
+    void importMapsEveryHeadingInAnyOrder()
+    {
         TempStore t;
         Catalogue c(t.store());
         const QStringList headings = {"五笔码", "拼音码",   " 备注",    "设计费",
@@ -212,7 +226,8 @@ private slots:
         QCOMPARE(rows.value(0, "五笔码").toString(), QString("WB"));
     }
 
-    void importWithMissingHeadingWritesNothing() {
+    void importWithMissingHeadingWritesNothing()
+    {
         TempStore t;
         addProduct(t.store(), {{"商品编号", "OLD"}});
         Catalogue c(t.store());
@@ -224,7 +239,8 @@ private slots:
         QCOMPARE(dbCodes(t.store()), QStringList{"OLD"});
     }
 
-    void importStopsAtBadValueKeepingEarlierRows() {
+    void importStopsAtBadValueKeepingEarlierRows()
+    {
         TempStore t;
         Catalogue c(t.store());
         auto r = c.importRows(
@@ -235,7 +251,8 @@ private slots:
         QVERIFY(!t->inTransaction());
     }
 
-    void importTreatsEmptyCodeAsOneCode() {
+    void importTreatsEmptyCodeAsOneCode()
+    {
         TempStore t;
         Catalogue c(t.store());
         c.importRows(kHeadings, {row("", "甲"), row("", "乙")});
@@ -244,12 +261,14 @@ private slots:
         QCOMPARE(t->scalar("select count(*) from sp").toInt(), 1);
     }
 
-    void importWorkbook_data() {
+    void importWorkbook_data()
+    {
         QTest::addColumn<QString>("file");
         QTest::newRow("xlsx") << "catalogue/产品资料.xlsx";
         QTest::newRow("xls") << "catalogue/xls/产品资料.xls";
     }
-    void importWorkbook() {
+    void importWorkbook()
+    {
         QFETCH(QString, file);
         TempStore t;
         addProduct(t.store(), {{"商品编号", "B-02"}, {"名称", "已有"}});
@@ -284,7 +303,8 @@ private slots:
         QCOMPARE(t->scalar("select count(*) from sp").toInt(), 3);
     }
 
-    void importWorkbookFailures_data() {
+    void importWorkbookFailures_data()
+    {
         QTest::addColumn<QString>("file");
         QTest::addColumn<int>("status");
         QTest::addColumn<int>("added");
@@ -297,7 +317,8 @@ private slots:
         QTest::newRow("sheet named otherwise")
             << "sheets/missing/购货单位.xlsx" << int(Catalogue::ImportStatus::BadFile) << 0;
     }
-    void importWorkbookFailures() {
+    void importWorkbookFailures()
+    {
         QFETCH(QString, file);
         QFETCH(int, status);
         QFETCH(int, added);
@@ -310,7 +331,8 @@ private slots:
         QCOMPARE(t->scalar("select count(*) from sp").toInt(), 1 + added);
     }
 
-    void pinyinInitials_data() {
+    void pinyinInitials_data()
+    {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("initials");
         QTest::newRow("chinese") << "照片冲印"
@@ -326,13 +348,15 @@ private slots:
         QTest::newRow("empty") << ""
                                << "";
     }
-    void pinyinInitials() {
+    void pinyinInitials()
+    {
         QFETCH(QString, text);
         QFETCH(QString, initials);
         QCOMPARE(Catalogue::pinyinInitials(text), initials);
     }
 
-    void savingFillsEmptyPinyinCodeOnly() {
+    void savingFillsEmptyPinyinCodeOnly()
+    {
         TempStore t;
         DataSet ds(t.store(), "select * from sp order by 名称");
         Catalogue::fillPinyinOnSave(ds);

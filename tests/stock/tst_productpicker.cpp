@@ -17,7 +17,8 @@ struct Fixture {
     DataSet products{t.store(), "select * from sp order by 名称"};
     qint64 psid = 0;
 
-    Fixture() {
+    Fixture()
+    {
         t->exec("insert into cust(客户名称) values('影楼A')");
         psid = t->scalar("select psid from cust where 客户名称='影楼A'").toLongLong();
         t->exec("insert into sp(商品编号,名称,规格型号,出片尺寸,出片单价,加P单价,出片费,制作费,"
@@ -38,7 +39,8 @@ struct Fixture {
 class TestProductPicker : public QObject {
     Q_OBJECT
 private slots:
-    void deliveryPickMapsColumnsWithoutPosting() {
+    void deliveryPickMapsColumnsWithoutPosting()
+    {
         Fixture f;
         ScriptedDialogs d;
         ScopedDialogs scope(&d);
@@ -77,13 +79,15 @@ private slots:
         QCOMPARE(f.t->scalar("select 散数 from cust_sp").toDouble(), 11.0);
     }
 
-    void duplicateQuestion_data() {
+    void duplicateQuestion_data()
+    {
         QTest::addColumn<DlgResult>("answer");
         QTest::addColumn<int>("result");
         QTest::newRow("No") << DlgResult::No << int(ProductPicker::Result::Declined);
         QTest::newRow("Yes") << DlgResult::Yes << int(ProductPicker::Result::Picked);
     }
-    void duplicateQuestion() {
+    void duplicateQuestion()
+    {
         QFETCH(DlgResult, answer);
         QFETCH(int, result);
         Fixture f;
@@ -113,7 +117,8 @@ private slots:
         }
     }
 
-    void deliveryPickIntoNewLineAndEmptyList() {
+    void deliveryPickIntoNewLineAndEmptyList()
+    {
         Fixture f;
         ScriptedDialogs d;
         ScopedDialogs scope(&d);
@@ -128,7 +133,8 @@ private slots:
         QCOMPARE(f.list.text("名称"), QString("水晶相册"));
     }
 
-    void noCustomerPicksNothing() {
+    void noCustomerPicksNothing()
+    {
         Fixture f;
         f.t->exec("delete from cust");
         f.customer.reopen();
@@ -139,7 +145,8 @@ private slots:
         QCOMPARE(f.list.state(), DataSet::State::Browse);
     }
 
-    void purchasePickMapsSameNamedColumns() {
+    void purchasePickMapsSameNamedColumns()
+    {
         Fixture f;
         ScriptedDialogs d;
         ScopedDialogs scope(&d);
@@ -165,7 +172,8 @@ private slots:
         QCOMPARE(f.t->scalar("select 商品编号 from purd where 数量=4").toString(), QString("OLD"));
     }
 
-    void editModeAndResetPickNothing() {
+    void editModeAndResetPickNothing()
+    {
         Fixture f;
         ProductPicker picker(f.t.store(), &f.customer);
         picker.setTarget(&f.list);

@@ -32,7 +32,8 @@ struct Fixture {
     DataSet products{t.store(), "select * from sp order by 名称"};
     std::unique_ptr<TSpForm> form;
 
-    Fixture() {
+    Fixture()
+    {
         t->exec("insert into cust(客户名称) values('影楼A')");
         t->exec("insert into sp(编号,商品编号,名称,规格型号,出片尺寸,出片费,制作费,拼音码) values"
                 "(1,'A123','照片冲印','光面','6寸',1,2,'ZPCY'),"
@@ -43,13 +44,15 @@ struct Fixture {
         form = std::make_unique<TSpForm>(t.store(), &products, &customer);
         form->resize(1200, 800);
     }
-    QStringList shownCodes() const {
+    QStringList shownCodes() const
+    {
         QStringList out;
         for (int i = 0; i < products.rowCount(); ++i)
             out << products.valueAt(i, "商品编号").toString();
         return out;
     }
-    void doubleClickRow(int row) {
+    void doubleClickRow(int row)
+    {
         QTableView *view = form->grid()->view();
         const QRect r = view->visualRect(view->model()->index(row, 0));
         // A double-click follows the press of its first click.
@@ -63,7 +66,8 @@ struct Fixture {
 class TestTSpForm : public QObject {
     Q_OBJECT
 private slots:
-    void gridColumnsAsLaidOut() {
+    void gridColumnsAsLaidOut()
+    {
         Fixture f;
         QCOMPARE(f.form->windowTitle(),
                  QString("制作产品资料----导入Excel资料格式请参考标准导入格式或者请看帮助"));
@@ -94,7 +98,8 @@ private slots:
         QCOMPARE(table.rowCount, 3);
     }
 
-    void smartSearchOnEveryKeystroke() {
+    void smartSearchOnEveryKeystroke()
+    {
         Fixture f;
         f.form->show();
         QTest::keyClicks(f.form->searchEdit(), "SJ");
@@ -110,7 +115,8 @@ private slots:
         QCOMPARE(f.shownCodes(), QStringList{"C9"});
     }
 
-    void quickEntryRefusesOrAppends() {
+    void quickEntryRefusesOrAppends()
+    {
         Fixture f;
         f.form->show();
         QLineEdit *e = f.form->quickEntryEdit();
@@ -131,7 +137,8 @@ private slots:
         QCOMPARE(f.products.text("商品编号"), QString("N01"));
     }
 
-    void doubleClickPicksIntoDeliveryLineAndCloses() {
+    void doubleClickPicksIntoDeliveryLineAndCloses()
+    {
         Fixture f;
         DataSet list(f.t.store(), "select * from cust_sp where 客户名称=:客户名称 order by id");
         list.setParam("客户名称", "影楼A");
@@ -158,7 +165,8 @@ private slots:
         QCOMPARE(list.text("商品编号"), QString("B7"));
     }
 
-    void saveSaysSavedEvenWithNothingPending() {
+    void saveSaysSavedEvenWithNothingPending()
+    {
         Fixture f;
         f.form->show();
         f.form->button("&E修改")->click();
@@ -172,7 +180,8 @@ private slots:
         QCOMPARE(f.d.shown[0].caption, QString("信息"));
     }
 
-    void addFillsPinyinCodeOnSave() {
+    void addFillsPinyinCodeOnSave()
+    {
         Fixture f;
         f.form->show();
         f.form->button("&A增加")->click();
@@ -185,13 +194,15 @@ private slots:
                  QString("ZPA4"));
     }
 
-    void closingAsksAboutPendingEdit_data() {
+    void closingAsksAboutPendingEdit_data()
+    {
         QTest::addColumn<DlgResult>("answer");
         QTest::addColumn<QString>("stored");
         QTest::newRow("Yes") << DlgResult::Yes << "改名";
         QTest::newRow("No") << DlgResult::No << "照片冲印";
     }
-    void closingAsksAboutPendingEdit() {
+    void closingAsksAboutPendingEdit()
+    {
         QFETCH(DlgResult, answer);
         QFETCH(QString, stored);
         Fixture f;
@@ -208,7 +219,8 @@ private slots:
         QCOMPARE(f.products.text("名称"), stored);
     }
 
-    void deleteAsksFirst() {
+    void deleteAsksFirst()
+    {
         Fixture f;
         f.form->show();
         f.products.first();
@@ -222,7 +234,8 @@ private slots:
         QCOMPARE(f.t->scalar("select count(*) from sp").toInt(), 2);
     }
 
-    void memoEditsTheProduct() {
+    void memoEditsTheProduct()
+    {
         Fixture f;
         f.form->show();
         f.products.locate("商品编号", "A123");
@@ -239,7 +252,8 @@ private slots:
         QCOMPARE(f.form->memo()->toPlainText(), QString());
     }
 
-    void pictureIsStoredAndCleared() {
+    void pictureIsStoredAndCleared()
+    {
         Fixture f;
         QTemporaryDir dir;
         const QString png = dir.filePath("p.png");
@@ -278,7 +292,8 @@ private slots:
         QVERIFY(f.t->scalar("select 商品图标 from sp where 商品编号='A123'").isNull());
     }
 
-    void sortIsKeptBetweenOpenings() {
+    void sortIsKeptBetweenOpenings()
+    {
         Fixture f;
         f.form->show();
         f.form->grid()->clickTitle("商品编号");
@@ -295,7 +310,8 @@ private slots:
         QCOMPARE(f.shownCodes(), (QStringList{"A123", "B7", "C9", "0Z"})); // by name, descending
     }
 
-    void importThroughTheWindow() {
+    void importThroughTheWindow()
+    {
         Fixture f;
         f.form->show();
         f.d.files << zentavo::test::fixture("catalogue/产品资料.xlsx");
@@ -316,14 +332,16 @@ private slots:
         QCOMPARE(f.products.rowCount(), 6);
     }
 
-    void mainWindowOpensCatalogueForManagersOnly_data() {
+    void mainWindowOpensCatalogueForManagersOnly_data()
+    {
         QTest::addColumn<QString>("permission");
         QTest::addColumn<bool>("opens");
         QTest::newRow("管理") << "管理" << true;
         QTest::newRow("财务") << "财务" << true;
         QTest::newRow("操作") << "操作" << false;
     }
-    void mainWindowOpensCatalogueForManagersOnly() {
+    void mainWindowOpensCatalogueForManagersOnly()
+    {
         QFETCH(QString, permission);
         QFETCH(bool, opens);
         TempStore t;
@@ -351,7 +369,8 @@ private slots:
         CurrentUser::set({});
     }
 
-    void exportOpensWorkbook() {
+    void exportOpensWorkbook()
+    {
         Fixture f;
         f.form->show();
         QString opened;
