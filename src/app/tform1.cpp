@@ -130,6 +130,7 @@ TForm1::TForm1(DataStore &store, bool autoStart, QWidget *parent)
 
     m_header = new NoteHeaderPanel(*m_data);
     m_delivery->setHeaderPanel(m_header);
+    m_header->setEntryBox(m_list->entryBox()); // the header's last box leads to the entry box
     m_numbering->setDisplay([this](const QString &number) {
         m_header->setNumber(number);
         m_header->numberBox()->setFocus();

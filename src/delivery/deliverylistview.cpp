@@ -10,6 +10,7 @@
 #include "widgets/datagrid.h"
 
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -188,6 +189,11 @@ void DeliveryListView::buildGrid()
         c.field = QString::fromUtf8(d.field);
         c.title = QString::fromUtf8(d.title);
         c.width = d.width;
+        // A title wider than its column goes on two lines, before a bracket or at its middle.
+        if (QFontMetrics(f).horizontalAdvance(c.title) > c.width - 6) {
+            const qsizetype bracket = c.title.indexOf(QLatin1Char('('));
+            c.title.insert(bracket > 0 ? bracket : (c.title.size() + 1) / 2, QLatin1Char('|'));
+        }
         c.background = d.background;
         if (d.background == moneyGreen) {
             c.footer = GridColumn::Footer::Sum;
@@ -204,6 +210,7 @@ void DeliveryListView::buildGrid()
     cols[2].editor = GridColumn::Editor::PickList;
     m_grid->setColumns(cols);
     m_grid->setDataSet(&m_lines);
+    m_grid->view()->horizontalHeader()->setMinimumHeight(2 * QFontMetrics(f).lineSpacing() + 6);
 }
 
 QString DeliveryListView::customerName() const

@@ -250,6 +250,13 @@ private slots:
         QCOMPARE(w.customers()->currentPsid(), a);
         QCOMPARE(list->grid()->pickList("规格型号"), QStringList{"12寸"});
 
+        // Enter in the header's last box leads to the entry box.
+        QApplication::setActiveWindow(&w);
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        w.header()->box("备注")->setFocus();
+        QTest::keyClick(w.header()->box("备注"), Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), list->entryBox());
+
         list->entryBox()->setText("P1");
         list->runEntry();
         QCOMPARE(w.data().seledt_qry->rowCount(), 1);

@@ -87,7 +87,9 @@ private slots:
         QCOMPARE(cols[0].title, QString("编号/条码"));
         QCOMPARE(cols[0].editor, GridColumn::Editor::Ellipsis);
         QCOMPARE(cols[2].editor, GridColumn::Editor::PickList);
-        QCOMPARE(cols[13].title, QString("加 P单价"));
+        QCOMPARE(QString(cols[13].title).remove('|'), QString("加 P单价"));
+        QCOMPARE(QString(cols[9].title).remove('|'), QString("制作数量"));
+        QCOMPARE(cols[16].title, QString("金额"));
         QCOMPARE(cols[8].background, QColor(192, 220, 192));
         QCOMPARE(cols[3].background, QColor(166, 202, 240));
         QCOMPARE(w.grid().footerText("规格型号"), QString("合计："));
@@ -256,13 +258,25 @@ private slots:
         QCOMPARE(w.view->amountBox()->text(), QString("人民币零圆整"));
     }
 
+    void lineAppendedInGridJoinsTheCustomer_data()
+    {
+        QTest::addColumn<bool>("byTab");
+        QTest::newRow("mouse press") << false;
+        QTest::newRow("tab") << true;
+    }
     void lineAppendedInGridJoinsTheCustomer()
     {
+        QFETCH(bool, byTab);
         Window w;
         w.lines.append(); // as the Down key at the last line does
         QVERIFY(w.lines.text("客户名称").isEmpty());
-        const QRect r = w.grid().view()->visualRect(w.cell(0, "备注"));
-        QTest::mousePress(w.grid().view()->viewport(), Qt::LeftButton, {}, r.center());
+        if (byTab) {
+            w.grid().view()->setFocus();
+            QTest::keyClick(w.grid().view(), Qt::Key_Tab);
+        } else {
+            const QRect r = w.grid().view()->visualRect(w.cell(0, "备注"));
+            QTest::mousePress(w.grid().view()->viewport(), Qt::LeftButton, {}, r.center());
+        }
         QCOMPARE(w.lines.text("客户名称"), QString("影楼甲"));
         QCOMPARE(w.lines.value("psid").toLongLong(), w.psid);
     }
