@@ -271,7 +271,7 @@ void customerSelect()
 }
 
 // A mouse click also brings the customer's notes with the lines of the first one, the list
-// again under its other statement, and the specification drop-down.
+// again under its other statement, and the 规格型号 drop-down.
 void customerClick()
 {
     auto sets = std::make_shared<CustomerSets>();

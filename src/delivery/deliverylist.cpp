@@ -38,18 +38,18 @@ QStringList DeliveryList::specifications(const QString &customerName) const
     return pickList(m_store.select(sql, p), true);
 }
 
-QStringList DeliveryList::sizesFor(const QString &specification) const
+QStringList DeliveryList::sizesFor(const QString &productModel) const
 {
     QStringList out = pickList(m_store.select(QStringLiteral("select distinct 出片尺寸 from sp where 规格型号=:xh"),
-                                              {{QStringLiteral("xh"), specification}}),
+                                              {{QStringLiteral("xh"), productModel}}),
                                false);
     return out.isEmpty() ? QStringList{QStringLiteral(" ")} : out;
 }
 
-QStringList DeliveryList::sizesForButton(const QString &specification, const QString &customerName) const
+QStringList DeliveryList::sizesForButton(const QString &productModel, const QString &customerName) const
 {
     QString sql = QStringLiteral("select distinct 出片尺寸 from sp where (规格型号=:xh)");
-    SqlParams p{{QStringLiteral("xh"), specification}};
+    SqlParams p{{QStringLiteral("xh"), productModel}};
     if (m_byCustomer()) {
         sql += QStringLiteral(" and (名称=:mc)");
         p[QStringLiteral("mc")] = customerName;

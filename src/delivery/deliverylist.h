@@ -17,16 +17,16 @@ public:
     DeliveryList(DataStore &store, DataSet &lines, std::function<int()> standardPages,
                  std::function<bool()> byCustomer);
 
-    // The specification pick list: all specifications, or the customer's products' only.
+    // The 规格型号 pick list: all specifications, or the customer's products' only.
     QStringList specifications(const QString &customerName) const;
-    // The size pick list after the line's specification changed.
-    QStringList sizesFor(const QString &specification) const;
+    // The size pick list after the line's 规格型号 changed.
+    QStringList sizesFor(const QString &productModel) const;
     // The size pick list when the size cell's button is pressed.
-    QStringList sizesForButton(const QString &specification, const QString &customerName) const;
+    QStringList sizesForButton(const QString &productModel, const QString &customerName) const;
 
     // The output size of the current line changed: copy its prices from the catalogue.
     void fillPrices(const QString &customerName);
-    // The specification button was pressed: the line loses its size and size-bound fees.
+    // The 规格型号 button was pressed: the line loses its size and size-bound fees.
     void clearSize();
 
     enum class Entry { NoCustomer, Added, Raised, Several };

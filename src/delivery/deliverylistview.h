@@ -58,7 +58,7 @@ public:
     void runEntry();
 
 public slots:
-    // Refills the specification pick list for the header's customer.
+    // Refills the 规格型号 pick list for the header's customer.
     void refreshSpecifications();
     void refreshAmount();
 

@@ -24,7 +24,7 @@ public:
     void recompute(const QString &column);
 
 signals:
-    // The line's specification changed: its size list is to be refilled.
+    // The line's 规格型号 changed: its size list is to be refilled.
     void specificationChanged();
     // The line's output size changed: its prices come from the catalogue.
     void sizeChanged();

@@ -105,7 +105,7 @@ void NoteStore::AfterIssueRule(const QString &customerName, const AfterIssueOpti
             {{QStringLiteral("kfmc"), customerName}});
         for (size_t i = 0; i < lines.rows.size(); ++i) {
             const auto v = [&](const char *c) { return lines.value(i, QString::fromUtf8(c)); };
-            // Empty and absent values count as the same, so a line without specification or
+            // Empty and absent values count as the same, so a line without 规格型号 or
             // size adds its product once, not again on every note.
             const bool known =
                 m_store

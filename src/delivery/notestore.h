@@ -65,7 +65,7 @@ public:
     // its own transaction (a savepoint when the caller has one); throws DbError, or
     // std::invalid_argument for a 预存金额 that is not a number, leaving nothing stored.
     void StoreNote(const NoteHeader &header, const QString &status, double listSum);
-    // Appends the list's missing specification/size combinations to the catalogue, then
+    // Appends the list's missing 规格型号/size combinations to the catalogue, then
     // deletes the list, as the options say. Throws DbError, leaving nothing changed.
     void AfterIssueRule(const QString &customerName, const AfterIssueOptions &options);
 

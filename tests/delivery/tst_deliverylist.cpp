@@ -108,7 +108,7 @@ private slots:
     {
         QTest::addColumn<bool>("byCustomer");
         QTest::addColumn<double>("expectedUnit");
-        // Two products of the same specification and size; only the second is named after
+        // Two products of the same 规格型号 and size; only the second is named after
         // the customer.
         QTest::newRow("all products") << false << 25.0;
         QTest::newRow("customer's products") << true << 40.0;

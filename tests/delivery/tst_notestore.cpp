@@ -184,7 +184,7 @@ private slots:
         s.addLine(kCustomer, 1, 10, "12寸", "8P");  // known
         s.addLine(kCustomer, 0, 10, "12寸", "10P"); // new, although not on the note
         s.addLine(kCustomer, 2, 10, "12寸", "10P"); // the same again
-        s.addLine(kCustomer, 2, 10, "", "");        // without specification and size
+        s.addLine(kCustomer, 2, 10, "", "");        // without 规格型号 and size
 
         QCOMPARE(s.issue(s.header("N1")).outcome, NoteStore::Outcome::Stored);
         QCOMPARE(s.count("sp"), 2); // option off: catalogue untouched

@@ -163,7 +163,7 @@ private slots:
         DataSet ds(t.store(), "select * from sp order by 名称");
         ds.open();
         Catalogue c(t.store());
-        // A specification is not part of the check.
+        // A 规格型号 is not part of the check.
         QCOMPARE(c.quickEntry(ds, "B9"), Catalogue::Entry::Added);
         QCOMPARE(c.quickEntry(ds, "1_3"), Catalogue::Entry::Added); // "_" is no wildcard
         QCOMPARE(c.quickEntry(ds, QString()), Catalogue::Entry::Ignored);
@@ -194,7 +194,7 @@ private slots:
         QVERIFY(t->scalar("select 出片费 from sp where 商品编号='C3'").isNull());
         QCOMPARE(t->scalar("select 规格型号 from sp where 商品编号='C3'").toString(),
                  QString("水晶"));
-        // Empty 拼音码 cells get the initials of name + specification.
+        // Empty 拼音码 cells get the initials of name + 规格型号.
         QCOMPARE(t->scalar("select 拼音码 from sp where 商品编号='B2'").toString(),
                  QString("ZPSJ"));
 
