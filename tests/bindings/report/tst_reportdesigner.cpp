@@ -1,6 +1,6 @@
 #include "bindings/report/designer/designercanvas.h"
 #include "bindings/report/designer/designerdocument.h"
-#include "bindings/report/designer/objectinspector.h"
+#include "bindings/report/designer/propertypanel.h"
 #include "bindings/report/designer/reportdesigner.h"
 #include "bindings/report/engine/templatefile.h"
 #include "bindings/report/modalrunner.h"
