@@ -209,6 +209,7 @@ void DataStore::migrate()
     }
     for (; version < target; ++version)
         execScript(schema::upgradeStatements(version));
+    execScript(schema::indexes());
     exec(QStringLiteral("PRAGMA user_version=%1").arg(target));
     tx.commit();
 }
