@@ -60,8 +60,8 @@ private slots:
             QFile::copy(pdf, qEnvironmentVariable("KEEP_PDF"));
         const QString text = run("pdftotext", {"-enc", "UTF-8", pdf, "-"});
         for (const char *expected :
-             {"星光影像制作中心", "张三影楼", "商品1", "商品20", "人民币贰仟贰佰零伍圆", "产品名称",
-              "收货单位签字", "2,205.00", "20260307001", "送货日期", "客户名称", "出片尺寸",
+             {"星光影像制作中心", "张三影楼", "组1", "组2", "人民币贰仟贰佰零伍圆", "产品规格",
+              "收货人签字", "2,205.00", "20260307001", "送货日期", "客户名称", "出片尺寸",
               "人民路 8 号"})
             QVERIFY2(text.contains(QString::fromUtf8(expected)), expected);
         // The continuous form keeps its size: 241 x 140 mm is 683 x 397 pt.
