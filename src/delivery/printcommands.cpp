@@ -37,7 +37,8 @@ bool prepareNewNote(IssuePage &page, double *deducted)
         return false;
     const QString customer = page.header.header().customerName;
     if (askDeduction()) {
-        const NoteStore::Prepaid balance = NoteStore::parsePrepaid(page.header.prepaidBox()->text());
+        const NoteStore::Prepaid balance =
+            NoteStore::parsePrepaid(page.header.prepaidBox()->text());
         if (!balance.error.isEmpty()) {
             dialogs.warn(balance.error);
             return false;

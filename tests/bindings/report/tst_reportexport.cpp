@@ -94,16 +94,16 @@ private slots:
         QVERIFY2(!rows.isEmpty(), qPrintable(json));
         QCOMPARE(rows.size(), ReportExporter::textRows(engine.PreparePages()).size());
         QCOMPARE(rows[0].toArray()[0].toString(), QStringLiteral("星光影像制作中心"));
-        // A line row in reading order: number, name, ..., amount as a number.
+        // A line row in reading order (empty cells left out): specification, size, quantity,
+        // amount as a number.
         QJsonArray first;
         for (const QJsonValue &r : rows)
-            if (r.toArray().size() > 1 && r.toArray()[1].toString() == QStringLiteral("商品1"))
+            if (r.toArray().size() > 1 && r.toArray()[0].toString() == QStringLiteral("商品1"))
                 first = r.toArray();
         QVERIFY(!first.isEmpty());
-        QCOMPARE(first[0].toDouble(), 1.0);
-        QCOMPARE(first[2].toString(), QStringLiteral("组1"));
-        QCOMPARE(first[3].toDouble(), 1.0);  // 数量
-        QCOMPARE(first[4].toDouble(), 10.5); // 金额 "10.50"
+        QCOMPARE(first[1].toString(), QStringLiteral("组1"));
+        QCOMPARE(first[2].toDouble(), 1.0);  // 数量
+        QCOMPARE(first[3].toDouble(), 10.5); // 金额 "10.50"
     }
 
     void imagesOnePerPage_data() {
