@@ -1,4 +1,6 @@
 #include "app/maindata.h"
+#include "app/tform1.h"
+#include "app/tloginform.h"
 #include "bindings/report/datasetcursor.h"
 #include "bindings/report/designer/reportdesigner.h"
 #include "bindings/report/engine/templatefile.h"
@@ -8,6 +10,7 @@
 #include "core/currentuser.h"
 #include "core/dialogs.h"
 #include "core/documentnumbering.h"
+#include "delivery/deliverypage.h"
 #include "delivery/noteheaderpanel.h"
 #include "delivery/noteprinting.h"
 #include "delivery/printcommands.h"
@@ -20,6 +23,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QDialog>
+#include <QHBoxLayout>
 #include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
@@ -577,6 +581,54 @@ private slots:
         info.start("pdfinfo", {pdf});
         QVERIFY(info.waitForFinished(60000));
         QVERIFY(QString::fromUtf8(info.readAllStandardOutput()).contains(pageSize));
+    }
+
+    void mainWindowPrintsFromTheBottomStrip()
+    {
+        TempStore t;
+        DataStore::installTemplates(t.folder());
+        CompanyProfile::Identity id;
+        id.chineseName = QStringLiteral("星光影像制作中心");
+        QVERIFY(CompanyProfile::create(t.store(), id));
+        t->exec("insert into cust(fatherId,客户名称,预存金额) values(0,:n,80)", {{"n", kCustomer}});
+        t->exec("insert into cust_sp(psid,客户名称,数量,金额) values(:p,:n,1,30)",
+                {{"p", t->lastInsertId()}, {"n", kCustomer}});
+        TForm1::firstRunDriver() = [](CompanyProfile &) {};
+        TForm1::loginDriver() = [](TloginForm &) { return true; };
+        TForm1 w(t.store(), false);
+        w.show();
+        QVERIFY(w.startUp());
+        TForm1::loginDriver() = nullptr;
+        TForm1::firstRunDriver() = nullptr;
+
+        QHBoxLayout *strip = w.deliveryPage()->commandStrip();
+        auto *direct = w.findChild<QPushButton *>("zjdy");
+        auto *preview = w.findChild<QPushButton *>("yldy");
+        auto *later = w.findChild<QPushButton *>("yhdy");
+        QVERIFY(direct && preview && later);
+        QCOMPARE(direct->text(), QString("送货单直接打印&P"));
+        QCOMPARE(preview->text(), QString("送货单预览打印&V"));
+        QCOMPARE(direct->toolTip(), QString("按 系统设置 默认送货单格式 直接打印 送货单"));
+        QCOMPARE(preview->toolTip(), QString("选择 送货单格式 打印送货单"));
+        QVERIFY(strip->indexOf(direct) < strip->indexOf(preview));
+        QVERIFY(strip->indexOf(preview) < strip->indexOf(later));
+
+        // Direct print without a default format: a message, nothing stored.
+        direct->click();
+        QVERIFY(m_dialogs.lastText().contains("默认送货单打印格式"));
+        QCOMPARE(t->scalar("select count(*) from shd").toInt(), 0);
+
+        m_dialogs.answers = {DlgResult::Yes};
+        ChooserDriver driver;
+        const QString number = w.header()->numberBox()->text();
+        preview->click();
+        QCOMPARE(driver.chooserShown, 1);
+        QVERIFY(driver.shown.pageCount() > 0);
+        QCOMPARE(itemText(driver.shown, "shdno"), number);
+        QCOMPARE(t->scalar("select 状态 from shd where 送货单号=:n", {{"n", number}}).toString(),
+                 QString("已打印"));
+        QCOMPARE(t->scalar("select 预存金额 from cust").toDouble(), 50.0);
+        QVERIFY(w.header()->numberBox()->text() != number);
     }
 
 private:
