@@ -165,7 +165,8 @@ void DataStore::installTemplates(const QString &folder, const QString &fromDir)
     }
     QDir src(from);
     QDir().mkpath(folder);
-    for (const QFileInfo &fi : src.entryInfoList(QDir::Files)) {
+    const QStringList kinds = {QStringLiteral("*.fr3"), QStringLiteral("*.prt")};
+    for (const QFileInfo &fi : src.entryInfoList(kinds, QDir::Files)) {
         const QString target = QDir(folder).filePath(fi.fileName());
         if (!QFileInfo::exists(target))
             QFile::copy(fi.absoluteFilePath(), target);

@@ -56,6 +56,25 @@ private slots:
         QCOMPARE(t->schemaVersion(), schema::currentVersion());
     }
 
+    void newFolderReceivesTemplatesWithoutOverwriting()
+    {
+        QTemporaryDir from, to;
+        for (const char *n : {"送货单.fr3", "sk.prt", "README.md"}) {
+            QFile f(from.filePath(QString::fromUtf8(n)));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("default");
+        }
+        QFile designed(to.filePath("送货单.fr3"));
+        QVERIFY(designed.open(QIODevice::WriteOnly));
+        designed.write("designed");
+        designed.close();
+        DataStore::installTemplates(to.path(), from.path());
+        QVERIFY(designed.open(QIODevice::ReadOnly));
+        QCOMPARE(designed.readAll(), QByteArray("designed"));
+        QVERIFY(QFile::exists(to.filePath("sk.prt")));
+        QVERIFY(!QFile::exists(to.filePath("README.md")));
+    }
+
     void newerDatabaseRefused()
     {
         TempStore t;
