@@ -32,6 +32,8 @@ int runApplication(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Zentavo"));
     QApplication::setApplicationDisplayName(QStringLiteral("Zentavo影像制作管理软件 V1.3  专业版"));
 
+    // Dates, numbers and the standard dialogs read as the users expect them.
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     QTranslator qtTranslator;
     if (qtTranslator.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),
                           QStringLiteral("_"),
