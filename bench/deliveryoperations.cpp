@@ -1,0 +1,227 @@
+// Operations of the delivery page: storing a note and printing one. Issuing writes to the
+// database; each step is undone after it, outside its timing, so that every step stores the
+// same note into the same database.
+
+#include "benchharness.h"
+
+#include "bindings/report/reportcursor.h"
+#include "bindings/report/reportengine.h"
+#include "core/documentnumbering.h"
+#include "data/dataset.h"
+#include "delivery/issuecommand.h"
+#include "delivery/notestore.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <memory>
+#include <sqlite3.h>
+
+namespace zentavo::bench {
+
+namespace {
+
+// --- issuing a note of 20 lines -------------------------------------------------------------
+
+struct Issue {
+    NoteHeader header;
+    double listSum = 0;
+    AfterIssueOptions options;
+    std::unique_ptr<DocumentNumbering> numbering;
+    SqlRows counter; // djno as it was, put back after each step
+    QStringList recorded;
+
+    Issue()
+    {
+        DataStore &store = sharedStore();
+        // A customer whose list has exactly 20 lines to deliver.
+        const SqlRows c = store.select(QStringLiteral(
+            "select c.* from cust c join (select 客户名称 from cust_sp group by 客户名称 "
+            "having sum(数量>0)=20 order by 客户名称 limit 1) l on l.客户名称=c.客户名称 "
+            "limit 1"));
+        if (c.rows.empty())
+            throw DbError(QStringLiteral("no customer with 20 lines to deliver"), QString());
+        const auto v = [&](const char *col) { return c.value(0, QString::fromUtf8(col)).toString(); };
+        header.customerName = v("客户名称");
+        header.customerNo = v("客户编号");
+        header.address = v("送货地址");
+        header.phone = v("联系电话");
+        header.issuer = QStringLiteral("A");
+        header.dateText = QStringLiteral("2026年12月12日");
+        listSum = store
+                      .scalar(QStringLiteral("select sum(金额) from cust_sp where 客户名称=:k"),
+                              {{QStringLiteral("k"), header.customerName}})
+                      .toDouble();
+        options = companyAfterIssueOptions(store);
+        numbering = std::make_unique<DocumentNumbering>(store);
+        counter = store.select(QStringLiteral("select * from djno"));
+        header.number = numbering->ShowNextNumber().value_or(QStringLiteral("BENCH0001"));
+        undo(); // ShowNextNumber may have brought the counter up to date
+    }
+
+    void run()
+    {
+        NoteStore notes(sharedStore());
+        const NoteStore::Result r = notes.Issue(header, NoteStore::unprintedStatus(), listSum,
+                                                options, *numbering);
+        if (r.outcome != NoteStore::Outcome::Stored)
+            throw DbError(QStringLiteral("the note was not stored: ") + r.message, QString());
+    }
+
+    // Removes the note and puts the counter back.
+    void undo()
+    {
+        DataStore &store = sharedStore();
+        Transaction tx(store, true);
+        const SqlParams no{{QStringLiteral("no"), header.number}};
+        store.exec(QStringLiteral("delete from shdsp where 送货单号=:no"), no);
+        store.exec(QStringLiteral("delete from shd where 送货单号=:no"), no);
+        store.exec(QStringLiteral("delete from djno"));
+        for (const auto &row : counter.rows) {
+            QStringList names, marks;
+            SqlParams p;
+            for (int i = 0; i < counter.columns.size(); ++i) {
+                names << QLatin1Char('"') + counter.columns[i] + QLatin1Char('"');
+                marks << QStringLiteral(":c%1").arg(i);
+                p[QStringLiteral("c%1").arg(i)] = row[size_t(i)];
+            }
+            store.exec(QStringLiteral("insert into djno(%1) values(%2)")
+                           .arg(names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
+                       p);
+        }
+        tx.commit();
+    }
+
+    const QStringList &statements()
+    {
+        if (recorded.isEmpty()) {
+            recorded = recordStatements(sharedHandle(), [this] { run(); });
+            undo();
+        }
+        return recorded;
+    }
+};
+
+void issueNote()
+{
+    auto issue = std::make_shared<std::unique_ptr<Issue>>();
+    const auto get = [issue]() -> Issue & {
+        if (!*issue)
+            *issue = std::make_unique<Issue>();
+        return **issue;
+    };
+    addOperation(
+        "issue_note_20",
+        [get](int) {
+            Issue &x = get();
+            x.run();
+            afterStep([&x] { x.undo(); });
+        },
+        [get](int) {
+            Issue &x = get();
+            replayStatements(sharedHandle(), x.statements());
+            afterStep([&x] { x.undo(); });
+        },
+        40, {20, false, 0});
+}
+
+// --- preparing and exporting a 50-line delivery note ----------------------------------------
+
+struct Print {
+    std::unique_ptr<DataSet> note;  // the shd row
+    std::unique_ptr<DataSet> lines; // 50 shdsp rows
+    QTemporaryDir out;
+
+    Print()
+    {
+        DataStore &store = sharedStore();
+        DataStore::installTemplates(dataFolder()); // as the program does at start
+        if (!QFileInfo::exists(QDir(dataFolder()).filePath(QStringLiteral("送货单.fr3"))))
+            throw DbError(QStringLiteral("送货单.fr3 is not in the data folder"), QString());
+        // Notes have at most 20 lines: the busiest customer's last 50 lines make one long note.
+        note = std::make_unique<DataSet>(
+            store, QStringLiteral("select * from shd where 客户名称=(select 客户名称 from shd "
+                                  "group by 客户名称 order by count(*) desc limit 1) "
+                                  "order by 送货单号 desc limit 1"));
+        note->open();
+        lines = std::make_unique<DataSet>(
+            store, QStringLiteral("select * from shdsp where 送货单号 in (select 送货单号 from "
+                                  "shd where 客户名称=:kh order by 送货单号 desc limit 10) "
+                                  "order by 送货单号 desc, id limit 50"));
+        lines->setParam(QStringLiteral("kh"), note->value(QStringLiteral("客户名称")));
+        lines->open();
+        if (lines->rowCount() != 50)
+            throw DbError(QStringLiteral("fewer than 50 lines to print"), QString());
+    }
+
+    // What printing a note does: the two cursors from the data sets, the template, its texts.
+    void fill(ReportEngine &engine, TableCursor &header, TableCursor &rows) const
+    {
+        header.setColumns(note->columns());
+        QVariantList h;
+        for (const QString &c : note->columns())
+            h << note->value(c);
+        header.addRow(h);
+        rows.setColumns(lines->columns());
+        for (int r = 0; r < lines->rowCount(); ++r) {
+            QVariantList row;
+            for (int c = 0; c < lines->columns().size(); ++c)
+                row << lines->valueAt(r, c);
+            rows.addRow(row);
+        }
+        if (!engine.Load(QStringLiteral("送货单.fr3")))
+            throw DbError(QStringLiteral("送货单.fr3 was not read"), QString());
+        engine.BindDataset(QStringLiteral("xhbdbst"), &header);
+        engine.BindDataset(QStringLiteral("sdbst"), &rows);
+        engine.SetText(QStringLiteral("gsmc"), QStringLiteral("星光影像制作中心"));
+        engine.SetText(QStringLiteral("gsdz"), QStringLiteral("杭州市西湖区文三路 100 号"));
+        engine.SetText(QStringLiteral("dhcz"), QStringLiteral("电话: 0571-12345678"));
+        engine.SetText(QStringLiteral("shrq"), note->text(QStringLiteral("日期")));
+        engine.SetText(QStringLiteral("shdno"), note->text(QStringLiteral("送货单号")));
+        engine.SetText(QStringLiteral("dxje"), note->text(QStringLiteral("大写金额")));
+    }
+};
+
+void printNote()
+{
+    auto print = std::make_shared<std::unique_ptr<Print>>();
+    const auto get = [print]() -> Print & {
+        if (!*print)
+            *print = std::make_unique<Print>();
+        return **print;
+    };
+    // The pages alone, as the preview builds them.
+    addOperation(
+        "report_prepare_50",
+        [get](int) {
+            Print &p = get();
+            ReportEngine engine(dataFolder());
+            TableCursor header, rows;
+            p.fill(engine, header, rows);
+            if (engine.PreparePages().pages.isEmpty())
+                throw DbError(QStringLiteral("the report has no pages"), QString());
+        },
+        {}, 20, {});
+    addOperation(
+        "report_pdf_50",
+        [get](int i) {
+            Print &p = get();
+            ReportEngine engine(dataFolder());
+            TableCursor header, rows;
+            p.fill(engine, header, rows);
+            const QString path = p.out.filePath(QStringLiteral("note%1.pdf").arg(i));
+            if (!engine.ExportPdf(path) || QFileInfo(path).size() == 0)
+                throw DbError(QStringLiteral("the PDF was not written"), path);
+        },
+        {}, 20, {300, false, 0});
+}
+
+} // namespace
+
+void registerDeliveryOperations()
+{
+    issueNote();
+    printNote();
+}
+
+} // namespace zentavo::bench
