@@ -57,6 +57,16 @@ struct Issue {
         counter = store.select(QStringLiteral("select * from djno"));
         header.number = numbering->ShowNextNumber().value_or(QStringLiteral("BENCH0001"));
         undo(); // ShowNextNumber may have brought the counter up to date
+        // Once, untimed: the note must really carry the 20 lines.
+        run();
+        const qint64 stored =
+            store.scalar(QStringLiteral("select count(*) from shdsp where 送货单号=:no"),
+                         {{QStringLiteral("no"), header.number}})
+                .toLongLong();
+        undo();
+        if (stored != 20)
+            throw DbError(QStringLiteral("the note stored %1 lines, not 20").arg(stored),
+                          QString());
     }
 
     void run()
@@ -154,6 +164,17 @@ struct Print {
             throw DbError(QStringLiteral("fewer than 50 lines to print"), QString());
     }
 
+    // Once, untimed: what the operations produce.
+    void describe() const
+    {
+        ReportEngine engine(dataFolder());
+        TableCursor header, rows;
+        fill(engine, header, rows);
+        bench::note(QStringLiteral("report_*_50: %1 lines on %2 pages of 送货单.fr3")
+                 .arg(rows.rowCount())
+                 .arg(engine.PreparePages().pageCount()));
+    }
+
     // What printing a note does: the two cursors from the data sets, the template, its texts.
     void fill(ReportEngine &engine, TableCursor &header, TableCursor &rows) const
     {
@@ -186,8 +207,10 @@ void printNote()
 {
     auto print = std::make_shared<std::unique_ptr<Print>>();
     const auto get = [print]() -> Print & {
-        if (!*print)
+        if (!*print) {
             *print = std::make_unique<Print>();
+            (*print)->describe();
+        }
         return **print;
     };
     // The pages alone, as the preview builds them.
