@@ -103,8 +103,10 @@ void windowStartup()
             return;
         const long before = rssKb();
         const std::unique_ptr<Window> kept = startWindow(statements.get());
+        // Alone in a process (--skip-memory --benchmark_filter=window_startup/app) this is
+        // the logged-in window's own memory; after other operations it reuses their heap.
         note(QStringLiteral("main window started (%1 statements after opening the store): "
-                            "RSS +%2 MB, %3 MB")
+                            "RSS +%2 MB, now %3 MB")
                  .arg(statements->size())
                  .arg((rssKb() - before) / 1024.0, 0, 'f', 1)
                  .arg(rssKb() / 1024.0, 0, 'f', 1));
