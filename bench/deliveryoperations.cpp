@@ -137,6 +137,12 @@ void issueNote()
 
 // --- preparing and exporting a 50-line delivery note ----------------------------------------
 
+// The templates of this source tree, not the copies a data folder keeps once installed.
+QString templates()
+{
+    return QStringLiteral(ZENTAVO_SOURCE_DIR "/templates");
+}
+
 struct Print {
     std::unique_ptr<DataSet> note;  // the shd row
     std::unique_ptr<DataSet> lines; // 50 shdsp rows
@@ -145,9 +151,8 @@ struct Print {
     Print()
     {
         DataStore &store = sharedStore();
-        DataStore::installTemplates(dataFolder()); // as the program does at start
-        if (!QFileInfo::exists(QDir(dataFolder()).filePath(QStringLiteral("送货单.fr3"))))
-            throw DbError(QStringLiteral("送货单.fr3 is not in the data folder"), QString());
+        if (!QFileInfo::exists(QDir(templates()).filePath(QStringLiteral("送货单.fr3"))))
+            throw DbError(QStringLiteral("送货单.fr3 is not in ") + templates(), QString());
         // Notes have at most 20 lines: the busiest customer's last 50 lines make one long note.
         note = std::make_unique<DataSet>(
             store, QStringLiteral("select * from shd where 客户名称=(select 客户名称 from shd "
@@ -167,7 +172,7 @@ struct Print {
     // Once, untimed: what the operations produce.
     void describe() const
     {
-        ReportEngine engine(dataFolder());
+        ReportEngine engine(templates());
         TableCursor header, rows;
         fill(engine, header, rows);
         bench::note(QStringLiteral("report_*_50: %1 lines on %2 pages of 送货单.fr3")
@@ -218,7 +223,7 @@ void printNote()
         "report_prepare_50",
         [get](int) {
             Print &p = get();
-            ReportEngine engine(dataFolder());
+            ReportEngine engine(templates());
             TableCursor header, rows;
             p.fill(engine, header, rows);
             if (engine.PreparePages().pages.isEmpty())
@@ -229,7 +234,7 @@ void printNote()
         "report_pdf_50",
         [get](int i) {
             Print &p = get();
-            ReportEngine engine(dataFolder());
+            ReportEngine engine(templates());
             TableCursor header, rows;
             p.fill(engine, header, rows);
             const QString path = p.out.filePath(QStringLiteral("note%1.pdf").arg(i));
