@@ -44,6 +44,18 @@ private slots:
         QCOMPARE(t->scalar("select count(*) from usertable").toInt(), 2);
     }
 
+    void upgradedDatabaseGetsMissingIndexes()
+    {
+        TempStore t;
+        t->exec("drop index ix_shd_cust");
+        t->exec("PRAGMA user_version=1");
+        t->exec("drop index ix_company_row");
+        t->exec("alter table 销货单位 drop column 本公司");
+        t.reopen();
+        QCOMPARE(t->scalar("select count(*) from sqlite_master where name='ix_shd_cust'").toInt(), 1);
+        QCOMPARE(t->schemaVersion(), schema::currentVersion());
+    }
+
     void newerDatabaseRefused()
     {
         TempStore t;
