@@ -4,11 +4,12 @@
 
 #include "benchharness.h"
 
-#include "bindings/report/reportcursor.h"
+#include "bindings/report/datasetcursor.h"
 #include "bindings/report/reportengine.h"
 #include "core/documentnumbering.h"
 #include "data/dataset.h"
 #include "delivery/issuecommand.h"
+#include "delivery/noteprinting.h"
 #include "delivery/notestore.h"
 
 #include <QDir>
@@ -144,8 +145,10 @@ QString templates()
 }
 
 struct Print {
-    std::unique_ptr<DataSet> note;  // the shd row
-    std::unique_ptr<DataSet> lines; // 50 shdsp rows
+    std::unique_ptr<DataSet> customer; // the cust row: the header dataset
+    std::unique_ptr<DataSet> note;     // the shd row
+    std::unique_ptr<DataSet> lines;    // 50 shdsp rows
+    CompanyTexts company;
     QTemporaryDir out;
 
     Print()
@@ -153,12 +156,17 @@ struct Print {
         DataStore &store = sharedStore();
         if (!QFileInfo::exists(QDir(templates()).filePath(QStringLiteral("送货单.fr3"))))
             throw DbError(QStringLiteral("送货单.fr3 is not in ") + templates(), QString());
+        company = CompanyTexts::read(store);
         // Notes have at most 20 lines: the busiest customer's last 50 lines make one long note.
         note = std::make_unique<DataSet>(
             store, QStringLiteral("select * from shd where 客户名称=(select 客户名称 from shd "
                                   "group by 客户名称 order by count(*) desc limit 1) "
                                   "order by 送货单号 desc limit 1"));
         note->open();
+        customer = std::make_unique<DataSet>(
+            store, QStringLiteral("select * from cust where 客户名称=:kh"));
+        customer->setParam(QStringLiteral("kh"), note->value(QStringLiteral("客户名称")));
+        customer->open();
         lines = std::make_unique<DataSet>(
             store, QStringLiteral("select * from shdsp where 送货单号 in (select 送货单号 from "
                                   "shd where 客户名称=:kh order by 送货单号 desc limit 10) "
@@ -169,42 +177,36 @@ struct Print {
             throw DbError(QStringLiteral("fewer than 50 lines to print"), QString());
     }
 
+    // What printing a note does: cursors over the data sets, the template, its texts.
+    struct Cursors {
+        DataSetCursor header, rows, notes;
+    };
+    std::unique_ptr<Cursors> fill(ReportEngine &engine) const
+    {
+        auto c = std::unique_ptr<Cursors>(new Cursors{DataSetCursor(*customer),
+                                                      DataSetCursor(*lines),
+                                                      DataSetCursor(*note)});
+        if (!engine.Load(QStringLiteral("送货单.fr3")))
+            throw DbError(QStringLiteral("送货单.fr3 was not read"), QString());
+        engine.BindDataset(noteprint::headerDataset(), &c->header);
+        engine.BindDataset(noteprint::linesDataset(), &c->rows);
+        engine.BindDataset(noteprint::notesDataset(), &c->notes);
+        NoteTexts texts;
+        texts.date = note->text(QStringLiteral("日期"));
+        texts.number = note->text(QStringLiteral("送货单号"));
+        texts.amountCapitals = note->text(QStringLiteral("大写金额"));
+        noteprint::fillTemplate(engine, company, texts);
+        return c;
+    }
+
     // Once, untimed: what the operations produce.
     void describe() const
     {
         ReportEngine engine(templates());
-        TableCursor header, rows;
-        fill(engine, header, rows);
+        const auto cursors = fill(engine);
         bench::note(QStringLiteral("report_*_50: %1 lines on %2 pages of 送货单.fr3")
-                 .arg(rows.rowCount())
-                 .arg(engine.PreparePages().pageCount()));
-    }
-
-    // What printing a note does: the two cursors from the data sets, the template, its texts.
-    void fill(ReportEngine &engine, TableCursor &header, TableCursor &rows) const
-    {
-        header.setColumns(note->columns());
-        QVariantList h;
-        for (const QString &c : note->columns())
-            h << note->value(c);
-        header.addRow(h);
-        rows.setColumns(lines->columns());
-        for (int r = 0; r < lines->rowCount(); ++r) {
-            QVariantList row;
-            for (int c = 0; c < lines->columns().size(); ++c)
-                row << lines->valueAt(r, c);
-            rows.addRow(row);
-        }
-        if (!engine.Load(QStringLiteral("送货单.fr3")))
-            throw DbError(QStringLiteral("送货单.fr3 was not read"), QString());
-        engine.BindDataset(QStringLiteral("xhbdbst"), &header);
-        engine.BindDataset(QStringLiteral("sdbst"), &rows);
-        engine.SetText(QStringLiteral("gsmc"), QStringLiteral("星光影像制作中心"));
-        engine.SetText(QStringLiteral("gsdz"), QStringLiteral("杭州市西湖区文三路 100 号"));
-        engine.SetText(QStringLiteral("dhcz"), QStringLiteral("电话: 0571-12345678"));
-        engine.SetText(QStringLiteral("shrq"), note->text(QStringLiteral("日期")));
-        engine.SetText(QStringLiteral("shdno"), note->text(QStringLiteral("送货单号")));
-        engine.SetText(QStringLiteral("dxje"), note->text(QStringLiteral("大写金额")));
+                        .arg(lines->rowCount())
+                        .arg(engine.PreparePages().pageCount()));
     }
 };
 
@@ -224,8 +226,7 @@ void printNote()
         [get](int) {
             Print &p = get();
             ReportEngine engine(templates());
-            TableCursor header, rows;
-            p.fill(engine, header, rows);
+            const auto cursors = p.fill(engine);
             if (engine.PreparePages().pages.isEmpty())
                 throw DbError(QStringLiteral("the report has no pages"), QString());
         },
@@ -235,8 +236,7 @@ void printNote()
         [get](int i) {
             Print &p = get();
             ReportEngine engine(templates());
-            TableCursor header, rows;
-            p.fill(engine, header, rows);
+            const auto cursors = p.fill(engine);
             const QString path = p.out.filePath(QStringLiteral("note%1.pdf").arg(i));
             if (!engine.ExportPdf(path) || QFileInfo(path).size() == 0)
                 throw DbError(QStringLiteral("the PDF was not written"), path);
