@@ -1,8 +1,10 @@
 #include "benchharness.h"
 
+#include "app/application.h"
+#include "core/dialogs.h"
 #include "data/dataset.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -49,6 +51,8 @@ Memory g_memory;
 constexpr double kMemoryTargetMb = 300;
 
 std::vector<std::function<void()>> g_afterStep;
+std::vector<std::function<void()>> g_atShutdown;
+QStringList g_notes;
 
 void runAfterStep()
 {
@@ -232,6 +236,8 @@ public:
                                             double(g_memory.rows)
                                       : 0.0,
                         peakMb, kMemoryTargetMb, peakMb < kMemoryTargetMb ? "ok" : "AT RISK");
+        for (const QString &line : g_notes)
+            std::printf("%s\n", qPrintable(line));
         std::printf("peak RSS over the whole run: %.1f MB\n", maxRssKb() / 1024.0);
     }
 
@@ -266,6 +272,45 @@ void addOperation(const std::string &name, Step app, Step direct, int iterations
 void afterStep(std::function<void()> f)
 {
     g_afterStep.push_back(std::move(f));
+}
+
+void atShutdown(std::function<void()> f)
+{
+    g_atShutdown.push_back(std::move(f));
+}
+
+void note(const QString &line)
+{
+    g_notes << line;
+}
+
+QStringList recordStatements(sqlite3 *db, const std::function<void()> &f)
+{
+    QStringList out;
+    const auto trace = [](unsigned, void *ctx, void *p, void *) -> int {
+        auto *st = static_cast<sqlite3_stmt *>(p);
+        char *sql = sqlite3_expanded_sql(st);
+        const QString text = QString::fromUtf8(sql ? sql : sqlite3_sql(st));
+        sqlite3_free(sql);
+        if (!text.startsWith(QLatin1String("--"))) // statements of triggers
+            static_cast<QStringList *>(ctx)->append(text);
+        return 0;
+    };
+    sqlite3_trace_v2(db, SQLITE_TRACE_STMT, trace, &out);
+    try {
+        f();
+    } catch (...) {
+        sqlite3_trace_v2(db, 0, nullptr, nullptr);
+        throw;
+    }
+    sqlite3_trace_v2(db, 0, nullptr, nullptr);
+    return out;
+}
+
+void replayStatements(sqlite3 *db, const QStringList &statements)
+{
+    for (const QString &sql : statements)
+        runDirect(db, sql);
 }
 
 QString dataFolder()
@@ -356,7 +401,14 @@ int main(int argc, char **argv)
 {
     using namespace zentavo::bench;
     benchmark::Initialize(&argc, argv);
-    QCoreApplication app(argc, argv);
+    // The main window is built offscreen, as in the tests.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    zentavo::installFontSubstitutes(); // as the program does: the report fonts depend on it
+    // A window operation must never wait for a person; what it would have shown is listed.
+    zentavo::ScriptedDialogs dialogs;
+    zentavo::ScopedDialogs scope(&dialogs);
     g_folder = qEnvironmentVariable("ZENTAVO_BENCH_DATA", QStringLiteral("bench-data"));
     bool memory = true;
     for (int i = 1; i < argc; ++i) {
@@ -379,14 +431,22 @@ int main(int argc, char **argv)
         if (memory)
             measureMemory();
         registerDataOperations();
+        registerWindowOperations();
+        registerDeliveryOperations();
         ComparisonReporter reporter;
         benchmark::RunSpecifiedBenchmarks(&reporter);
+        for (auto &f : g_atShutdown)
+            f();
+        g_atShutdown.clear();
     } catch (const zentavo::DbError &e) {
         std::fprintf(stderr, "%s\n%s\n", qPrintable(e.message()), qPrintable(e.sql()));
         g_store.reset();
         return 1;
     }
     benchmark::Shutdown();
+    for (const auto &shown : dialogs.shown)
+        std::fprintf(stderr, "dialog shown during the run: %s: %s\n", qPrintable(shown.caption),
+                     qPrintable(shown.text));
     // The connection must close while the SQL module is still there, not at exit.
     g_store.reset();
     return 0;

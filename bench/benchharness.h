@@ -8,6 +8,7 @@
 #include "data/datastore.h"
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <string>
 #include <utility>
@@ -56,7 +57,22 @@ struct DirectOut {
 long long runDirect(sqlite3 *db, const QString &sql, const TextParams &params = {},
                     DirectOut *out = nullptr);
 
+// The statements db runs while f runs, as SQLite expanded them (parameters written in), so
+// that the direct side can replay what a window or a command really ran.
+QStringList recordStatements(sqlite3 *db, const std::function<void()> &f);
+// Runs each statement straight through the C API, reading every row.
+void replayStatements(sqlite3 *db, const QStringList &statements);
+
+// Runs f after the last benchmark, while the application and the shared store still exist
+// (for tearing down windows kept across steps).
+void atShutdown(std::function<void()> f);
+
+// A line printed under the results table (memory of a window, notes on an operation).
+void note(const QString &line);
+
 // Defined by the operation files.
 void registerDataOperations();
+void registerWindowOperations();
+void registerDeliveryOperations();
 
 } // namespace zentavo::bench

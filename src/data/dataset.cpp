@@ -120,7 +120,8 @@ void DataSet::load()
                     const int len = sqlite3_column_bytes(st, i);
                     auto &cache = shared[size_t(i)];
                     const QByteArray key = QByteArray::fromRawData(p, len);
-                    auto it = cache.constFind(key);
+                    // A full cache marks a column of mostly unique texts: stop hashing them.
+                    auto it = cache.size() < kMaxShared ? cache.constFind(key) : cache.constEnd();
                     if (it != cache.constEnd()) {
                         r.values.push_back(*it);
                     } else {

@@ -300,6 +300,29 @@ private slots:
         QCOMPARE(spy.at(0).at(0).toString(), QString("数量"));
     }
 
+    // Repeated texts are shared while a column has few distinct ones; a column of mostly
+    // unique texts stops being looked up. Either way every row reads its own text.
+    void manyDistinctTextsReadBackExactly()
+    {
+        TempStore t;
+        t->exec("create table big(no text, state text)");
+        {
+            Transaction tx(t.store());
+            for (int i = 0; i < 6000; ++i)
+                t->exec("insert into big values(:no, :st)",
+                        {{"no", QString("单%1").arg(i)}, {"st", i % 3 ? "未打印" : "已打印"}});
+            tx.commit();
+        }
+        DataSet ds(t.store(), "select * from big order by rowid");
+        ds.open();
+        QCOMPARE(ds.rowCount(), 6000);
+        for (int row : {0, 1, 4095, 4096, 4097, 5999}) {
+            QCOMPARE(ds.valueAt(row, "no").toString(), QString("单%1").arg(row));
+            QCOMPARE(ds.valueAt(row, "state").toString(),
+                     QString(row % 3 ? "未打印" : "已打印"));
+        }
+    }
+
     void detailFollowsMaster()
     {
         TempStore t;

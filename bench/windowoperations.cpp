@@ -1,0 +1,225 @@
+// Operations of the main window, built offscreen on the large database: start-up to the
+// logged-in window and the selection of a customer in its tree. The direct side replays the
+// statements the window ran (recorded once, untimed) through the C API.
+
+#include "benchharness.h"
+
+#include "app/tform1.h"
+#include "app/tloginform.h"
+#include "delivery/customerpanel.h"
+#include "settings/companyprofile.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <map>
+#include <memory>
+#include <sqlite3.h>
+#include <unistd.h>
+
+namespace zentavo::bench {
+
+namespace {
+
+// Logs in as the manager of the generated database (user "A", no password) by filling the
+// real login window and pressing its button, as the tests do.
+void installLogin()
+{
+    TForm1::loginDriver() = [](TloginForm &f) {
+        f.show();
+        f.nameBox()->setText(QStringLiteral("A"));
+        f.passwordBox()->clear();
+        f.loginButton()->click();
+        return f.result() == QDialog::Accepted;
+    };
+    TForm1::firstRunDriver() = [](CompanyProfile &) {};
+}
+
+// A main window and its own connection, as the program holds them.
+struct Window {
+    std::unique_ptr<DataStore> store;
+    std::unique_ptr<TForm1> form;
+
+    ~Window()
+    {
+        form.reset(); // before its store
+        if (DataStore::main() == store.get())
+            DataStore::setMain(nullptr);
+    }
+};
+
+// Opens the store, builds the window, shows it and logs in: tree built, first customer
+// selected, the shared data sets open, and the first paint done.
+// With `recorded`, the statements of the login and loading go there.
+std::unique_ptr<Window> startWindow(QStringList *recorded = nullptr)
+{
+    installLogin();
+    auto w = std::make_unique<Window>();
+    w->store = std::make_unique<DataStore>(dataFolder());
+    DataStore::setMain(w->store.get());
+    w->form = std::make_unique<TForm1>(*w->store, false);
+    w->form->resize(1280, 800);
+    w->form->show();
+    bool started = false;
+    if (recorded)
+        *recorded = recordStatements(w->store->handle(), [&] { started = w->form->startUp(); });
+    else
+        started = w->form->startUp();
+    if (!started)
+        throw DbError(QStringLiteral("the main window did not start"), QString());
+    QApplication::processEvents();
+    return w;
+}
+
+long rssKb()
+{
+    long pages = 0, resident = 0;
+    if (FILE *f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(f);
+    }
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// The configuration every connection of the program starts with.
+void configureDirect(sqlite3 *db)
+{
+    sqlite3_busy_timeout(db, 5000);
+    for (const char *p : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL",
+                          "PRAGMA foreign_keys=OFF", "PRAGMA cache_size=-32000"})
+        runDirect(db, QString::fromLatin1(p));
+}
+
+// --- start-up to the logged-in main window --------------------------------------------------
+
+void windowStartup()
+{
+    // What the window runs once its store is open, recorded on a first start-up.
+    auto statements = std::make_shared<QStringList>();
+    const auto record = [statements] {
+        if (!statements->isEmpty())
+            return;
+        const long before = rssKb();
+        const std::unique_ptr<Window> kept = startWindow(statements.get());
+        // Alone in a process (--skip-memory --benchmark_filter=window_startup/app) this is
+        // the logged-in window's own memory; after other operations it reuses their heap.
+        note(QStringLiteral("main window started (%1 statements after opening the store): "
+                            "RSS +%2 MB, now %3 MB")
+                 .arg(statements->size())
+                 .arg((rssKb() - before) / 1024.0, 0, 'f', 1)
+                 .arg(rssKb() / 1024.0, 0, 'f', 1));
+    };
+    addOperation(
+        "window_startup",
+        [record](int i) {
+            if (i == 0)
+                record(); // in the untimed warm-up step
+            std::shared_ptr<Window> w = startWindow();
+            // The program keeps the window for the whole run: its teardown is not start-up.
+            afterStep([w] {});
+        },
+        [record, statements](int) {
+            record();
+            sqlite3 *db = nullptr;
+            const QByteArray path = (dataFolder() + "/" + DataStore::databaseFileName()).toUtf8();
+            sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+            configureDirect(db);
+            replayStatements(db, *statements);
+            sqlite3_close(db);
+        },
+        5, {1000, false, 0});
+}
+
+// --- selecting a customer in the window's tree ----------------------------------------------
+
+// One started window kept across the selection operations.
+struct SharedWindow {
+    std::unique_ptr<Window> window;
+    std::vector<qint64> customers; // psids to select in turn
+    // Per customer index: the statements a selection of it ran (keyboard, click).
+    std::map<std::pair<size_t, bool>, QStringList> recorded;
+
+    Window &get()
+    {
+        if (!window) {
+            window = startWindow();
+            sqlite3 *db = window->store->handle();
+            // The busiest customers and a spread of the others, as the data operations use.
+            sqlite3_stmt *st = nullptr;
+            sqlite3_prepare_v2(
+                db,
+                "select psid from cust c join (select 客户名称, count(*) n from shd group by "
+                "客户名称 order by n desc limit 10) b on b.客户名称=c.客户名称 "
+                "union all select psid from cust where psid % 97 = 0 and fatherId <> 0",
+                -1, &st, nullptr);
+            while (sqlite3_step(st) == SQLITE_ROW)
+                customers.push_back(sqlite3_column_int64(st, 0));
+            sqlite3_finalize(st);
+            if (customers.size() < 2)
+                throw DbError(QStringLiteral("too few customers to select"), QString());
+        }
+        return *window;
+    }
+
+    // Makes customer i current as the tree does on a key or a mouse click.
+    void select(size_t i, bool click)
+    {
+        Window &w = get();
+        QTreeWidget *tree = w.form->customers()->tree();
+        QTreeWidgetItem *item = w.form->customers()->findItem(customers[i % customers.size()]);
+        if (!item)
+            throw DbError(QStringLiteral("customer not in the tree"), QString());
+        if (tree->currentItem() == item) // a repeat would change nothing
+            item = w.form->customers()->findItem(customers[(i + 1) % customers.size()]);
+        tree->setCurrentItem(item);
+        if (click)
+            emit tree->itemClicked(item, 0);
+        QApplication::processEvents(); // the grids repaint
+    }
+
+    // Records what selecting each customer runs; called in the untimed warm-up step.
+    void recordAll(bool click)
+    {
+        Window &w = get();
+        for (size_t i = 0; i < customers.size(); ++i) {
+            select(i + 1, false); // another customer first, so that the selection is a change
+            recorded[{i, click}] =
+                recordStatements(w.store->handle(), [&] { select(i, click); });
+        }
+    }
+
+    const QStringList &statements(size_t i, bool click)
+    {
+        if (!recorded.count({0, click}))
+            recordAll(click);
+        return recorded.at({i % customers.size(), click});
+    }
+};
+
+void windowCustomer(const std::string &name, bool click)
+{
+    auto shared = std::make_shared<SharedWindow>();
+    atShutdown([shared] { shared->window.reset(); });
+    addOperation(
+        name, [shared, click](int i) { shared->select(size_t(i), click); },
+        [shared, click](int i) {
+            replayStatements(shared->window->store->handle(),
+                             shared->statements(size_t(i), click));
+        },
+        60, {50, true, 0});
+}
+
+} // namespace
+
+void registerWindowOperations()
+{
+    windowStartup();
+    // Arrow keys in the tree: the customer row, its list and the 规格型号 drop-down.
+    windowCustomer("window_customer_select", false);
+    // A mouse click also re-opens the customer's notes (with the first note's lines).
+    windowCustomer("window_customer_click", true);
+}
+
+} // namespace zentavo::bench
