@@ -7,12 +7,22 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <algorithm>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <cmath>
 #include <sqlite3.h>
 
 namespace zentavo {
 
 namespace {
+// Texts already read in one column of a load, looked up by their UTF-8 bytes without copying.
+struct ViewHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view v) const { return std::hash<std::string_view>{}(v); }
+};
+using TextCache = std::unordered_map<std::string, QVariant, ViewHash, std::equal_to<>>;
+
 const QString kRowid = QStringLiteral("__rowid__");
 
 bool sameValue(const QVariant &a, const QVariant &b)
@@ -106,8 +116,8 @@ void DataSet::load()
     }
     // Texts that repeat down a column (statuses, plates, names, dates) share one string, which
     // keeps large lists compact and quick to load and free.
-    std::vector<QHash<QByteArray, QVariant>> shared(static_cast<size_t>(n));
-    constexpr qsizetype kMaxShared = 4096;
+    std::vector<TextCache> shared(static_cast<size_t>(n));
+    constexpr size_t kMaxShared = 4096;
     try {
         while (m_store.step(st, m_loadSql)) {
             Row r;
@@ -118,16 +128,19 @@ void DataSet::load()
                 } else if (sqlite3_column_type(st, i) == SQLITE_TEXT) {
                     const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(st, i));
                     const int len = sqlite3_column_bytes(st, i);
-                    auto &cache = shared[size_t(i)];
-                    const QByteArray key = QByteArray::fromRawData(p, len);
+                    TextCache &cache = shared[size_t(i)];
                     // A full cache marks a column of mostly unique texts: stop hashing them.
-                    auto it = cache.size() < kMaxShared ? cache.constFind(key) : cache.constEnd();
-                    if (it != cache.constEnd()) {
-                        r.values.push_back(*it);
+                    if (cache.size() >= kMaxShared) {
+                        r.values.emplace_back(QString::fromUtf8(p, len));
+                        continue;
+                    }
+                    const std::string_view key(p, size_t(len));
+                    auto it = cache.find(key);
+                    if (it != cache.end()) {
+                        r.values.push_back(it->second);
                     } else {
                         QVariant v(QString::fromUtf8(p, len));
-                        if (cache.size() < kMaxShared)
-                            cache.insert(QByteArray(p, len), v);
+                        cache.emplace(std::string(key), v);
                         r.values.push_back(std::move(v));
                     }
                 } else {
