@@ -11,15 +11,13 @@ namespace {
 // Every pattern is matched literally but for "%" (see DataStore::likePattern).
 const QString kEsc = QStringLiteral(" escape '\\'");
 
-QString like(const QString &column, const QString &param)
-{
+QString like(const QString &column, const QString &param) {
     return column + QStringLiteral(" like :") + param + kEsc;
 }
 
 } // namespace
 
-std::optional<QDate> NoteSearch::parseDate(const QString &text)
-{
+std::optional<QDate> NoteSearch::parseDate(const QString &text) {
     static const QRegularExpression separated(
         QStringLiteral("^(\\d{4})([-/.])(\\d{1,2})\\2(\\d{1,2})$"));
     static const QRegularExpression chinese(
@@ -38,8 +36,7 @@ std::optional<QDate> NoteSearch::parseDate(const QString &text)
     return d;
 }
 
-NoteQuery NoteSearch::build(const NoteFilter &f)
-{
+NoteQuery NoteSearch::build(const NoteFilter &f) {
     NoteQuery q;
     QStringList lines;
     lines << QStringLiteral("select * from shd");
@@ -51,8 +48,8 @@ NoteQuery NoteSearch::build(const NoteFilter &f)
                  " or " + like("业务员", "ywy") + " or " + like("录入人员", "lrry") + " or " +
                  like("备注", "bz") + ")";
     const QString smart = DataStore::likePattern(f.smart);
-    for (const char *p : {"rq", "sno", "khmc", "zt", "qhry", "shcp", "shdz", "lxdh", "kdry", "ywy",
-                          "lrry", "bz"})
+    for (const char *p :
+         {"rq", "sno", "khmc", "zt", "qhry", "shcp", "shdz", "lxdh", "kdry", "ywy", "lrry", "bz"})
         q.params.insert(QString::fromLatin1(p), smart);
 
     // A range needs both bounds; one alone restricts nothing.
@@ -60,10 +57,10 @@ NoteQuery NoteSearch::build(const NoteFilter &f)
         const auto from = parseDate(f.dateFrom);
         const auto to = parseDate(f.dateTo);
         if (!from || !to) {
-            q.error = QStringLiteral("“%1”中的“%2”不是日期，请按 年-月-日 输入，如 %3。")
-                          .arg(from ? QStringLiteral("日期到：") : QStringLiteral("日期从："),
-                               from ? f.dateTo : f.dateFrom,
-                               QDate(2010, 3, 7).toString(dateFormat()));
+            q.error =
+                QStringLiteral("“%1”中的“%2”不是日期，请按 年-月-日 输入，如 %3。")
+                    .arg(from ? QStringLiteral("日期到：") : QStringLiteral("日期从："),
+                         from ? f.dateTo : f.dateFrom, QDate(2010, 3, 7).toString(dateFormat()));
             return q;
         }
         lines << QStringLiteral(" and (日期2 >= :srq) and (日期2 <=:trq)");
@@ -89,8 +86,7 @@ NoteQuery NoteSearch::build(const NoteFilter &f)
     return q;
 }
 
-QString NoteSearch::run(DataSet &notes, const NoteFilter &filter)
-{
+QString NoteSearch::run(DataSet &notes, const NoteFilter &filter) {
     const NoteQuery q = build(filter);
     if (!q.ok())
         return q.error;

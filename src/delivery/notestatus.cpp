@@ -20,47 +20,56 @@ const QString kNotUnprintedEdit = QStringLiteral("送货单不是未打印状态
 } // namespace
 
 NoteStatus::NoteStatus(DataSet &notes, DataSet &lines, QObject *parent)
-    : QObject(parent), m_notes(notes), m_lines(lines)
-{
+    : QObject(parent), m_notes(notes), m_lines(lines) {
     connect(&m_lines, &DataSet::fieldChanged, this, &NoteStatus::onLineFieldChanged);
 }
 
-QList<NoteStatus::Entry> NoteStatus::entries()
-{
+QList<NoteStatus::Entry> NoteStatus::entries() {
     return {Entry::Unprinted, Entry::Printed, Entry::SignedBack, Entry::Posted,
             Entry::Paid,      Entry::Void,    Entry::Delete};
 }
 
-QString NoteStatus::caption(Entry entry)
-{
+QString NoteStatus::caption(Entry entry) {
     switch (entry) {
-    case Entry::Unprinted: return QStringLiteral("未打印 &W");
-    case Entry::Printed: return QStringLiteral("已打印 &Y");
-    case Entry::SignedBack: return QStringLiteral("已签回 &Q");
-    case Entry::Posted: return QStringLiteral("已过账 &G");
-    case Entry::Paid: return QStringLiteral("已收款 &S");
-    case Entry::Void: return QStringLiteral("已作废 &F");
-    case Entry::Delete: return QStringLiteral("删除   &D");
+    case Entry::Unprinted:
+        return QStringLiteral("未打印 &W");
+    case Entry::Printed:
+        return QStringLiteral("已打印 &Y");
+    case Entry::SignedBack:
+        return QStringLiteral("已签回 &Q");
+    case Entry::Posted:
+        return QStringLiteral("已过账 &G");
+    case Entry::Paid:
+        return QStringLiteral("已收款 &S");
+    case Entry::Void:
+        return QStringLiteral("已作废 &F");
+    case Entry::Delete:
+        return QStringLiteral("删除   &D");
     }
     return {};
 }
 
-QString NoteStatus::statusOf(Entry entry)
-{
+QString NoteStatus::statusOf(Entry entry) {
     switch (entry) {
-    case Entry::Unprinted: return QStringLiteral("未打印");
-    case Entry::Printed: return QStringLiteral("已打印");
-    case Entry::SignedBack: return QStringLiteral("已签回");
-    case Entry::Posted: return QStringLiteral("已过账");
-    case Entry::Paid: return QStringLiteral("已收款");
-    case Entry::Void: return QStringLiteral("已作废");
-    case Entry::Delete: return {};
+    case Entry::Unprinted:
+        return QStringLiteral("未打印");
+    case Entry::Printed:
+        return QStringLiteral("已打印");
+    case Entry::SignedBack:
+        return QStringLiteral("已签回");
+    case Entry::Posted:
+        return QStringLiteral("已过账");
+    case Entry::Paid:
+        return QStringLiteral("已收款");
+    case Entry::Void:
+        return QStringLiteral("已作废");
+    case Entry::Delete:
+        return {};
     }
     return {};
 }
 
-QColor NoteStatus::rowColor(const QString &status)
-{
+QColor NoteStatus::rowColor(const QString &status) {
     if (status == QStringLiteral("未打印"))
         return QColor(253, 226, 187);
     if (status == QStringLiteral("已打印"))
@@ -74,25 +83,36 @@ QColor NoteStatus::rowColor(const QString &status)
     return {}; // "已收款" and anything else: the grid's own colour
 }
 
-bool NoteStatus::hasNote() const { return m_notes.isOpen() && m_notes.currentRow() >= 0; }
+bool NoteStatus::hasNote() const {
+    return m_notes.isOpen() && m_notes.currentRow() >= 0;
+}
 
-bool NoteStatus::apply(Entry entry)
-{
+bool NoteStatus::apply(Entry entry) {
     return entry == Entry::Delete ? deleteNote() : setStatus(entry);
 }
 
-bool NoteStatus::setStatus(Entry entry)
-{
+bool NoteStatus::setStatus(Entry entry) {
     if (!hasNote() || entry == Entry::Delete)
         return false;
     std::optional<Operation> op;
     switch (entry) {
-    case Entry::Unprinted: op = Operation::MarkUnprinted; break;
-    case Entry::Printed: op = Operation::MarkPrinted; break;
-    case Entry::Posted: op = Operation::MarkPosted; break;
-    case Entry::Paid: op = Operation::MarkPaid; break;
-    case Entry::Void: op = Operation::MarkVoid; break;
-    default: break; // signing back is open to everyone
+    case Entry::Unprinted:
+        op = Operation::MarkUnprinted;
+        break;
+    case Entry::Printed:
+        op = Operation::MarkPrinted;
+        break;
+    case Entry::Posted:
+        op = Operation::MarkPosted;
+        break;
+    case Entry::Paid:
+        op = Operation::MarkPaid;
+        break;
+    case Entry::Void:
+        op = Operation::MarkVoid;
+        break;
+    default:
+        break; // signing back is open to everyone
     }
     if (op && !permissions::check(*op))
         return false;
@@ -113,8 +133,7 @@ bool NoteStatus::setStatus(Entry entry)
     return true;
 }
 
-bool NoteStatus::deleteNote()
-{
+bool NoteStatus::deleteNote() {
     if (!hasNote())
         return false;
     bool deleted = false;
@@ -134,8 +153,7 @@ bool NoteStatus::deleteNote()
     return deleted;
 }
 
-bool NoteStatus::checkLinesEditable()
-{
+bool NoteStatus::checkLinesEditable() {
     if (!hasNote())
         return false;
     if (m_notes.text(kStatus) == unprinted())
@@ -145,8 +163,7 @@ bool NoteStatus::checkLinesEditable()
     return false;
 }
 
-bool NoteStatus::beginLineCorrection()
-{
+bool NoteStatus::beginLineCorrection() {
     if (!checkLinesEditable())
         return false;
     emit linesEditable(true);
@@ -156,8 +173,7 @@ bool NoteStatus::beginLineCorrection()
     return true;
 }
 
-bool NoteStatus::addLine()
-{
+bool NoteStatus::addLine() {
     if (!checkLinesEditable())
         return false;
     // Lines keep the order they were added in: the next id after the note's last one.
@@ -174,8 +190,7 @@ bool NoteStatus::addLine()
     return true;
 }
 
-bool NoteStatus::removeLine()
-{
+bool NoteStatus::removeLine() {
     if (!checkLinesEditable() || m_lines.currentRow() < 0)
         return false;
     if (!Dialogs::instance().ask(QStringLiteral("您是否真的要删除这条送货单明细吗?")))
@@ -187,8 +202,7 @@ bool NoteStatus::removeLine()
     return true;
 }
 
-void NoteStatus::linesLeft()
-{
+void NoteStatus::linesLeft() {
     if (!m_lines.isEditing())
         return;
     if (Dialogs::instance().ask(QStringLiteral("您修改了这笔记录,要保存吗?"),
@@ -202,8 +216,7 @@ void NoteStatus::linesLeft()
         recomputeTotal();
 }
 
-void NoteStatus::recomputeTotal()
-{
+void NoteStatus::recomputeTotal() {
     if (!hasNote())
         return;
     const double sum = m_lines.sum(kAmount);
@@ -214,8 +227,7 @@ void NoteStatus::recomputeTotal()
     m_notes.post();
 }
 
-void NoteStatus::onLineFieldChanged(const QString &column)
-{
+void NoteStatus::onLineFieldChanged(const QString &column) {
     if (column.compare(kAmount, Qt::CaseInsensitive) == 0)
         recomputeTotal();
 }

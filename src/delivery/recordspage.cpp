@@ -40,8 +40,7 @@ const ColumnBox kColumnBoxes[] = {
     {"收款方式", "收款方式：", "ssk", "sskqry"},
 };
 
-GridColumn noteColumn(const char *field, int width, bool sortable)
-{
+GridColumn noteColumn(const char *field, int width, bool sortable) {
     GridColumn c;
     c.field = QString::fromUtf8(field);
     c.width = width;
@@ -49,8 +48,7 @@ GridColumn noteColumn(const char *field, int width, bool sortable)
     return c;
 }
 
-GridColumn lineColumn(const char *field, const char *title, int width, bool sum = false)
-{
+GridColumn lineColumn(const char *field, const char *title, int width, bool sum = false) {
     GridColumn c;
     c.field = QString::fromUtf8(field);
     c.title = QString::fromUtf8(title);
@@ -64,8 +62,7 @@ GridColumn lineColumn(const char *field, const char *title, int width, bool sum 
 
 RecordsPage::RecordsPage(DataSet &notes, DataSet &lines, QWidget *parent)
     : QWidget(parent), m_notes(notes), m_lines(lines),
-      m_status(new NoteStatus(notes, lines, this))
-{
+      m_status(new NoteStatus(notes, lines, this)) {
     setObjectName(QStringLiteral("TabSheet2"));
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(2, 2, 2, 2);
@@ -92,9 +89,8 @@ RecordsPage::RecordsPage(DataSet &notes, DataSet &lines, QWidget *parent)
         picker->setDate(QDate::currentDate());
         picker->setFixedWidth(18 + picker->fontMetrics().horizontalAdvance(QStringLiteral("0")));
         picker->setAccessibleName(box->accessibleName() + QStringLiteral("日历"));
-        connect(picker, &QDateEdit::dateChanged, box, [box](const QDate &d) {
-            box->setText(d.toString(NoteSearch::dateFormat()));
-        });
+        connect(picker, &QDateEdit::dateChanged, box,
+                [box](const QDate &d) { box->setText(d.toString(NoteSearch::dateFormat())); });
     }
     connect(from, &QLineEdit::returnPressed, to, [to] { to->setFocus(); });
     int n = 0;
@@ -157,15 +153,13 @@ RecordsPage::RecordsPage(DataSet &notes, DataSet &lines, QWidget *parent)
     connect(m_status, &NoteStatus::linesEditable, this,
             [this](bool editable) { m_linesGrid->setReadOnly(!editable); });
     connect(m_notesGrid, &DataGrid::focusIn, this, [this] { m_linesGrid->setReadOnly(true); });
-    connect(m_linesGrid, &DataGrid::focusOut, this, [this] { guarded([this] {
-                m_status->linesLeft();
-            }); });
+    connect(m_linesGrid, &DataGrid::focusOut, this,
+            [this] { guarded([this] { m_status->linesLeft(); }); });
     // Sorting moves the current row, and with it the lines are read again.
 }
 
 QLineEdit *RecordsPage::addBox(const QString &key, const QString &label, const char *name,
-                               QWidget *row, QWidget *dropDown)
-{
+                               QWidget *row, QWidget *dropDown) {
     auto *h = static_cast<QHBoxLayout *>(row->layout());
     auto *l = new QLabel(label);
     auto *box = new QLineEdit;
@@ -185,8 +179,7 @@ QLineEdit *RecordsPage::addBox(const QString &key, const QString &label, const c
     return box;
 }
 
-void RecordsPage::buildGrids()
-{
+void RecordsPage::buildGrids() {
     m_notesGrid = new DataGrid;
     m_notesGrid->setObjectName(QStringLiteral("shdgrid"));
     m_notesGrid->setAccessibleName(QStringLiteral("送货单"));
@@ -218,15 +211,24 @@ void RecordsPage::buildGrids()
     m_linesGrid->setObjectName(QStringLiteral("shdspgrid"));
     m_linesGrid->setAccessibleName(QStringLiteral("送货单明细"));
     m_linesGrid->setColumns({
-        lineColumn("商品编号", "编号/条码", 80),   lineColumn("规格型号", "产品规格", 75),
-        lineColumn("类别", "出片尺寸", 68),        lineColumn("税率", "长(CM)", 49),
-        lineColumn("含税单价", "宽(CM)", 37),      lineColumn("单位数量", "面积", 45),
-        lineColumn("出片数量", "", 43),            lineColumn("出片单价", "单价", 44),
-        lineColumn("散数", "出片费", 49, true),    lineColumn("数量", "制作数量", 49),
-        lineColumn("制作单价", "", 44),            lineColumn("售价", "制作费", 54, true),
-        lineColumn("其它3", "总P数", 47),          lineColumn("其它2", "加P单价", 43),
-        lineColumn("税额", "加P费", 45, true),     lineColumn("散数单价", "设计费", 52, true),
-        lineColumn("金额", "", 67, true),          lineColumn("备注", "", 91),
+        lineColumn("商品编号", "编号/条码", 80),
+        lineColumn("规格型号", "产品规格", 75),
+        lineColumn("类别", "出片尺寸", 68),
+        lineColumn("税率", "长(CM)", 49),
+        lineColumn("含税单价", "宽(CM)", 37),
+        lineColumn("单位数量", "面积", 45),
+        lineColumn("出片数量", "", 43),
+        lineColumn("出片单价", "单价", 44),
+        lineColumn("散数", "出片费", 49, true),
+        lineColumn("数量", "制作数量", 49),
+        lineColumn("制作单价", "", 44),
+        lineColumn("售价", "制作费", 54, true),
+        lineColumn("其它3", "总P数", 47),
+        lineColumn("其它2", "加P单价", 43),
+        lineColumn("税额", "加P费", 45, true),
+        lineColumn("散数单价", "设计费", 52, true),
+        lineColumn("金额", "", 67, true),
+        lineColumn("备注", "", 91),
     });
     QHeaderView *titles = m_linesGrid->view()->horizontalHeader();
     titles->setMinimumHeight(2 * titles->fontMetrics().height() + 6);
@@ -234,8 +236,7 @@ void RecordsPage::buildGrids()
     m_linesGrid->setReadOnly(true);
 }
 
-void RecordsPage::loadDropDowns(const std::function<QStringList(const QString &)> &values)
-{
+void RecordsPage::loadDropDowns(const std::function<QStringList(const QString &)> &values) {
     for (const ColumnBox &b : kColumnBoxes) {
         QComboBox *combo = m_drops.value(QString::fromUtf8(b.column));
         combo->clear();
@@ -244,8 +245,7 @@ void RecordsPage::loadDropDowns(const std::function<QStringList(const QString &)
     }
 }
 
-NoteFilter RecordsPage::filter() const
-{
+NoteFilter RecordsPage::filter() const {
     auto t = [this](const char *key) { return m_boxes.value(QString::fromUtf8(key))->text(); };
     NoteFilter f;
     f.smart = t("智能查询");
@@ -261,8 +261,7 @@ NoteFilter RecordsPage::filter() const
     return f;
 }
 
-void RecordsPage::search()
-{
+void RecordsPage::search() {
     QString why;
     try {
         // The lines follow the selected note as the list is opened again.
@@ -275,8 +274,7 @@ void RecordsPage::search()
     m_message->setVisible(!why.isEmpty());
 }
 
-void RecordsPage::setDateRange(const QDate &from, const QDate &to)
-{
+void RecordsPage::setDateRange(const QDate &from, const QDate &to) {
     {
         const QSignalBlocker b1(m_fromPicker);
         const QSignalBlocker b2(m_toPicker);
@@ -290,13 +288,11 @@ void RecordsPage::setDateRange(const QDate &from, const QDate &to)
     search();
 }
 
-void RecordsPage::runEntry(NoteStatus::Entry entry)
-{
+void RecordsPage::runEntry(NoteStatus::Entry entry) {
     guarded([&] { m_status->apply(entry); });
 }
 
-void RecordsPage::runLineCommand(const QString &caption)
-{
+void RecordsPage::runLineCommand(const QString &caption) {
     guarded([&] {
         if (caption == QStringLiteral("增加")) {
             if (m_status->addLine()) {
@@ -312,8 +308,7 @@ void RecordsPage::runLineCommand(const QString &caption)
     });
 }
 
-void RecordsPage::guarded(const std::function<void()> &f)
-{
+void RecordsPage::guarded(const std::function<void()> &f) {
     try {
         f();
     } catch (const DbError &e) {

@@ -60,8 +60,8 @@ public:
     void runLineCommand(const QString &caption);
 
 private:
-    QLineEdit *addBox(const QString &key, const QString &label, const char *name,
-                      QWidget *row, QWidget *dropDown = nullptr);
+    QLineEdit *addBox(const QString &key, const QString &label, const char *name, QWidget *row,
+                      QWidget *dropDown = nullptr);
     void buildGrids();
     void guarded(const std::function<void()> &f);
 

@@ -27,8 +27,7 @@ struct Page {
     DataSet lines{t.store(), "select * from shdsp where 送货单号=:送货单号 order by id "};
     RecordsPage page{notes, lines};
 
-    Page()
-    {
+    Page() {
         CurrentUser::set({"王经理", "wang", "管理"});
         add("2010030001", "2010-03-01", "金色影楼", "未打印", 100.5);
         add("2010030002", "2010-03-05", "张三摄影", "已打印", 20);
@@ -38,24 +37,21 @@ struct Page {
         page.resize(1200, 700);
         page.show();
     }
-    void add(const QString &no, const QString &iso, const QString &customer,
-             const QString &status, double total)
-    {
+    void add(const QString &no, const QString &iso, const QString &customer, const QString &status,
+             double total) {
         t->exec("insert into shd(送货单号,日期,日期2,客户名称,状态,总金额) "
                 "values(:no,:rq,:rq,:kh,:zt,:je)",
                 {{"no", no}, {"rq", iso}, {"kh", customer}, {"zt", status}, {"je", total}});
         t->exec("insert into shdsp(id,送货单号,客户名称,散数,金额) values(1,:no,:kh,1,:je)",
                 {{"no", no}, {"kh", customer}, {"je", total}});
     }
-    QStringList shown() const
-    {
+    QStringList shown() const {
         QStringList out;
         for (int i = 0; i < notes.rowCount(); ++i)
             out << notes.valueAt(i, "送货单号").toString();
         return out;
     }
-    QStringList titles(DataGrid *g) const
-    {
+    QStringList titles(DataGrid *g) const {
         QStringList out;
         for (const GridColumn &c : g->columns())
             out << c.shownTitle() + "/" + QString::number(c.width);
@@ -68,29 +64,27 @@ struct Page {
 class TestRecordsPage : public QObject {
     Q_OBJECT
 private slots:
-    void notesGridColumns()
-    {
+    void notesGridColumns() {
         Page p;
         DataGrid *g = p.page.notesGrid();
-        QCOMPARE(p.titles(g),
-                 (QStringList{"日期/115", "送货单号/96", "客户名称/150", "状态/60", "总金额/76",
-                              "签回人员/73", "签回时间/114", "送货车牌/87", "送货地址/100",
-                              "收款方式/80", "发货方式/70", "联系电话/100", "开单人员/77",
-                              "业务员/70", "录入人员/76", "录入时间/100", "客户编号/80",
-                              "采购单号/80", "备注/100"}));
+        QCOMPARE(
+            p.titles(g),
+            (QStringList{"日期/115", "送货单号/96", "客户名称/150", "状态/60", "总金额/76",
+                         "签回人员/73", "签回时间/114", "送货车牌/87", "送货地址/100",
+                         "收款方式/80", "发货方式/70", "联系电话/100", "开单人员/77", "业务员/70",
+                         "录入人员/76", "录入时间/100", "客户编号/80", "采购单号/80", "备注/100"}));
         QStringList unsortable;
         for (const GridColumn &c : g->columns())
             if (!c.sortable)
                 unsortable << c.field;
-        QCOMPARE(unsortable, (QStringList{"总金额", "收款方式", "发货方式", "客户编号",
-                                          "采购单号"}));
+        QCOMPARE(unsortable,
+                 (QStringList{"总金额", "收款方式", "发货方式", "客户编号", "采购单号"}));
         QCOMPARE(g->footerText("状态"), QString("合计："));
         QCOMPARE(g->footerSum("总金额"), 123.75);
         QVERIFY(g->isReadOnly());
     }
 
-    void linesGridColumns()
-    {
+    void linesGridColumns() {
         Page p;
         DataGrid *g = p.page.linesGrid();
         QCOMPARE(p.titles(g),
@@ -107,8 +101,7 @@ private slots:
         QCOMPARE(p.lines.text("送货单号"), p.notes.text("送货单号"));
     }
 
-    void everyKeystrokeSearches()
-    {
+    void everyKeystrokeSearches() {
         Page p;
         QLineEdit *customer = p.page.box("客户名称");
         QCOMPARE(customer->objectName(), QString("skh"));
@@ -124,8 +117,7 @@ private slots:
         QCOMPARE(p.shown(), QStringList{"2010030003"});
     }
 
-    void dateRangeAndTypedDates()
-    {
+    void dateRangeAndTypedDates() {
         Page p;
         p.page.setDateRange(QDate(2010, 3, 2), QDate(2010, 3, 9));
         QCOMPARE(p.page.box("日期从")->text(), QString("2010-03-02"));
@@ -143,8 +135,7 @@ private slots:
         QVERIFY(p.dialogs.shown.isEmpty());
     }
 
-    void pickersWriteTheirDate()
-    {
+    void pickersWriteTheirDate() {
         Page p;
         p.page.toPicker()->setDate(QDate(2010, 3, 5));
         QCOMPARE(p.page.box("日期到")->text(), QString("2010-03-05"));
@@ -153,8 +144,7 @@ private slots:
         QCOMPARE(p.shown(), (QStringList{"2010030002", "2010030001"}));
     }
 
-    void enterInLowerBoundMovesToUpperBound()
-    {
+    void enterInLowerBoundMovesToUpperBound() {
         Page p;
         QApplication::setActiveWindow(&p.page);
         QVERIFY(QTest::qWaitForWindowActive(&p.page));
@@ -163,8 +153,7 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), p.page.box("日期到"));
     }
 
-    void dropDownCopiesIntoItsBox()
-    {
+    void dropDownCopiesIntoItsBox() {
         Page p;
         p.page.loadDropDowns([](const QString &list) {
             return list == "sztqry" ? QStringList{"已打印", "未打印"} : QStringList{};
@@ -176,8 +165,7 @@ private slots:
         QCOMPARE(p.shown(), QStringList{"2010030001"});
     }
 
-    void sortCycleOnSortableTitle()
-    {
+    void sortCycleOnSortableTitle() {
         Page p;
         DataGrid *g = p.page.notesGrid();
         g->clickTitle("客户名称");
@@ -193,8 +181,7 @@ private slots:
         QCOMPARE(p.lines.text("送货单号"), p.notes.text("送货单号"));
     }
 
-    void totalTitleDoesNothing()
-    {
+    void totalTitleDoesNothing() {
         Page p;
         DataGrid *g = p.page.notesGrid();
         g->clickTitle("送货单号");
@@ -206,8 +193,7 @@ private slots:
         QCOMPARE(g->sortMark("送货单号"), DataGrid::SortMark::Ascending);
     }
 
-    void statusEntryRecoloursRowInPlace()
-    {
+    void statusEntryRecoloursRowInPlace() {
         Page p;
         p.notes.locate("送货单号", "2010030002");
         const int row = p.notes.currentRow();
@@ -223,8 +209,7 @@ private slots:
         QVERIFY(!cell.data(Qt::BackgroundRole).value<QColor>().isValid());
     }
 
-    void lineCorrectionFromTheMenu()
-    {
+    void lineCorrectionFromTheMenu() {
         Page p;
         p.notes.locate("送货单号", "2010030002"); // printed
         QList<QAction *> actions = p.page.lineMenu()->actions();
@@ -237,11 +222,25 @@ private slots:
         QVERIFY(!p.page.linesGrid()->isReadOnly());
         QCOMPARE(p.lines.state(), DataSet::State::Edit);
         p.lines.setValue("金额", 7);
-        QCOMPARE(p.t->scalar("select 总金额 from shd where 送货单号='2010030001'").toDouble(),
-                 7.0);
+        QCOMPARE(p.t->scalar("select 总金额 from shd where 送货单号='2010030001'").toDouble(), 7.0);
         p.lines.post();
         emit p.page.notesGrid()->focusIn();
         QVERIFY(p.page.linesGrid()->isReadOnly());
+    }
+
+    void leavingTheLinesAsksToSave() {
+        Page p;
+        QApplication::setActiveWindow(&p.page);
+        QVERIFY(QTest::qWaitForWindowActive(&p.page));
+        p.notes.locate("送货单号", "2010030001");
+        p.page.lineMenu()->actions()[1]->trigger(); // 修改
+        QCOMPARE(QApplication::focusWidget(), p.page.linesGrid()->view());
+        p.lines.setValue("金额", 8);
+        p.dialogs.answers = {DlgResult::Yes};
+        p.page.box("智能查询")->setFocus();
+        QCOMPARE(p.dialogs.texts(), QStringList{"您修改了这笔记录,要保存吗?"});
+        QCOMPARE(p.t->scalar("select 金额 from shdsp where 送货单号='2010030001'").toDouble(), 8.0);
+        QCOMPARE(p.t->scalar("select 总金额 from shd where 送货单号='2010030001'").toDouble(), 8.0);
     }
 };
 
