@@ -11,13 +11,15 @@ namespace {
 // Every pattern is matched literally but for "%" (see DataStore::likePattern).
 const QString kEsc = QStringLiteral(" escape '\\'");
 
-QString like(const QString &column, const QString &param) {
+QString like(const QString &column, const QString &param)
+{
     return column + QStringLiteral(" like :") + param + kEsc;
 }
 
 } // namespace
 
-std::optional<QDate> NoteSearch::parseDate(const QString &text) {
+std::optional<QDate> NoteSearch::parseDate(const QString &text)
+{
     static const QRegularExpression separated(
         QStringLiteral("^(\\d{4})([-/.])(\\d{1,2})\\2(\\d{1,2})$"));
     static const QRegularExpression chinese(
@@ -36,7 +38,8 @@ std::optional<QDate> NoteSearch::parseDate(const QString &text) {
     return d;
 }
 
-NoteQuery NoteSearch::build(const NoteFilter &f) {
+NoteQuery NoteSearch::build(const NoteFilter &f)
+{
     NoteQuery q;
     QStringList lines;
     lines << QStringLiteral("select * from shd");
@@ -86,7 +89,8 @@ NoteQuery NoteSearch::build(const NoteFilter &f) {
     return q;
 }
 
-QString NoteSearch::run(DataSet &notes, const NoteFilter &filter) {
+QString NoteSearch::run(DataSet &notes, const NoteFilter &filter)
+{
     const NoteQuery q = build(filter);
     if (!q.ok())
         return q.error;

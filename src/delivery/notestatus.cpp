@@ -20,16 +20,19 @@ const QString kNotUnprintedEdit = QStringLiteral("送货单不是未打印状态
 } // namespace
 
 NoteStatus::NoteStatus(DataSet &notes, DataSet &lines, QObject *parent)
-    : QObject(parent), m_notes(notes), m_lines(lines) {
+    : QObject(parent), m_notes(notes), m_lines(lines)
+{
     connect(&m_lines, &DataSet::fieldChanged, this, &NoteStatus::onLineFieldChanged);
 }
 
-QList<NoteStatus::Entry> NoteStatus::entries() {
+QList<NoteStatus::Entry> NoteStatus::entries()
+{
     return {Entry::Unprinted, Entry::Printed, Entry::SignedBack, Entry::Posted,
             Entry::Paid,      Entry::Void,    Entry::Delete};
 }
 
-QString NoteStatus::caption(Entry entry) {
+QString NoteStatus::caption(Entry entry)
+{
     switch (entry) {
     case Entry::Unprinted:
         return QStringLiteral("未打印 &W");
@@ -49,7 +52,8 @@ QString NoteStatus::caption(Entry entry) {
     return {};
 }
 
-QString NoteStatus::statusOf(Entry entry) {
+QString NoteStatus::statusOf(Entry entry)
+{
     switch (entry) {
     case Entry::Unprinted:
         return QStringLiteral("未打印");
@@ -69,7 +73,8 @@ QString NoteStatus::statusOf(Entry entry) {
     return {};
 }
 
-QColor NoteStatus::rowColor(const QString &status) {
+QColor NoteStatus::rowColor(const QString &status)
+{
     if (status == QStringLiteral("未打印"))
         return QColor(253, 226, 187);
     if (status == QStringLiteral("已打印"))
@@ -83,15 +88,18 @@ QColor NoteStatus::rowColor(const QString &status) {
     return {}; // "已收款" and anything else: the grid's own colour
 }
 
-bool NoteStatus::hasNote() const {
+bool NoteStatus::hasNote() const
+{
     return m_notes.isOpen() && m_notes.currentRow() >= 0;
 }
 
-bool NoteStatus::apply(Entry entry) {
+bool NoteStatus::apply(Entry entry)
+{
     return entry == Entry::Delete ? deleteNote() : setStatus(entry);
 }
 
-bool NoteStatus::setStatus(Entry entry) {
+bool NoteStatus::setStatus(Entry entry)
+{
     if (!hasNote() || entry == Entry::Delete)
         return false;
     std::optional<Operation> op;
@@ -133,7 +141,8 @@ bool NoteStatus::setStatus(Entry entry) {
     return true;
 }
 
-bool NoteStatus::deleteNote() {
+bool NoteStatus::deleteNote()
+{
     if (!hasNote())
         return false;
     bool deleted = false;
@@ -153,7 +162,8 @@ bool NoteStatus::deleteNote() {
     return deleted;
 }
 
-bool NoteStatus::checkLinesEditable() {
+bool NoteStatus::checkLinesEditable()
+{
     if (!hasNote())
         return false;
     if (m_notes.text(kStatus) == unprinted())
@@ -163,7 +173,8 @@ bool NoteStatus::checkLinesEditable() {
     return false;
 }
 
-bool NoteStatus::beginLineCorrection() {
+bool NoteStatus::beginLineCorrection()
+{
     if (!checkLinesEditable())
         return false;
     emit linesEditable(true);
@@ -173,7 +184,8 @@ bool NoteStatus::beginLineCorrection() {
     return true;
 }
 
-bool NoteStatus::addLine() {
+bool NoteStatus::addLine()
+{
     if (!checkLinesEditable())
         return false;
     // Lines keep the order they were added in: the next id after the note's last one.
@@ -190,7 +202,8 @@ bool NoteStatus::addLine() {
     return true;
 }
 
-bool NoteStatus::removeLine() {
+bool NoteStatus::removeLine()
+{
     if (!checkLinesEditable() || m_lines.currentRow() < 0)
         return false;
     if (!Dialogs::instance().ask(QStringLiteral("您是否真的要删除这条送货单明细吗?")))
@@ -202,7 +215,8 @@ bool NoteStatus::removeLine() {
     return true;
 }
 
-void NoteStatus::linesLeft() {
+void NoteStatus::linesLeft()
+{
     if (!m_lines.isEditing())
         return;
     if (Dialogs::instance().ask(QStringLiteral("您修改了这笔记录,要保存吗?"),
@@ -216,7 +230,8 @@ void NoteStatus::linesLeft() {
         recomputeTotal();
 }
 
-void NoteStatus::recomputeTotal() {
+void NoteStatus::recomputeTotal()
+{
     if (!hasNote())
         return;
     const double sum = m_lines.sum(kAmount);
@@ -227,9 +242,18 @@ void NoteStatus::recomputeTotal() {
     m_notes.post();
 }
 
-void NoteStatus::onLineFieldChanged(const QString &column) {
-    if (column.compare(kAmount, Qt::CaseInsensitive) == 0)
+void NoteStatus::onLineFieldChanged(const QString &column)
+{
+    if (column.compare(kAmount, Qt::CaseInsensitive) != 0)
+        return;
+    try {
         recomputeTotal();
+    } catch (const AmountTextError &e) {
+        // A total the capitals cannot express is not stored; the line goes back as it was,
+        // so that lines and total never disagree.
+        m_lines.cancel();
+        Dialogs::instance().warn(e.message());
+    }
 }
 
 } // namespace zentavo

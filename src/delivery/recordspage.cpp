@@ -40,7 +40,8 @@ const ColumnBox kColumnBoxes[] = {
     {"收款方式", "收款方式：", "ssk", "sskqry"},
 };
 
-GridColumn noteColumn(const char *field, int width, bool sortable) {
+GridColumn noteColumn(const char *field, int width, bool sortable)
+{
     GridColumn c;
     c.field = QString::fromUtf8(field);
     c.width = width;
@@ -48,7 +49,8 @@ GridColumn noteColumn(const char *field, int width, bool sortable) {
     return c;
 }
 
-GridColumn lineColumn(const char *field, const char *title, int width, bool sum = false) {
+GridColumn lineColumn(const char *field, const char *title, int width, bool sum = false)
+{
     GridColumn c;
     c.field = QString::fromUtf8(field);
     c.title = QString::fromUtf8(title);
@@ -61,8 +63,8 @@ GridColumn lineColumn(const char *field, const char *title, int width, bool sum 
 } // namespace
 
 RecordsPage::RecordsPage(DataSet &notes, DataSet &lines, QWidget *parent)
-    : QWidget(parent), m_notes(notes), m_lines(lines),
-      m_status(new NoteStatus(notes, lines, this)) {
+    : QWidget(parent), m_notes(notes), m_lines(lines), m_status(new NoteStatus(notes, lines, this))
+{
     setObjectName(QStringLiteral("TabSheet2"));
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(2, 2, 2, 2);
@@ -159,7 +161,8 @@ RecordsPage::RecordsPage(DataSet &notes, DataSet &lines, QWidget *parent)
 }
 
 QLineEdit *RecordsPage::addBox(const QString &key, const QString &label, const char *name,
-                               QWidget *row, QWidget *dropDown) {
+                               QWidget *row, QWidget *dropDown)
+{
     auto *h = static_cast<QHBoxLayout *>(row->layout());
     auto *l = new QLabel(label);
     auto *box = new QLineEdit;
@@ -179,7 +182,8 @@ QLineEdit *RecordsPage::addBox(const QString &key, const QString &label, const c
     return box;
 }
 
-void RecordsPage::buildGrids() {
+void RecordsPage::buildGrids()
+{
     m_notesGrid = new DataGrid;
     m_notesGrid->setObjectName(QStringLiteral("shdgrid"));
     m_notesGrid->setAccessibleName(QStringLiteral("送货单"));
@@ -236,7 +240,8 @@ void RecordsPage::buildGrids() {
     m_linesGrid->setReadOnly(true);
 }
 
-void RecordsPage::loadDropDowns(const std::function<QStringList(const QString &)> &values) {
+void RecordsPage::loadDropDowns(const std::function<QStringList(const QString &)> &values)
+{
     for (const ColumnBox &b : kColumnBoxes) {
         QComboBox *combo = m_drops.value(QString::fromUtf8(b.column));
         combo->clear();
@@ -245,7 +250,8 @@ void RecordsPage::loadDropDowns(const std::function<QStringList(const QString &)
     }
 }
 
-NoteFilter RecordsPage::filter() const {
+NoteFilter RecordsPage::filter() const
+{
     auto t = [this](const char *key) { return m_boxes.value(QString::fromUtf8(key))->text(); };
     NoteFilter f;
     f.smart = t("智能查询");
@@ -261,7 +267,8 @@ NoteFilter RecordsPage::filter() const {
     return f;
 }
 
-void RecordsPage::search() {
+void RecordsPage::search()
+{
     QString why;
     try {
         // The lines follow the selected note as the list is opened again.
@@ -274,7 +281,8 @@ void RecordsPage::search() {
     m_message->setVisible(!why.isEmpty());
 }
 
-void RecordsPage::setDateRange(const QDate &from, const QDate &to) {
+void RecordsPage::setDateRange(const QDate &from, const QDate &to)
+{
     {
         const QSignalBlocker b1(m_fromPicker);
         const QSignalBlocker b2(m_toPicker);
@@ -288,11 +296,13 @@ void RecordsPage::setDateRange(const QDate &from, const QDate &to) {
     search();
 }
 
-void RecordsPage::runEntry(NoteStatus::Entry entry) {
+void RecordsPage::runEntry(NoteStatus::Entry entry)
+{
     guarded([&] { m_status->apply(entry); });
 }
 
-void RecordsPage::runLineCommand(const QString &caption) {
+void RecordsPage::runLineCommand(const QString &caption)
+{
     guarded([&] {
         if (caption == QStringLiteral("增加")) {
             if (m_status->addLine()) {
@@ -308,7 +318,8 @@ void RecordsPage::runLineCommand(const QString &caption) {
     });
 }
 
-void RecordsPage::guarded(const std::function<void()> &f) {
+void RecordsPage::guarded(const std::function<void()> &f)
+{
     try {
         f();
     } catch (const DbError &e) {

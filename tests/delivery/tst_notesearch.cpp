@@ -21,11 +21,13 @@ const QString kHead = "select * from shd\n"
                       "备注 like :bz escape '\\')";
 const QString kOrder = "\n ORDER BY 送货单号 desc";
 
-QString clause(const QString &column, const QString &param) {
+QString clause(const QString &column, const QString &param)
+{
     return QString("\n and (%1 like :%2 escape '\\')").arg(column, param);
 }
 
-QStringList numbers(const DataSet &ds) {
+QStringList numbers(const DataSet &ds)
+{
     QStringList out;
     for (int i = 0; i < ds.rowCount(); ++i)
         out << ds.valueAt(i, "送货单号").toString();
@@ -42,7 +44,8 @@ class TestNoteSearch : public QObject {
         DataSet ds{t.store(), "select * from shd order by 日期 desc,送货单号 desc"};
         void add(const QString &no, const QString &iso, const QString &customer,
                  const QString &status = "未打印", const QString &remark = {},
-                 const QString &plate = {}) {
+                 const QString &plate = {})
+        {
             t->exec("insert into shd(送货单号,日期,日期2,客户名称,状态,备注,送货车牌) "
                     "values(:no,:rq,:rq2,:kh,:zt,:bz,:cp)",
                     {{"no", no},
@@ -53,7 +56,8 @@ class TestNoteSearch : public QObject {
                      {"bz", remark.isEmpty() ? QVariant() : remark},
                      {"cp", plate.isEmpty() ? QVariant() : plate}});
         }
-        Notes() {
+        Notes()
+        {
             add("2010030001", "2010-03-01", "金色影楼", "未打印", "", "粤A1234");
             add("2010030002", "2010-03-05", "张三摄影", "已打印", "", "粤B_999");
             add("2010030003", "2010-03-09", "大张影像", "已收款", "加急");
@@ -61,7 +65,8 @@ class TestNoteSearch : public QObject {
             add("2011010001", "2011-01-02", "王五", "已作废");
             ds.open();
         }
-        QStringList search(const NoteFilter &f) {
+        QStringList search(const NoteFilter &f)
+        {
             const QString err = NoteSearch::run(ds, f);
             if (!err.isEmpty())
                 return {"error"};
@@ -70,7 +75,8 @@ class TestNoteSearch : public QObject {
     };
 
 private slots:
-    void statementFromBoxes_data() {
+    void statementFromBoxes_data()
+    {
         QTest::addColumn<NoteFilter>("filter");
         QTest::addColumn<QString>("sql");
         QTest::addColumn<QStringList>("params"); // box parameters beyond the twelve
@@ -122,7 +128,8 @@ private slots:
         QTest::newRow("only the upper bound, literal underscore")
             << f << kHead + clause("业务员", "syw") + kOrder << QStringList{"syw=%小\\_李%"};
     }
-    void statementFromBoxes() {
+    void statementFromBoxes()
+    {
         QFETCH(NoteFilter, filter);
         QFETCH(QString, sql);
         QFETCH(QStringList, params);
@@ -140,7 +147,8 @@ private slots:
         QCOMPARE(got, params);
     }
 
-    void smartTextFillsTwelveParameters() {
+    void smartTextFillsTwelveParameters()
+    {
         NoteFilter f;
         f.smart = "2010";
         const NoteQuery q = NoteSearch::build(f);
@@ -151,7 +159,8 @@ private slots:
         QCOMPARE(NoteSearch::build(f).params.value("bz").toString(), QString("%%"));
     }
 
-    void smartTextSearchesAllTwelveColumns() {
+    void smartTextSearchesAllTwelveColumns()
+    {
         Notes n;
         NoteFilter f;
         f.smart = "2010";
@@ -164,13 +173,15 @@ private slots:
         QCOMPARE(n.search(f), QStringList{"2010030003"});
     }
 
-    void allEmptyListsEveryNoteNewestNumberFirst() {
+    void allEmptyListsEveryNoteNewestNumberFirst()
+    {
         Notes n;
         QCOMPARE(n.search({}), (QStringList{"2011010001", "2010030003", "2010030002", "2010030001",
                                             "2009120001"}));
     }
 
-    void chineseCustomerSubstring() {
+    void chineseCustomerSubstring()
+    {
         Notes n;
         NoteFilter f;
         f.customer = "张";
@@ -180,7 +191,8 @@ private slots:
         QCOMPARE(n.search(f), (QStringList{"2010030003", "2010030002", "2010030001"}));
     }
 
-    void oneDateBoundRestrictsNothing() {
+    void oneDateBoundRestrictsNothing()
+    {
         Notes n;
         NoteFilter f;
         f.dateFrom = "2010-03-02";
@@ -194,7 +206,8 @@ private slots:
         QCOMPARE(n.search(f), (QStringList{"2010030003", "2010030002"}));
     }
 
-    void underscoreIsLiteral() {
+    void underscoreIsLiteral()
+    {
         Notes n;
         NoteFilter f;
         f.plate = "B_9";
@@ -203,7 +216,8 @@ private slots:
         QCOMPARE(n.search(f), QStringList{});
     }
 
-    void typedDateForms_data() {
+    void typedDateForms_data()
+    {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QDate>("date");
         const QDate d(2010, 3, 7);
@@ -220,14 +234,16 @@ private slots:
         QTest::newRow("words") << "今天" << QDate();
         QTest::newRow("blank") << " " << QDate();
     }
-    void typedDateForms() {
+    void typedDateForms()
+    {
         QFETCH(QString, text);
         QFETCH(QDate, date);
         const auto got = NoteSearch::parseDate(text);
         QCOMPARE(got.value_or(QDate()), date);
     }
 
-    void unreadableDateKeepsListAndSaysWhy() {
+    void unreadableDateKeepsListAndSaysWhy()
+    {
         Notes n;
         NoteFilter f;
         f.customer = "张";

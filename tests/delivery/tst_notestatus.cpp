@@ -24,7 +24,8 @@ struct Notes {
     DataSet lines{t.store(), "select * from shdsp where 送货单号=:送货单号 order by id "};
     NoteStatus status{notes, lines};
 
-    Notes(const QString &permission = "管理") {
+    Notes(const QString &permission = "管理")
+    {
         CurrentUser::set({"王经理", "wang", permission});
         addNote("2010030002", "2010-03-07", "未打印", {10, 0.125});
         addNote("2010030001", "2010-03-06", "已打印", {50});
@@ -33,7 +34,8 @@ struct Notes {
         status.setClock([] { return QDateTime(QDate(2010, 3, 8), QTime(10, 20, 30)); });
     }
     void addNote(const QString &no, const QString &iso, const QString &state,
-                 const QList<double> &amounts) {
+                 const QList<double> &amounts)
+    {
         double sum = 0;
         for (double a : amounts)
             sum += a;
@@ -46,11 +48,13 @@ struct Notes {
                     "values(:id,:no,'金色影楼','相册',2,:je)",
                     {{"id", ++id}, {"no", no}, {"je", a}});
     }
-    QVariant stored(const QString &no, const QString &column) {
+    QVariant stored(const QString &no, const QString &column)
+    {
         return t->scalar(QString("select \"%1\" from shd where 送货单号=:no").arg(column),
                          {{"no", no}});
     }
-    qint64 lineCount(const QString &no) {
+    qint64 lineCount(const QString &no)
+    {
         return t->scalar("select count(*) from shdsp where 送货单号=:no", {{"no", no}})
             .toLongLong();
     }
@@ -62,7 +66,8 @@ struct Notes {
 class TestNoteStatus : public QObject {
     Q_OBJECT
 private slots:
-    void permissionTable_data() {
+    void permissionTable_data()
+    {
         QTest::addColumn<Entry>("entry");
         QTest::addColumn<QString>("permission");
         QTest::addColumn<QString>("refusal"); // empty: allowed
@@ -89,7 +94,8 @@ private slots:
             QTest::addRow("%s 操作", r.name) << r.e << "操作" << r.operation;
         }
     }
-    void permissionTable() {
+    void permissionTable()
+    {
         QFETCH(Entry, entry);
         QFETCH(QString, permission);
         QFETCH(QString, refusal);
@@ -121,7 +127,8 @@ private slots:
         QCOMPARE(n.stored("2010030002", "状态").toString(), QString("未打印"));
     }
 
-    void signingBackTwiceOverwrites() {
+    void signingBackTwiceOverwrites()
+    {
         Notes n("操作");
         n.notes.locate("送货单号", "2010030001");
         n.status.apply(Entry::Void); // refused for 操作
@@ -137,7 +144,8 @@ private slots:
         QCOMPARE(n.stored("2010030001", "状态").toString(), QString("已签回"));
     }
 
-    void rowColours_data() {
+    void rowColours_data()
+    {
         QTest::addColumn<QString>("status");
         QTest::addColumn<QColor>("colour");
         QTest::newRow("未打印") << "未打印" << QColor(253, 226, 187);
@@ -148,13 +156,15 @@ private slots:
         QTest::newRow("已作废") << "已作废" << QColor(128, 128, 128);
         QTest::newRow("absent") << "" << QColor();
     }
-    void rowColours() {
+    void rowColours()
+    {
         QFETCH(QString, status);
         QFETCH(QColor, colour);
         QCOMPARE(NoteStatus::rowColor(status), colour);
     }
 
-    void menuOnEmptyListDoesNothing() {
+    void menuOnEmptyListDoesNothing()
+    {
         Notes n;
         n.t->exec("delete from shdsp");
         n.t->exec("delete from shd");
@@ -164,7 +174,8 @@ private slots:
         QVERIFY(n.dialogs.shown.isEmpty());
     }
 
-    void deletingPrintedNoteIsRefused() {
+    void deletingPrintedNoteIsRefused()
+    {
         Notes n;
         n.select("2010030001");
         QVERIFY(!n.status.apply(Entry::Delete));
@@ -174,7 +185,8 @@ private slots:
         QVERIFY(n.stored("2010030001", "状态").isValid());
     }
 
-    void deletingUnprintedNoteRemovesHeadAndLines() {
+    void deletingUnprintedNoteRemovesHeadAndLines()
+    {
         Notes n("操作");
         n.select("2010030002");
         n.dialogs.answers = {DlgResult::Yes};
@@ -191,7 +203,8 @@ private slots:
         QCOMPARE(n.lineCount("2010030001"), 1);
     }
 
-    void answeringNoDeletesNothing() {
+    void answeringNoDeletesNothing()
+    {
         Notes n;
         n.dialogs.answers = {DlgResult::No};
         QVERIFY(!n.status.apply(Entry::Delete));
@@ -199,7 +212,8 @@ private slots:
         QCOMPARE(n.notes.rowCount(), 2);
     }
 
-    void failedHeadDeletionKeepsLines() {
+    void failedHeadDeletionKeepsLines()
+    {
         Notes n;
         n.t->exec("create trigger keep_head before delete on shd "
                   "begin select raise(abort, 'locked'); end");
@@ -209,7 +223,8 @@ private slots:
         QCOMPARE(n.notes.rowCount(), 2);
     }
 
-    void correctingAmountKeepsTotalInStep() {
+    void correctingAmountKeepsTotalInStep()
+    {
         Notes n;
         QVERIFY(n.status.beginLineCorrection());
         QVERIFY(n.dialogs.shown.isEmpty());
@@ -226,7 +241,20 @@ private slots:
         QVERIFY(AmountToCapitals(10.125) != AmountToCapitals(10.12));
     }
 
-    void changingQuantityAloneChangesNothing() {
+    void amountBeyondCapitalsIsRefused()
+    {
+        Notes n;
+        QVERIFY(n.status.beginLineCorrection());
+        n.lines.setValue("金额", 1e17);
+        QCOMPARE(n.dialogs.shown.size(), 1);
+        QCOMPARE(n.dialogs.shown[0].icon, DlgIcon::Warning);
+        QCOMPARE(n.lines.number("金额"), 10.0);
+        QCOMPARE(n.lines.state(), DataSet::State::Browse);
+        QCOMPARE(n.stored("2010030002", "总金额").toDouble(), 10.125);
+    }
+
+    void changingQuantityAloneChangesNothing()
+    {
         Notes n;
         const QVariant before = n.stored("2010030002", "总金额");
         QVERIFY(n.status.beginLineCorrection());
@@ -236,7 +264,8 @@ private slots:
         QVERIFY(!n.stored("2010030002", "大写金额").isValid());
     }
 
-    void correctionRefusedUnlessUnprinted() {
+    void correctionRefusedUnlessUnprinted()
+    {
         Notes n;
         n.select("2010030001");
         QSignalSpy editable(&n.status, &NoteStatus::linesEditable);
@@ -250,7 +279,8 @@ private slots:
         QCOMPARE(n.lineCount("2010030001"), 1);
     }
 
-    void leavingWithYesSavesTheLine() {
+    void leavingWithYesSavesTheLine()
+    {
         Notes n;
         n.status.beginLineCorrection();
         n.lines.setValue("金额", 30);
@@ -264,7 +294,8 @@ private slots:
         QCOMPARE(n.stored("2010030002", "总金额").toDouble(), 30.12);
     }
 
-    void leavingWithNoRestoresTheTotal() {
+    void leavingWithNoRestoresTheTotal()
+    {
         Notes n;
         n.status.beginLineCorrection();
         n.lines.setValue("金额", 30);
@@ -279,7 +310,8 @@ private slots:
         QCOMPARE(n.dialogs.shown.size(), 1);
     }
 
-    void addingAndRemovingLinesKeepsTotalInStep() {
+    void addingAndRemovingLinesKeepsTotalInStep()
+    {
         Notes n;
         QVERIFY(n.status.addLine());
         n.lines.setValue("名称", "框");

@@ -27,7 +27,8 @@ struct Page {
     DataSet lines{t.store(), "select * from shdsp where 送货单号=:送货单号 order by id "};
     RecordsPage page{notes, lines};
 
-    Page() {
+    Page()
+    {
         CurrentUser::set({"王经理", "wang", "管理"});
         add("2010030001", "2010-03-01", "金色影楼", "未打印", 100.5);
         add("2010030002", "2010-03-05", "张三摄影", "已打印", 20);
@@ -38,20 +39,23 @@ struct Page {
         page.show();
     }
     void add(const QString &no, const QString &iso, const QString &customer, const QString &status,
-             double total) {
+             double total)
+    {
         t->exec("insert into shd(送货单号,日期,日期2,客户名称,状态,总金额) "
                 "values(:no,:rq,:rq,:kh,:zt,:je)",
                 {{"no", no}, {"rq", iso}, {"kh", customer}, {"zt", status}, {"je", total}});
         t->exec("insert into shdsp(id,送货单号,客户名称,散数,金额) values(1,:no,:kh,1,:je)",
                 {{"no", no}, {"kh", customer}, {"je", total}});
     }
-    QStringList shown() const {
+    QStringList shown() const
+    {
         QStringList out;
         for (int i = 0; i < notes.rowCount(); ++i)
             out << notes.valueAt(i, "送货单号").toString();
         return out;
     }
-    QStringList titles(DataGrid *g) const {
+    QStringList titles(DataGrid *g) const
+    {
         QStringList out;
         for (const GridColumn &c : g->columns())
             out << c.shownTitle() + "/" + QString::number(c.width);
@@ -64,7 +68,8 @@ struct Page {
 class TestRecordsPage : public QObject {
     Q_OBJECT
 private slots:
-    void notesGridColumns() {
+    void notesGridColumns()
+    {
         Page p;
         DataGrid *g = p.page.notesGrid();
         QCOMPARE(
@@ -84,7 +89,8 @@ private slots:
         QVERIFY(g->isReadOnly());
     }
 
-    void linesGridColumns() {
+    void linesGridColumns()
+    {
         Page p;
         DataGrid *g = p.page.linesGrid();
         QCOMPARE(p.titles(g),
@@ -101,7 +107,8 @@ private slots:
         QCOMPARE(p.lines.text("送货单号"), p.notes.text("送货单号"));
     }
 
-    void everyKeystrokeSearches() {
+    void everyKeystrokeSearches()
+    {
         Page p;
         QLineEdit *customer = p.page.box("客户名称");
         QCOMPARE(customer->objectName(), QString("skh"));
@@ -117,7 +124,8 @@ private slots:
         QCOMPARE(p.shown(), QStringList{"2010030003"});
     }
 
-    void dateRangeAndTypedDates() {
+    void dateRangeAndTypedDates()
+    {
         Page p;
         p.page.setDateRange(QDate(2010, 3, 2), QDate(2010, 3, 9));
         QCOMPARE(p.page.box("日期从")->text(), QString("2010-03-02"));
@@ -135,7 +143,8 @@ private slots:
         QVERIFY(p.dialogs.shown.isEmpty());
     }
 
-    void pickersWriteTheirDate() {
+    void pickersWriteTheirDate()
+    {
         Page p;
         p.page.toPicker()->setDate(QDate(2010, 3, 5));
         QCOMPARE(p.page.box("日期到")->text(), QString("2010-03-05"));
@@ -144,7 +153,8 @@ private slots:
         QCOMPARE(p.shown(), (QStringList{"2010030002", "2010030001"}));
     }
 
-    void enterInLowerBoundMovesToUpperBound() {
+    void enterInLowerBoundMovesToUpperBound()
+    {
         Page p;
         QApplication::setActiveWindow(&p.page);
         QVERIFY(QTest::qWaitForWindowActive(&p.page));
@@ -153,7 +163,8 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), p.page.box("日期到"));
     }
 
-    void dropDownCopiesIntoItsBox() {
+    void dropDownCopiesIntoItsBox()
+    {
         Page p;
         p.page.loadDropDowns([](const QString &list) {
             return list == "sztqry" ? QStringList{"已打印", "未打印"} : QStringList{};
@@ -165,7 +176,8 @@ private slots:
         QCOMPARE(p.shown(), QStringList{"2010030001"});
     }
 
-    void sortCycleOnSortableTitle() {
+    void sortCycleOnSortableTitle()
+    {
         Page p;
         DataGrid *g = p.page.notesGrid();
         g->clickTitle("客户名称");
@@ -181,7 +193,8 @@ private slots:
         QCOMPARE(p.lines.text("送货单号"), p.notes.text("送货单号"));
     }
 
-    void totalTitleDoesNothing() {
+    void totalTitleDoesNothing()
+    {
         Page p;
         DataGrid *g = p.page.notesGrid();
         g->clickTitle("送货单号");
@@ -193,7 +206,8 @@ private slots:
         QCOMPARE(g->sortMark("送货单号"), DataGrid::SortMark::Ascending);
     }
 
-    void statusEntryRecoloursRowInPlace() {
+    void statusEntryRecoloursRowInPlace()
+    {
         Page p;
         p.notes.locate("送货单号", "2010030002");
         const int row = p.notes.currentRow();
@@ -209,7 +223,8 @@ private slots:
         QVERIFY(!cell.data(Qt::BackgroundRole).value<QColor>().isValid());
     }
 
-    void lineCorrectionFromTheMenu() {
+    void lineCorrectionFromTheMenu()
+    {
         Page p;
         p.notes.locate("送货单号", "2010030002"); // printed
         QList<QAction *> actions = p.page.lineMenu()->actions();
@@ -228,7 +243,8 @@ private slots:
         QVERIFY(p.page.linesGrid()->isReadOnly());
     }
 
-    void leavingTheLinesAsksToSave() {
+    void leavingTheLinesAsksToSave()
+    {
         Page p;
         QApplication::setActiveWindow(&p.page);
         QVERIFY(QTest::qWaitForWindowActive(&p.page));
