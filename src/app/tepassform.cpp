@@ -4,6 +4,7 @@
 #include "core/dialogs.h"
 #include "core/login.h"
 #include "data/dataset.h"
+#include "widgets/boundeditors.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -108,10 +109,8 @@ TepassForm::TepassForm(DataSet &users, QWidget *parent) : QDialog(parent), m_use
         }
         showRow();
     });
-    connect(m_name, &QLineEdit::textEdited, this,
-            [this](const QString &t) { m_users.setValue(QStringLiteral("用户"), t); });
-    connect(m_title, &QLineEdit::textEdited, this,
-            [this](const QString &t) { m_users.setValue(QStringLiteral("职务"), t); });
+    FieldLink::bind(m_name, m_users, QStringLiteral("用户"));
+    FieldLink::bind(m_title, m_users, QStringLiteral("职务"));
     connect(m_permission, &QComboBox::currentTextChanged, this, [this](const QString &t) {
         if (!m_loading && m_manager && m_users.currentRow() >= 0 &&
             m_users.text(QStringLiteral("权限")) != t)
@@ -176,8 +175,6 @@ void TepassForm::fillGrid()
 void TepassForm::showRow()
 {
     m_loading = true;
-    m_name->setText(m_users.text(QStringLiteral("用户")));
-    m_title->setText(m_users.text(QStringLiteral("职务")));
     m_permission->setCurrentText(m_users.text(QStringLiteral("权限")));
     m_password->clear();
     m_passwordTyped = false;

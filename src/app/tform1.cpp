@@ -16,8 +16,10 @@
 #include "delivery/deliverypage.h"
 #include "delivery/issuecommand.h"
 #include "delivery/noteheaderpanel.h"
+#include "delivery/printcommands.h"
 #include "delivery/recordspage.h"
 #include "delivery/tsetlmform.h"
+#include "delivery/tsprnform.h"
 #include "widgets/datagrid.h"
 #include "stock/tspform.h"
 #include "settings/companyprofile.h"
@@ -137,6 +139,20 @@ TForm1::TForm1(DataStore &store, bool autoStart, QWidget *parent)
         m_header->setNumber(number);
         m_header->numberBox()->setFocus();
     });
+    m_printForm = new TSprnForm(store, this);
+    m_records->setPrintHook([this] { printStoredNote(*m_data, *m_printForm); });
+    auto *direct = new QPushButton(QStringLiteral("送货单直接打印&P"));
+    direct->setObjectName(QStringLiteral("zjdy"));
+    direct->setAccessibleName(QStringLiteral("送货单直接打印P"));
+    direct->setToolTip(QStringLiteral("按 系统设置 默认送货单格式 直接打印 送货单"));
+    m_delivery->commandStrip()->addWidget(direct);
+    connect(direct, &QPushButton::clicked, this, &TForm1::directPrint);
+    auto *preview = new QPushButton(QStringLiteral("送货单预览打印&V"));
+    preview->setObjectName(QStringLiteral("yldy"));
+    preview->setAccessibleName(QStringLiteral("送货单预览打印V"));
+    preview->setToolTip(QStringLiteral("选择 送货单格式 打印送货单"));
+    m_delivery->commandStrip()->addWidget(preview);
+    connect(preview, &QPushButton::clicked, this, &TForm1::previewPrint);
     auto *later = new QPushButton(QStringLiteral("以后打印&L"));
     later->setObjectName(QStringLiteral("yhdy"));
     later->setAccessibleName(QStringLiteral("以后打印L"));
@@ -196,6 +212,23 @@ void TForm1::openUsers()
 void TForm1::storeForLater()
 {
     guarded([this] { IssueNote(*m_data, *m_header, *m_numbering, companyAfterIssueOptions(m_store)); });
+}
+
+void TForm1::previewPrint()
+{
+    guarded([this] {
+        previewPrintNewNote({*m_data, *m_header, *m_list->amountBox(), *m_numbering,
+                             companyAfterIssueOptions(m_store)},
+                            *m_printForm);
+    });
+}
+
+void TForm1::directPrint()
+{
+    guarded([this] {
+        directPrintNewNote({*m_data, *m_header, *m_list->amountBox(), *m_numbering,
+                            companyAfterIssueOptions(m_store)});
+    });
 }
 
 void TForm1::openProducts()

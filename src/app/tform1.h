@@ -24,6 +24,7 @@ class RecordsPage;
 class TepassForm;
 class TloginForm;
 class TSpForm;
+class TSprnForm;
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
@@ -58,6 +59,8 @@ public:
     Txhdwform *companyForm() const { return m_companyForm; }
     CompanyProfile &company() const { return *m_company; }
     DocumentNumbering &numbering() const { return *m_numbering; }
+    // The delivery-note format chooser, shared by the issue and records pages.
+    TSprnForm *printForm() const { return m_printForm; }
 
 public slots:
     void showStatisticsMenu();
@@ -68,6 +71,9 @@ public slots:
     void openCompany();
     // "以后打印&L": stores the note without printing.
     void storeForLater();
+    // "送货单预览打印&V" and "送货单直接打印&P": print the note, then store it as printed.
+    void previewPrint();
+    void directPrint();
 
 protected:
     void showEvent(QShowEvent *e) override;
@@ -98,6 +104,7 @@ private:
     std::unique_ptr<DocumentNumbering> m_numbering;
     Txhdwform *m_companyForm;
     NoteHeaderPanel *m_header = nullptr;
+    TSprnForm *m_printForm = nullptr;
 };
 
 } // namespace zentavo

@@ -165,7 +165,8 @@ void DataStore::installTemplates(const QString &folder, const QString &fromDir)
     }
     QDir src(from);
     QDir().mkpath(folder);
-    for (const QFileInfo &fi : src.entryInfoList(QDir::Files)) {
+    const QStringList kinds = {QStringLiteral("*.fr3"), QStringLiteral("*.prt")};
+    for (const QFileInfo &fi : src.entryInfoList(kinds, QDir::Files)) {
         const QString target = QDir(folder).filePath(fi.fileName());
         if (!QFileInfo::exists(target))
             QFile::copy(fi.absoluteFilePath(), target);
@@ -209,6 +210,7 @@ void DataStore::migrate()
     }
     for (; version < target; ++version)
         execScript(schema::upgradeStatements(version));
+    execScript(schema::indexes());
     exec(QStringLiteral("PRAGMA user_version=%1").arg(target));
     tx.commit();
 }
@@ -218,6 +220,9 @@ void DataStore::seed()
     exec(QStringLiteral("insert into usertable(用户,密码,职务,权限,提示) values('A',NULL,'经理','管理',0)"));
     exec(QStringLiteral("insert into usertable(用户,密码,职务,权限,提示) values('B',NULL,'开单员','操作',0)"));
     exec(QStringLiteral("insert into djno(送货单日期,送货单号,进仓单日期,进仓单号) values('',1,'',0)"));
+    // The delivery-note formats whose templates every data folder receives.
+    exec(QStringLiteral("insert into bbmc(报表名称) values('送货单')"));
+    exec(QStringLiteral("insert into bbmc(报表名称) values('送货单A4')"));
     QStringList cols;
     for (const auto &c : schema::table(QStringLiteral("setlm"))->columns)
         cols << c.name;

@@ -260,6 +260,8 @@ QStringList indexStatements()
 
 } // namespace
 
+QStringList indexes() { return indexStatements(); }
+
 int currentVersion() { return 2; }
 
 const QList<TableDef> &tables()

@@ -44,6 +44,10 @@ const TableDef *table(const QString &name);
 // The statements that create an empty database of the current version.
 QStringList createStatements();
 
+// The indexes of the current version (each "if not exists"); an upgraded database gets the
+// ones it lacks.
+QStringList indexes();
+
 // Statements that take a database from version `from` to `from + 1`.
 QStringList upgradeStatements(int from);
 

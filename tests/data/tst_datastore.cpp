@@ -44,6 +44,37 @@ private slots:
         QCOMPARE(t->scalar("select count(*) from usertable").toInt(), 2);
     }
 
+    void upgradedDatabaseGetsMissingIndexes()
+    {
+        TempStore t;
+        t->exec("drop index ix_shd_cust");
+        t->exec("PRAGMA user_version=1");
+        t->exec("drop index ix_company_row");
+        t->exec("alter table 销货单位 drop column 本公司");
+        t.reopen();
+        QCOMPARE(t->scalar("select count(*) from sqlite_master where name='ix_shd_cust'").toInt(), 1);
+        QCOMPARE(t->schemaVersion(), schema::currentVersion());
+    }
+
+    void newFolderReceivesTemplatesWithoutOverwriting()
+    {
+        QTemporaryDir from, to;
+        for (const char *n : {"送货单.fr3", "sk.prt", "README.md"}) {
+            QFile f(from.filePath(QString::fromUtf8(n)));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("default");
+        }
+        QFile designed(to.filePath("送货单.fr3"));
+        QVERIFY(designed.open(QIODevice::WriteOnly));
+        designed.write("designed");
+        designed.close();
+        DataStore::installTemplates(to.path(), from.path());
+        QVERIFY(designed.open(QIODevice::ReadOnly));
+        QCOMPARE(designed.readAll(), QByteArray("designed"));
+        QVERIFY(QFile::exists(to.filePath("sk.prt")));
+        QVERIFY(!QFile::exists(to.filePath("README.md")));
+    }
+
     void newerDatabaseRefused()
     {
         TempStore t;

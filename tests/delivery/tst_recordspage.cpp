@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QTableView>
 #include <QtTest>
 
@@ -257,6 +258,18 @@ private slots:
         QCOMPARE(p.dialogs.texts(), QStringList{"您修改了这笔记录,要保存吗?"});
         QCOMPARE(p.t->scalar("select 金额 from shdsp where 送货单号='2010030001'").toDouble(), 8.0);
         QCOMPARE(p.t->scalar("select 总金额 from shd where 送货单号='2010030001'").toDouble(), 8.0);
+    }
+
+    void printButtonCallsTheHook()
+    {
+        Page p;
+        QStringList printed;
+        p.page.setPrintHook([&] { printed << p.notes.text("送货单号"); });
+        p.notes.locate("送货单号", "2010030002");
+        QTest::mouseClick(p.page.printButton(), Qt::LeftButton);
+        QCOMPARE(printed, QStringList{"2010030002"});
+        QCOMPARE(p.page.printButton()->text(), QString("送货单打印&P"));
+        QCOMPARE(p.page.operationButton()->text(), QString("送货单操作&E"));
     }
 };
 

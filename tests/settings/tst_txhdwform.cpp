@@ -234,6 +234,7 @@ private slots:
 
     void reportDropDownFillsTheDefaultFormat() {
         DataStore &s = m_store->store();
+        s.exec("delete from bbmc"); // without the formats a new database registers
         for (const char *n : {"送货单B", "送货单A", "送货单A"})
             s.exec("insert into bbmc(报表名称) values(:n)", {{"n", QString::fromUtf8(n)}});
         m_form->show();

@@ -34,14 +34,14 @@ inline ReportBand band(BandType type, const QString &name, double height,
     return b;
 }
 
-// Delivery-note-like lines: 名称 "商品n", 数量 n, 金额 n * 10.5, 类别 by tens.
+// Delivery-note-like lines: 名称 and 规格型号 "商品n", 数量 n, 金额 n * 10.5, 类别 by tens.
 inline TableCursor lines(int count) {
     TableCursor c({QStringLiteral("名称"), QStringLiteral("数量"), QStringLiteral("金额"),
-                   QStringLiteral("类别")},
+                   QStringLiteral("类别"), QStringLiteral("规格型号")},
                   {});
     for (int i = 1; i <= count; ++i)
         c.addRow({QStringLiteral("商品%1").arg(i), i, i * 10.5,
-                  QStringLiteral("组%1").arg((i - 1) / 10 + 1)});
+                  QStringLiteral("组%1").arg((i - 1) / 10 + 1), QStringLiteral("商品%1").arg(i)});
     return c;
 }
 

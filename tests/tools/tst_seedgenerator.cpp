@@ -1,5 +1,6 @@
 #include "data/datastore.h"
 #include "seedgenerator.h"
+#include "settings/companyprofile.h"
 
 #include <QCryptographicHash>
 #include <QTemporaryDir>
@@ -54,6 +55,7 @@ private slots:
         QCOMPARE(r.notes, qint64(s.notes));
         DataStore store(dir.path());
         QCOMPARE(count(store, "select count(*) from cust"), qint64(s.customers));
+        QVERIFY(CompanyProfile::exists(store)); // the program finds its company row
         QCOMPARE(count(store, "select count(*) from sp"), qint64(s.products));
         QCOMPARE(count(store, "select count(*) from cust_sp"), qint64(s.listLines));
         QCOMPARE(count(store, "select count(*) from shd"), qint64(s.notes));

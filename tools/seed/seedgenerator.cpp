@@ -616,14 +616,14 @@ private:
     {
         if (m_store.scalar(QStringLiteral("select count(*) from bbmc")).toInt() == 0)
             m_store.exec(QStringLiteral("insert into bbmc(报表名称) values('送货单')"));
-        if (m_store.scalar(QStringLiteral("select count(*) from 销货单位")).toInt() == 0)
+        if (m_store.scalar(QStringLiteral("select count(*) from 销货单位 where 本公司=1")).toInt() == 0)
             m_store.exec(
                 QStringLiteral(
                     "insert into 销货单位(中文名称,英文名称,中文简称,公司地址,公司电话,公司传真,"
-                    "手机,经营范围,默认格式,月天格式,是否删除,是否按客户选择,是否自动追加,标准P数) "
+                    "手机,经营范围,默认格式,月天格式,是否删除,是否按客户选择,是否自动追加,标准P数,本公司) "
                     "values('星河影像制作中心','Xinghe Imaging Lab','星河影像',"
                     "'广州市天河区体育西路101号','020-87654321','020-87654322','13800138000',"
-                    "'相册制作、照片冲印、相框装裱','送货单','每月从1开始',0,0,0,:p)"),
+                    "'相册制作、照片冲印、相框装裱','送货单','每月从1开始',0,0,0,:p,1)"),
                 {{QStringLiteral("p"), kStandardPages}});
     }
 

@@ -1,6 +1,6 @@
 #include "bindings/report/designer/designercanvas.h"
 #include "bindings/report/designer/designerdocument.h"
-#include "bindings/report/designer/objectinspector.h"
+#include "bindings/report/designer/propertypanel.h"
 #include "bindings/report/designer/reportdesigner.h"
 #include "bindings/report/engine/templatefile.h"
 #include "bindings/report/modalrunner.h"
@@ -205,7 +205,7 @@ private slots:
         QCOMPARE(list->topLevelItemCount(), 2);
         QTreeWidgetItem *ds = list->topLevelItem(0);
         QCOMPARE(ds->text(0), QStringLiteral("sdbst"));
-        QCOMPARE(ds->childCount(), 4);
+        QCOMPARE(ds->childCount(), 5); // the columns of lines()
         designer.document()->selectBand(1);
         list->setCurrentItem(ds->child(2));
         const QString name = designer.insertSelectedField();

@@ -60,8 +60,8 @@ private slots:
             QFile::copy(pdf, qEnvironmentVariable("KEEP_PDF"));
         const QString text = run("pdftotext", {"-enc", "UTF-8", pdf, "-"});
         for (const char *expected :
-             {"星光影像制作中心", "张三影楼", "商品1", "商品20", "人民币贰仟贰佰零伍圆", "产品名称",
-              "收货单位签字", "2,205.00", "20260307001", "送货日期", "客户名称", "出片尺寸",
+             {"星光影像制作中心", "张三影楼", "组1", "组2", "人民币贰仟贰佰零伍圆", "产品规格",
+              "收货人签字", "2,205.00", "20260307001", "送货日期", "客户名称", "出片尺寸",
               "人民路 8 号"})
             QVERIFY2(text.contains(QString::fromUtf8(expected)), expected);
         // The continuous form keeps its size: 241 x 140 mm is 683 x 397 pt.
@@ -94,16 +94,16 @@ private slots:
         QVERIFY2(!rows.isEmpty(), qPrintable(json));
         QCOMPARE(rows.size(), ReportExporter::textRows(engine.PreparePages()).size());
         QCOMPARE(rows[0].toArray()[0].toString(), QStringLiteral("星光影像制作中心"));
-        // A line row in reading order: number, name, ..., amount as a number.
+        // A line row in reading order (empty cells left out): specification, size, quantity,
+        // amount as a number.
         QJsonArray first;
         for (const QJsonValue &r : rows)
-            if (r.toArray().size() > 1 && r.toArray()[1].toString() == QStringLiteral("商品1"))
+            if (r.toArray().size() > 1 && r.toArray()[0].toString() == QStringLiteral("商品1"))
                 first = r.toArray();
         QVERIFY(!first.isEmpty());
-        QCOMPARE(first[0].toDouble(), 1.0);
-        QCOMPARE(first[2].toString(), QStringLiteral("组1"));
-        QCOMPARE(first[3].toDouble(), 1.0);  // 数量
-        QCOMPARE(first[4].toDouble(), 10.5); // 金额 "10.50"
+        QCOMPARE(first[1].toString(), QStringLiteral("组1"));
+        QCOMPARE(first[2].toDouble(), 1.0);  // 数量
+        QCOMPARE(first[3].toDouble(), 10.5); // 金额 "10.50"
     }
 
     void imagesOnePerPage_data() {

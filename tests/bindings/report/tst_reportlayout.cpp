@@ -352,7 +352,7 @@ private slots:
         }
         int count = 0;
         for (int p = 0; p < r.pageCount(); ++p)
-            count += int(r.items(p, "d_mc").size());
+            count += int(r.items(p, "d_je").size());
         QCOMPARE(count, 30);
         const int last = r.pageCount() - 1;
         QCOMPARE(r.item(last, "s_je")->text, QStringLiteral("4,882.50"));

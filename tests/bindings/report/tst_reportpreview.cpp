@@ -58,7 +58,7 @@ private slots:
         engine.Preview();
         QCOMPARE(shown, 1);
         // A second Preview builds anew: new data shows.
-        m_rows.addRow({QStringLiteral("追加"), 1, 1.0, QStringLiteral("组9")});
+        m_rows.addRow({QStringLiteral("追加"), 1, 1.0, QStringLiteral("组9"), QStringLiteral("追加")});
         ModalRunner::install([&](QDialog &d) {
             auto *preview = qobject_cast<ReportPreview *>(&d);
             [&] { QVERIFY(!preview->report().pagesWithText("追加").isEmpty()); }();

@@ -209,6 +209,7 @@ private slots:
     void shippedTemplatesLoad_data() {
         QTest::addColumn<QString>("file");
         QTest::newRow("delivery note") << QStringLiteral("送货单.fr3");
+        QTest::newRow("delivery note A4") << QStringLiteral("送货单A4.fr3");
         QTest::newRow("small test") << QStringLiteral("测试.fr3");
         QTest::newRow("invoice summary") << QStringLiteral("sk.prt");
         QTest::newRow("unpaid invoices") << QStringLiteral("wsk.prt");
@@ -219,7 +220,7 @@ private slots:
         const auto r = TemplateFile::load(templatesDir() + u'/' + file, &t);
         QVERIFY2(r.ok(), qPrintable(TemplateFile::message(r, file)));
         QVERIFY(!t.isEmpty());
-        if (file == QStringLiteral("送货单.fr3")) {
+        if (file.startsWith(QStringLiteral("送货单"))) {
             // The objects the delivery-note printing fills.
             for (const char *name : {"gsmc", "gsdz", "dhcz", "shrq", "shdno", "dxje", "gsbz"})
                 QVERIFY2(t.findObject(QString::fromLatin1(name)), name);

@@ -2,7 +2,7 @@
 
 #include "bindings/report/designer/designercanvas.h"
 #include "bindings/report/designer/designerdocument.h"
-#include "bindings/report/designer/objectinspector.h"
+#include "bindings/report/designer/propertypanel.h"
 #include "bindings/report/engine/reportbuilder.h"
 #include "bindings/report/engine/templatefile.h"
 #include "bindings/report/modalrunner.h"
@@ -166,9 +166,9 @@ void ReportDesigner::buildUi() {
     m_canvas = new DesignerCanvas(m_doc, m_scroll);
     m_scroll->setWidget(m_canvas);
     m_scroll->setBackgroundRole(QPalette::Dark);
-    m_inspector = new ObjectInspector(m_doc, split);
+    m_inspector = new PropertyPanel(m_doc, split);
     connect(m_canvas, &DesignerCanvas::objectDoubleClicked, m_inspector,
-            &ObjectInspector::focusText);
+            &PropertyPanel::focusText);
     split->addWidget(m_fields);
     split->addWidget(m_scroll);
     split->addWidget(m_inspector);

@@ -17,7 +17,7 @@ namespace zentavo {
 
 class DesignerCanvas;
 class DesignerDocument;
-class ObjectInspector;
+class PropertyPanel;
 class ReportCursor;
 
 class ReportDesigner : public QDialog {
@@ -33,7 +33,7 @@ public:
 
     DesignerDocument *document() const { return m_doc; }
     DesignerCanvas *canvas() const { return m_canvas; }
-    ObjectInspector *inspector() const { return m_inspector; }
+    PropertyPanel *inspector() const { return m_inspector; }
     QTreeWidget *fieldList() const { return m_fields; }
     const ReportTemplate &reportTemplate() const;
     QString fileName() const { return m_fileName; }
@@ -63,7 +63,7 @@ private:
     QHash<QString, ReportCursor *> m_datasets;
     QHash<QString, QVariant> m_variables;
     DesignerCanvas *m_canvas = nullptr;
-    ObjectInspector *m_inspector = nullptr;
+    PropertyPanel *m_inspector = nullptr;
     QTreeWidget *m_fields = nullptr;
     QScrollArea *m_scroll = nullptr;
     bool m_closing = false;

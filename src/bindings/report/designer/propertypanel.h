@@ -18,10 +18,10 @@ namespace zentavo {
 
 class DesignerDocument;
 
-class ObjectInspector : public QWidget {
+class PropertyPanel : public QWidget {
     Q_OBJECT
 public:
-    explicit ObjectInspector(DesignerDocument *doc, QWidget *parent = nullptr);
+    explicit PropertyPanel(DesignerDocument *doc, QWidget *parent = nullptr);
     void setDatasetNames(const QStringList &names);
     // Writes the editors back into the document (one undo command when something changed).
     void commitObject();

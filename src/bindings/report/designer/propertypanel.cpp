@@ -1,4 +1,4 @@
-#include "bindings/report/designer/objectinspector.h"
+#include "bindings/report/designer/propertypanel.h"
 
 #include "bindings/report/designer/designerdocument.h"
 #include "core/dialogs.h"
@@ -47,7 +47,7 @@ QComboBox *combo(QWidget *parent, const QString &name, const QString &accessible
 }
 } // namespace
 
-ObjectInspector::ObjectInspector(DesignerDocument *doc, QWidget *parent)
+PropertyPanel::PropertyPanel(DesignerDocument *doc, QWidget *parent)
     : QWidget(parent), m_doc(doc) {
     setObjectName(QStringLiteral("objectInspector"));
     auto *layout = new QVBoxLayout(this);
@@ -59,12 +59,12 @@ ObjectInspector::ObjectInspector(DesignerDocument *doc, QWidget *parent)
     m_stack->addWidget(buildBandPage());
     layout->addWidget(m_stack);
     layout->addStretch(1);
-    connect(doc, &DesignerDocument::selectionChanged, this, &ObjectInspector::refresh);
-    connect(doc, &DesignerDocument::changed, this, &ObjectInspector::refresh);
+    connect(doc, &DesignerDocument::selectionChanged, this, &PropertyPanel::refresh);
+    connect(doc, &DesignerDocument::changed, this, &PropertyPanel::refresh);
     refresh();
 }
 
-QWidget *ObjectInspector::buildObjectPage() {
+QWidget *PropertyPanel::buildObjectPage() {
     auto *page = new QWidget(this);
     auto *form = new QFormLayout(page);
     form->setContentsMargins(0, 0, 0, 0);
@@ -170,7 +170,7 @@ QWidget *ObjectInspector::buildObjectPage() {
     return page;
 }
 
-QWidget *ObjectInspector::buildBandPage() {
+QWidget *PropertyPanel::buildBandPage() {
     auto *page = new QWidget(this);
     auto *form = new QFormLayout(page);
     form->setContentsMargins(0, 0, 0, 0);
@@ -201,7 +201,7 @@ QWidget *ObjectInspector::buildBandPage() {
     return page;
 }
 
-void ObjectInspector::setDatasetNames(const QStringList &names) {
+void PropertyPanel::setDatasetNames(const QStringList &names) {
     const bool was = m_loading;
     m_loading = true;
     const QString current = m_dataset->currentText();
@@ -212,7 +212,7 @@ void ObjectInspector::setDatasetNames(const QStringList &names) {
     m_loading = was;
 }
 
-void ObjectInspector::refresh() {
+void PropertyPanel::refresh() {
     m_loading = true;
     const QStringList sel = m_doc->selection();
     const ReportObject *o = sel.isEmpty() ? nullptr : m_doc->object(sel.first());
@@ -278,7 +278,7 @@ void ObjectInspector::refresh() {
     m_loading = false;
 }
 
-void ObjectInspector::commitObject() {
+void PropertyPanel::commitObject() {
     if (m_loading || m_current.isEmpty())
         return;
     const ReportObject *cur = m_doc->object(m_current);
@@ -319,7 +319,7 @@ void ObjectInspector::commitObject() {
     }
 }
 
-void ObjectInspector::commitBand() {
+void PropertyPanel::commitBand() {
     const int index = m_doc->selectedBand();
     if (m_loading || index < 0 || index >= m_doc->reportTemplate().bands.size())
         return;
@@ -338,14 +338,14 @@ void ObjectInspector::commitBand() {
     }
 }
 
-void ObjectInspector::focusText() {
+void PropertyPanel::focusText() {
     if (m_text->isEnabled()) {
         m_text->setFocus();
         m_text->selectAll();
     }
 }
 
-bool ObjectInspector::eventFilter(QObject *watched, QEvent *event) {
+bool PropertyPanel::eventFilter(QObject *watched, QEvent *event) {
     if (watched == m_text && event->type() == QEvent::FocusOut)
         commitObject();
     return QWidget::eventFilter(watched, event);
