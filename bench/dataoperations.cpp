@@ -3,6 +3,7 @@
 
 #include "benchharness.h"
 #include "data/dataset.h"
+#include "delivery/notesearch.h"
 #include "stock/catalogue.h"
 
 #include <QDate>
@@ -296,31 +297,31 @@ void customerClick()
 
 // --- a keystroke in the records search -----------------------------------------------------
 
-QString recordsSql(bool dates)
-{
-    QString sql = QStringLiteral(
-        "select * from shd\n"
-        "where (日期 like :rq or 送货单号 like :sno or 客户名称 like :khmc or 状态 like :zt or "
-        "签回人员 like :qhry or 送货车牌 like :shcp or 送货地址 like :shdz\n"
-        " or 联系电话 like :lxdh or 开单人员 like :kdry or 业务员 like :ywy or 录入人员 like :lrry "
-        "or 备注 like :bz)\n");
-    if (dates)
-        sql += QStringLiteral(" and (日期2 >= :srq) and (日期2 <=:trq)\n");
-    return sql + QStringLiteral(" ORDER BY 送货单号 desc");
-}
-
-TextParams recordsParams(int i, bool dates)
+// The statement the records page runs for a keystroke: the typed text in "智能查询：", or in
+// the customer box when `customerBox` is set, with or without the default date range.
+NoteFilter recordsQueryFilter(int i, bool dates, bool customerBox)
 {
     const Samples &s = samples();
-    const QString p = like(s.noteTexts[size_t(i) % s.noteTexts.size()]);
-    TextParams out;
-    for (const char *n :
-         {"rq", "sno", "khmc", "zt", "qhry", "shcp", "shdz", "lxdh", "kdry", "ywy", "lrry", "bz"})
-        out.emplace_back(QString::fromLatin1(n), p);
+    const QString text = s.noteTexts[size_t(i) % s.noteTexts.size()];
+    NoteFilter f;
+    (customerBox ? f.customer : f.smart) = text;
     if (dates) {
-        out.emplace_back(QStringLiteral("srq"), s.from);
-        out.emplace_back(QStringLiteral("trq"), s.to);
+        f.dateFrom = s.from;
+        f.dateTo = s.to;
     }
+    return f;
+}
+
+NoteQuery recordsQuery(int i, bool dates, bool customerBox = false)
+{
+    return NoteSearch::build(recordsQueryFilter(i, dates, customerBox));
+}
+
+TextParams textParams(const SqlParams &params)
+{
+    TextParams out;
+    for (auto it = params.begin(); it != params.end(); ++it)
+        out.emplace_back(it.key(), it.value().toString());
     return out;
 }
 
@@ -332,24 +333,22 @@ struct RecordSets {
     RecordSets() { lines.setMaster(&notes); }
 };
 
-void addSearch(const std::string &name, bool dates, int iterations)
+void addSearch(const std::string &name, bool dates, int iterations, bool customerBox = false)
 {
     auto sets = std::make_shared<RecordSets>();
     addOperation(
         name,
-        [sets, dates](int i) {
+        [sets, dates, customerBox](int i) {
             RecordSets &s = *sets;
-            s.notes.setSql(recordsSql(dates));
-            for (const auto &[n, v] : recordsParams(i, dates))
-                s.notes.setParam(n, v);
-            s.notes.reopen(); // the lines follow their master
+            NoteSearch::run(s.notes, recordsQueryFilter(i, dates, customerBox));
             s.total = s.notes.sum(QStringLiteral("总金额"));
         },
-        [dates](int i) {
+        [dates, customerBox](int i) {
             DirectOut out;
             out.sumColumn = QStringLiteral("总金额");
             out.keyColumn = QStringLiteral("送货单号");
-            runDirect(sharedHandle(), recordsSql(dates), recordsParams(i, dates), &out);
+            const NoteQuery q = recordsQuery(i, dates, customerBox);
+            runDirect(sharedHandle(), q.sql, textParams(q.params), &out);
             runDirect(sharedHandle(),
                       QStringLiteral("select * from shdsp where 送货单号=:送货单号 order by id "),
                       {{QStringLiteral("送货单号"), out.key}});
@@ -367,6 +366,12 @@ void searchKeystroke()
 void searchKeystrokeAllDates()
 {
     addSearch("search_keystroke_all_dates", false, int(samples().noteTexts.size()));
+}
+
+// The same texts typed into the customer box, date boxes cleared.
+void searchCustomerBoxAllDates()
+{
+    addSearch("search_customer_box_all_dates", false, int(samples().noteTexts.size()), true);
 }
 
 // --- product smart search ------------------------------------------------------------------
@@ -411,6 +416,7 @@ void registerDataOperations()
     customerClick();
     searchKeystroke();
     searchKeystrokeAllDates();
+    searchCustomerBoxAllDates();
     productSearch();
 }
 

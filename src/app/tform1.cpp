@@ -17,6 +17,8 @@
 #include "delivery/issuecommand.h"
 #include "delivery/noteheaderpanel.h"
 #include "delivery/printcommands.h"
+#include "delivery/recordspage.h"
+#include "delivery/tsetlmform.h"
 #include "delivery/tsprnform.h"
 #include "widgets/datagrid.h"
 #include "stock/tspform.h"
@@ -82,8 +84,8 @@ TForm1::TForm1(DataStore &store, bool autoStart, QWidget *parent)
         [this] { return m_company && m_company->hasRow() ? m_company->standardPages() : 0; },
         [this] { return m_company && m_company->hasRow() && m_company->productsByCustomer(); });
     m_delivery->body()->addWidget(m_list);
-    m_records = new QWidget;
-    m_records->setObjectName(QStringLiteral("TabSheet2"));
+    m_records = new RecordsPage(*m_data->shdTqry, *m_data->shdDqry);
+    m_list->columnSettings()->addGrid(m_records->linesGrid());
     m_pgc->addTab(m_delivery, QStringLiteral("客户送货清单"));
     m_pgc->addTab(m_records, QStringLiteral("客户送货单记录"));
 
@@ -138,6 +140,7 @@ TForm1::TForm1(DataStore &store, bool autoStart, QWidget *parent)
         m_header->numberBox()->setFocus();
     });
     m_printForm = new TSprnForm(store, this);
+    m_records->setPrintHook([this] { printStoredNote(*m_data, *m_printForm); });
     auto *direct = new QPushButton(QStringLiteral("送货单直接打印&P"));
     direct->setObjectName(QStringLiteral("zjdy"));
     direct->setAccessibleName(QStringLiteral("送货单直接打印P"));
@@ -273,7 +276,11 @@ bool TForm1::startUp()
     bool loaded = true;
     guarded([&] {
         loaded = false;
+        // The records page's default range opens the note list, so the activation below
+        // finds it open and does not read every stored note first.
+        m_records->setDateRange(QDate::currentDate().addDays(-30), QDate::currentDate());
         activated();
+        m_records->loadDropDowns([this](const QString &list) { return m_data->values(list); });
         if (!CompanyProfile::exists(m_store)) {
             // A new database: the manager fills in the studio's identity first.
             if (firstRunDriver())

@@ -20,6 +20,7 @@ class DeliveryListView;
 class DeliveryPage;
 class MainData;
 class NoteHeaderPanel;
+class RecordsPage;
 class TepassForm;
 class TloginForm;
 class TSpForm;
@@ -48,6 +49,7 @@ public:
     DeliveryPage *deliveryPage() const { return m_delivery; }
     NoteHeaderPanel *header() const { return m_header; }
     DeliveryListView *deliveryList() const { return m_list; }
+    RecordsPage *recordsPage() const { return m_records; }
     QTabWidget *pages() const { return m_pgc; }
     QMenu *systemMenu() const { return m_systemMenu; }
     QMenu *statisticsMenu() const { return m_statsMenu; }
@@ -92,7 +94,7 @@ private:
     QTabWidget *m_pgc;
     DeliveryPage *m_delivery;
     DeliveryListView *m_list;
-    QWidget *m_records;
+    RecordsPage *m_records;
     QMenu *m_systemMenu;
     QMenu *m_statsMenu;
     TloginForm *m_login;

@@ -12,6 +12,7 @@
 #include "delivery/customertree.h"
 #include "delivery/deliverylistview.h"
 #include "delivery/deliverypage.h"
+#include "delivery/recordspage.h"
 #include "settings/companyprofile.h"
 #include "widgets/datagrid.h"
 #include "testsupport.h"
@@ -121,6 +122,41 @@ private slots:
         w.openUsers();
         QCOMPARE(w.header()->datePicker()->date(), QDate::currentDate());
         QCOMPARE(w.header()->dateBox()->text(), QString("2010年03月07日"));
+    }
+
+    void startUpOpensRecordsWithLastThirtyDays()
+    {
+        TempStore t;
+        CustomerTree tree(t.store());
+        tree.add(0, "影楼");
+        CompanyProfile::Identity id;
+        id.chineseName = "光影";
+        QVERIFY(CompanyProfile::create(t.store(), id));
+        const QDate today = QDate::currentDate();
+        const auto note = [&](const QString &no, const QDate &d, const QString &customer) {
+            t->exec("insert into shd(送货单号,日期2,客户名称,状态) values(:no,:d,:kh,'未打印')",
+                    {{"no", no}, {"d", d.toString("yyyy-MM-dd")}, {"kh", customer}});
+        };
+        note("1", today.addDays(-31), "旧客户");
+        note("2", today.addDays(-30), "影楼");
+        note("3", today, "影楼");
+        ScriptedDialogs d;
+        ScopedDialogs scope(&d);
+        typedLogin("a", "");
+        TForm1 w(t.store(), false);
+        w.show();
+        QVERIFY(w.startUp());
+        RecordsPage *page = w.recordsPage();
+        QCOMPARE(page->objectName(), QString("TabSheet2"));
+        QCOMPARE(page->box("日期从")->text(), today.addDays(-30).toString("yyyy-MM-dd"));
+        QCOMPARE(page->box("日期到")->text(), today.toString("yyyy-MM-dd"));
+        DataSet *notes = w.data().shdTqry;
+        QVERIFY(notes->sql().contains("日期2 >= :srq"));
+        QCOMPARE(notes->rowCount(), 2);
+        QCOMPARE(notes->valueAt(0, "送货单号").toString(), QString("3"));
+        // The drop-downs hold every customer that has a note.
+        QCOMPARE(page->dropDown("客户名称")->count(), 2);
+        QVERIFY(d.shown.isEmpty());
     }
 
     void firstStartAsksForTheCompanyOnce()

@@ -1,0 +1,103 @@
+#include "delivery/notesearch.h"
+
+#include "data/dataset.h"
+
+#include <QRegularExpression>
+
+namespace zentavo {
+
+namespace {
+
+// Every pattern is matched literally but for "%" (see DataStore::likePattern).
+const QString kEsc = QStringLiteral(" escape '\\'");
+
+QString like(const QString &column, const QString &param)
+{
+    return column + QStringLiteral(" like :") + param + kEsc;
+}
+
+} // namespace
+
+std::optional<QDate> NoteSearch::parseDate(const QString &text)
+{
+    static const QRegularExpression separated(
+        QStringLiteral("^(\\d{4})([-/.])(\\d{1,2})\\2(\\d{1,2})$"));
+    static const QRegularExpression chinese(
+        QStringLiteral("^(\\d{4})年(\\d{1,2})月(\\d{1,2})日?$"));
+    static const QRegularExpression compact(QStringLiteral("^(\\d{4})(\\d{2})(\\d{2})$"));
+    const QString t = text.trimmed();
+    QDate d;
+    QRegularExpressionMatch m = separated.match(t);
+    if (m.hasMatch()) {
+        d = QDate(m.captured(1).toInt(), m.captured(3).toInt(), m.captured(4).toInt());
+    } else if ((m = chinese.match(t)).hasMatch() || (m = compact.match(t)).hasMatch()) {
+        d = QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    }
+    if (!d.isValid())
+        return std::nullopt;
+    return d;
+}
+
+NoteQuery NoteSearch::build(const NoteFilter &f)
+{
+    NoteQuery q;
+    QStringList lines;
+    lines << QStringLiteral("select * from shd");
+    lines << QStringLiteral("where (") + like("日期", "rq") + " or " + like("送货单号", "sno") +
+                 " or " + like("客户名称", "khmc") + " or " + like("状态", "zt") + " or " +
+                 like("签回人员", "qhry") + " or " + like("送货车牌", "shcp") + " or " +
+                 like("送货地址", "shdz");
+    lines << QStringLiteral(" or ") + like("联系电话", "lxdh") + " or " + like("开单人员", "kdry") +
+                 " or " + like("业务员", "ywy") + " or " + like("录入人员", "lrry") + " or " +
+                 like("备注", "bz") + ")";
+    const QString smart = DataStore::likePattern(f.smart);
+    for (const char *p :
+         {"rq", "sno", "khmc", "zt", "qhry", "shcp", "shdz", "lxdh", "kdry", "ywy", "lrry", "bz"})
+        q.params.insert(QString::fromLatin1(p), smart);
+
+    // A range needs both bounds; one alone restricts nothing.
+    if (!f.dateFrom.isEmpty() && !f.dateTo.isEmpty()) {
+        const auto from = parseDate(f.dateFrom);
+        const auto to = parseDate(f.dateTo);
+        if (!from || !to) {
+            q.error =
+                QStringLiteral("“%1”中的“%2”不是日期，请按 年-月-日 输入，如 %3。")
+                    .arg(from ? QStringLiteral("日期到：") : QStringLiteral("日期从："),
+                         from ? f.dateTo : f.dateFrom, QDate(2010, 3, 7).toString(dateFormat()));
+            return q;
+        }
+        lines << QStringLiteral(" and (日期2 >= :srq) and (日期2 <=:trq)");
+        q.params.insert(QStringLiteral("srq"), from->toString(dateFormat()));
+        q.params.insert(QStringLiteral("trq"), to->toString(dateFormat()));
+    }
+
+    const QList<std::pair<const QString *, std::pair<const char *, const char *>>> boxes = {
+        {&f.customer, {"客户名称", "skh"}}, {&f.plate, {"送货车牌", "scp"}},
+        {&f.status, {"状态", "szt"}},       {&f.signer, {"签回人员", "sqh"}},
+        {&f.issuer, {"开单人员", "skd"}},   {&f.salesman, {"业务员", "syw"}},
+        {&f.payment, {"收款方式", "sk"}},
+    };
+    for (const auto &[text, clause] : boxes) {
+        if (text->isEmpty())
+            continue;
+        const QString param = QString::fromLatin1(clause.second);
+        lines << QStringLiteral(" and (") + like(QString::fromUtf8(clause.first), param) + ")";
+        q.params.insert(param, DataStore::likePattern(*text));
+    }
+    lines << QStringLiteral(" ORDER BY 送货单号 desc");
+    q.sql = lines.join(QLatin1Char('\n'));
+    return q;
+}
+
+QString NoteSearch::run(DataSet &notes, const NoteFilter &filter)
+{
+    const NoteQuery q = build(filter);
+    if (!q.ok())
+        return q.error;
+    notes.setSql(q.sql);
+    notes.setParams(q.params);
+    notes.reopen();
+    return {};
+}
+
+} // namespace zentavo

@@ -1,0 +1,262 @@
+#include "data/dataset.h"
+#include "delivery/notesearch.h"
+#include "testsupport.h"
+
+#include <QtTest>
+
+using namespace zentavo;
+using zentavo::test::TempStore;
+
+Q_DECLARE_METATYPE(zentavo::NoteFilter)
+
+namespace {
+
+const QString kHead = "select * from shd\n"
+                      "where (日期 like :rq escape '\\' or 送货单号 like :sno escape '\\' or "
+                      "客户名称 like :khmc escape '\\' or 状态 like :zt escape '\\' or "
+                      "签回人员 like :qhry escape '\\' or 送货车牌 like :shcp escape '\\' or "
+                      "送货地址 like :shdz escape '\\'\n"
+                      " or 联系电话 like :lxdh escape '\\' or 开单人员 like :kdry escape '\\' or "
+                      "业务员 like :ywy escape '\\' or 录入人员 like :lrry escape '\\' or "
+                      "备注 like :bz escape '\\')";
+const QString kOrder = "\n ORDER BY 送货单号 desc";
+
+QString clause(const QString &column, const QString &param)
+{
+    return QString("\n and (%1 like :%2 escape '\\')").arg(column, param);
+}
+
+QStringList numbers(const DataSet &ds)
+{
+    QStringList out;
+    for (int i = 0; i < ds.rowCount(); ++i)
+        out << ds.valueAt(i, "送货单号").toString();
+    return out;
+}
+
+} // namespace
+
+class TestNoteSearch : public QObject {
+    Q_OBJECT
+
+    struct Notes {
+        TempStore t;
+        DataSet ds{t.store(), "select * from shd order by 日期 desc,送货单号 desc"};
+        void add(const QString &no, const QString &iso, const QString &customer,
+                 const QString &status = "未打印", const QString &remark = {},
+                 const QString &plate = {})
+        {
+            t->exec("insert into shd(送货单号,日期,日期2,客户名称,状态,备注,送货车牌) "
+                    "values(:no,:rq,:rq2,:kh,:zt,:bz,:cp)",
+                    {{"no", no},
+                     {"rq", QDate::fromString(iso, Qt::ISODate).toString("yyyy年MM月dd日")},
+                     {"rq2", iso},
+                     {"kh", customer},
+                     {"zt", status},
+                     {"bz", remark.isEmpty() ? QVariant() : remark},
+                     {"cp", plate.isEmpty() ? QVariant() : plate}});
+        }
+        Notes()
+        {
+            add("2010030001", "2010-03-01", "金色影楼", "未打印", "", "粤A1234");
+            add("2010030002", "2010-03-05", "张三摄影", "已打印", "", "粤B_999");
+            add("2010030003", "2010-03-09", "大张影像", "已收款", "加急");
+            add("2009120001", "2009-12-20", "李四工作室", "已打印", "2010年再送");
+            add("2011010001", "2011-01-02", "王五", "已作废");
+            ds.open();
+        }
+        QStringList search(const NoteFilter &f)
+        {
+            const QString err = NoteSearch::run(ds, f);
+            if (!err.isEmpty())
+                return {"error"};
+            return numbers(ds);
+        }
+    };
+
+private slots:
+    void statementFromBoxes_data()
+    {
+        QTest::addColumn<NoteFilter>("filter");
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QStringList>("params"); // box parameters beyond the twelve
+        NoteFilter f;
+        QTest::newRow("all empty") << f << kHead + kOrder << QStringList{};
+        f = {};
+        f.customer = "张";
+        QTest::newRow("customer") << f << kHead + clause("客户名称", "skh") + kOrder
+                                  << QStringList{"skh=%张%"};
+        f = {};
+        f.payment = "月结";
+        f.plate = "粤A";
+        f.status = "已打印";
+        QTest::newRow("plate status payment")
+            << f
+            << kHead + clause("送货车牌", "scp") + clause("状态", "szt") +
+                   clause("收款方式", "sk") + kOrder
+            << QStringList{"scp=%粤A%", "sk=%月结%", "szt=%已打印%"};
+        f = {};
+        f.customer = "a";
+        f.plate = "b";
+        f.status = "c";
+        f.signer = "d";
+        f.issuer = "e";
+        f.salesman = "f";
+        f.payment = "g";
+        QTest::newRow("all seven in order")
+            << f
+            << kHead + clause("客户名称", "skh") + clause("送货车牌", "scp") +
+                   clause("状态", "szt") + clause("签回人员", "sqh") + clause("开单人员", "skd") +
+                   clause("业务员", "syw") + clause("收款方式", "sk") + kOrder
+            << QStringList{"scp=%b%", "sk=%g%",  "skd=%e%", "skh=%a%",
+                           "sqh=%d%", "syw=%f%", "szt=%c%"};
+        f = {};
+        f.dateFrom = "2010-03-01";
+        f.dateTo = "2010/3/9";
+        f.signer = " ";
+        QTest::newRow("date range and a blank signer")
+            << f
+            << kHead + "\n and (日期2 >= :srq) and (日期2 <=:trq)" + clause("签回人员", "sqh") +
+                   kOrder
+            << QStringList{"sqh=% %", "srq=2010-03-01", "trq=2010-03-09"};
+        f = {};
+        f.dateFrom = "2010-03-01";
+        QTest::newRow("only the lower bound") << f << kHead + kOrder << QStringList{};
+        f = {};
+        f.dateTo = "2010-03-01";
+        f.salesman = "小_李";
+        QTest::newRow("only the upper bound, literal underscore")
+            << f << kHead + clause("业务员", "syw") + kOrder << QStringList{"syw=%小\\_李%"};
+    }
+    void statementFromBoxes()
+    {
+        QFETCH(NoteFilter, filter);
+        QFETCH(QString, sql);
+        QFETCH(QStringList, params);
+        const NoteQuery q = NoteSearch::build(filter);
+        QVERIFY(q.ok());
+        QCOMPARE(q.sql, sql);
+        SqlParams rest = q.params;
+        for (const char *p : {"rq", "sno", "khmc", "zt", "qhry", "shcp", "shdz", "lxdh", "kdry",
+                              "ywy", "lrry", "bz"})
+            QCOMPARE(rest.take(p).toString(), QString("%%"));
+        QStringList got;
+        for (auto it = rest.begin(); it != rest.end(); ++it)
+            got << it.key() + "=" + it.value().toString();
+        got.sort();
+        QCOMPARE(got, params);
+    }
+
+    void smartTextFillsTwelveParameters()
+    {
+        NoteFilter f;
+        f.smart = "2010";
+        const NoteQuery q = NoteSearch::build(f);
+        for (const char *p : {"rq", "sno", "khmc", "zt", "qhry", "shcp", "shdz", "lxdh", "kdry",
+                              "ywy", "lrry", "bz"})
+            QCOMPARE(q.params.value(p).toString(), QString("%2010%"));
+        f.smart.clear();
+        QCOMPARE(NoteSearch::build(f).params.value("bz").toString(), QString("%%"));
+    }
+
+    void smartTextSearchesAllTwelveColumns()
+    {
+        Notes n;
+        NoteFilter f;
+        f.smart = "2010";
+        // By date, by number, and one from 2009 by its remark; not the 2011 note.
+        QCOMPARE(n.search(f),
+                 (QStringList{"2010030003", "2010030002", "2010030001", "2009120001"}));
+        f.smart = "已打印";
+        QCOMPARE(n.search(f), (QStringList{"2010030002", "2009120001"}));
+        f.smart = "加急";
+        QCOMPARE(n.search(f), QStringList{"2010030003"});
+    }
+
+    void allEmptyListsEveryNoteNewestNumberFirst()
+    {
+        Notes n;
+        QCOMPARE(n.search({}), (QStringList{"2011010001", "2010030003", "2010030002", "2010030001",
+                                            "2009120001"}));
+    }
+
+    void chineseCustomerSubstring()
+    {
+        Notes n;
+        NoteFilter f;
+        f.customer = "张";
+        // Not only names that start with it.
+        QCOMPARE(n.search(f), (QStringList{"2010030003", "2010030002"}));
+        f.customer = "影";
+        QCOMPARE(n.search(f), (QStringList{"2010030003", "2010030002", "2010030001"}));
+    }
+
+    void oneDateBoundRestrictsNothing()
+    {
+        Notes n;
+        NoteFilter f;
+        f.dateFrom = "2010-03-02";
+        QCOMPARE(n.search(f).size(), 5);
+        f.dateFrom.clear();
+        f.dateTo = "2010-03-02";
+        QCOMPARE(n.search(f).size(), 5);
+        f.dateFrom = "2010-03-02";
+        QCOMPARE(n.search(f), QStringList{});
+        f.dateTo = "2010-3-9";
+        QCOMPARE(n.search(f), (QStringList{"2010030003", "2010030002"}));
+    }
+
+    void underscoreIsLiteral()
+    {
+        Notes n;
+        NoteFilter f;
+        f.plate = "B_9";
+        QCOMPARE(n.search(f), QStringList{"2010030002"});
+        f.plate = "A_2";
+        QCOMPARE(n.search(f), QStringList{});
+    }
+
+    void typedDateForms_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QDate>("date");
+        const QDate d(2010, 3, 7);
+        QTest::newRow("picker") << "2010-03-07" << d;
+        QTest::newRow("short") << "2010-3-7" << d;
+        QTest::newRow("slashes") << "2010/03/07" << d;
+        QTest::newRow("dots") << "2010.3.7" << d;
+        QTest::newRow("compact") << "20100307" << d;
+        QTest::newRow("chinese") << "2010年3月7日" << d;
+        QTest::newRow("blanks around") << " 2010-03-07 " << d;
+        QTest::newRow("half typed") << "2010-03-" << QDate();
+        QTest::newRow("mixed separators") << "2010-03/07" << QDate();
+        QTest::newRow("no such day") << "2010-02-30" << QDate();
+        QTest::newRow("words") << "今天" << QDate();
+        QTest::newRow("blank") << " " << QDate();
+    }
+    void typedDateForms()
+    {
+        QFETCH(QString, text);
+        QFETCH(QDate, date);
+        const auto got = NoteSearch::parseDate(text);
+        QCOMPARE(got.value_or(QDate()), date);
+    }
+
+    void unreadableDateKeepsListAndSaysWhy()
+    {
+        Notes n;
+        NoteFilter f;
+        f.customer = "张";
+        QCOMPARE(n.search(f).size(), 2);
+        f.dateFrom = "2010-03-01";
+        f.dateTo = "2010-0";
+        const QString err = NoteSearch::run(n.ds, f);
+        QVERIFY(err.contains("日期到："));
+        QVERIFY(err.contains("2010-0"));
+        QCOMPARE(numbers(n.ds), (QStringList{"2010030003", "2010030002"}));
+        QVERIFY(n.ds.sql().contains("客户名称 like :skh"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestNoteSearch)
+#include "tst_notesearch.moc"
