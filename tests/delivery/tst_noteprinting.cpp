@@ -573,7 +573,7 @@ private slots:
         const QString compact = QString::fromUtf8(text.readAllStandardOutput()).remove(' ');
         for (const char *expected :
              {"星光影像制作中心", "文三路100号", "电话: 0571-1234", "金色影楼", "中山路1号", "139",
-              "粤A", "小李", "月结", "加急", "2010030001", "2010年03月07日", "编号/条码",
+              "粤A1", "小李", "月结", "加急", "2010030001", "2010年03月07日", "编号/条码",
               "产品规格", "出片尺寸", "加P费", "设计费", "水晶相册6", "哑光", "651.00",
               "人民币陆佰伍拾壹圆整", "送货人", "收货人签字", "第1页共1页"})
             QVERIFY2(compact.contains(QString::fromUtf8(expected).remove(' ')), expected);

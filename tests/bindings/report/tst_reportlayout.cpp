@@ -323,9 +323,15 @@ private slots:
         QFETCH(QString, family);
         QFETCH(QString, expected);
         const QFont font = ReportPainter::font(ReportFont{family, 10.5});
-        QCOMPARE(QFontInfo(font).family(), expected);
+        // Letters and digits come from a Latin face listed first; Chinese from the CJK face.
+        QStringList cjkFamilies = font.families();
+        cjkFamilies.removeAll(QStringLiteral("DejaVu Serif"));
+        cjkFamilies.removeAll(QStringLiteral("DejaVu Sans"));
+        QFont cjk = font;
+        cjk.setFamilies(cjkFamilies);
+        QCOMPARE(QFontInfo(cjk).family(), expected);
         // Every glyph of a Chinese text comes from the resolved font: no boxes.
-        const QRawFont raw = QRawFont::fromFont(font);
+        const QRawFont raw = QRawFont::fromFont(cjk);
         for (quint32 glyph : raw.glyphIndexesForString(QStringLiteral("送货单金额大写")))
             QVERIFY(glyph != 0);
     }

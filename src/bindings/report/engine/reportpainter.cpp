@@ -76,7 +76,15 @@ QFont ReportPainter::font(const ReportFont &f) {
         return *it;
     QFont font;
     const QString mapped = mapFamily(f.family.isEmpty() ? QStringLiteral("宋体") : f.family);
-    font.setFamilies({mapped, kSans, kSerif});
+    // Latin letters and digits come from a Latin face: the CJK faces draw them with glyphs
+    // their own character map does not name, and a PDF then loses them from its text layer.
+    QStringList families;
+    if (mapped == kSerif)
+        families << QStringLiteral("DejaVu Serif");
+    else if (mapped == kSans)
+        families << QStringLiteral("DejaVu Sans");
+    families << mapped << kSans << kSerif;
+    font.setFamilies(families);
     font.setPointSizeF(f.size > 0 ? f.size : 10.5);
     font.setBold(f.bold);
     font.setItalic(f.italic);
