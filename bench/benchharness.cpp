@@ -44,6 +44,7 @@ std::vector<Registered> &registry()
 struct Memory {
     long rows = 0;
     long beforeKb = 0;
+    long openKb = 0;
     long afterKb = 0;
     long peakKb = 0;
 };
@@ -130,8 +131,13 @@ void measureMemory()
     DataStore &store = sharedStore();
     g_memory.beforeKb = currentRssKb();
     DataSet all(store, QStringLiteral("select * from shd order by 日期 desc,送货单号 desc"));
+    all.setFetchOnDemand(QStringLiteral("总金额")); // as the records page holds it
     all.open();
     g_memory.rows = all.rowCount();
+    g_memory.openKb = currentRssKb();
+    // Then every row read, as a list scrolled from top to bottom.
+    for (int r = 0; r < all.rowCount(); ++r)
+        benchmark::DoNotOptimize(all.valueAt(r, 0));
     g_memory.afterKb = currentRssKb();
     g_memory.peakKb = maxRssKb();
 }
@@ -228,9 +234,11 @@ public:
         }
         const double peakMb = double(g_memory.peakKb) / 1024.0;
         if (g_memory.rows > 0)
-            std::printf("\nrecords list open (%ld shd rows): RSS %.1f MB -> %.1f MB "
-                        "(+%.1f MB, %.0f bytes a row); peak RSS %.1f MB; target < %.0f MB: %s\n",
-                        g_memory.rows, g_memory.beforeKb / 1024.0, g_memory.afterKb / 1024.0,
+            std::printf("\nrecords list open (%ld shd rows): RSS %.1f MB -> %.1f MB; every row "
+                        "read: %.1f MB (+%.1f MB, %.0f bytes a row); peak RSS %.1f MB; "
+                        "target < %.0f MB: %s\n",
+                        g_memory.rows, g_memory.beforeKb / 1024.0, g_memory.openKb / 1024.0,
+                        g_memory.afterKb / 1024.0,
                         (g_memory.afterKb - g_memory.beforeKb) / 1024.0,
                         g_memory.rows ? (g_memory.afterKb - g_memory.beforeKb) * 1024.0 /
                                             double(g_memory.rows)
@@ -357,6 +365,8 @@ long long runDirect(sqlite3 *db, const QString &sql, const TextParams &params, D
     double sum = 0;
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        if (out && out->ids.size() < out->idsWanted)
+            out->ids.push_back(sqlite3_column_int64(st, 0));
         if (rows == 0 && keyAt >= 0)
             out->key =
                 QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, keyAt)));

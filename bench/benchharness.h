@@ -50,6 +50,8 @@ struct DirectOut {
     double sum = 0;
     QString keyColumn; // column whose first-row value goes into key
     QString key;
+    size_t idsWanted = 0;       // the first column (a rowid) of the first rows goes into ids
+    std::vector<qint64> ids;
 };
 
 // Runs sql straight through the C API, reading every column of every row as the engine hands

@@ -6,6 +6,7 @@
 #include "delivery/notesearch.h"
 #include "stock/catalogue.h"
 
+#include <benchmark/benchmark.h>
 #include <QDate>
 #include <memory>
 #include <sqlite3.h>
@@ -312,16 +313,12 @@ NoteFilter recordsQueryFilter(int i, bool dates, bool customerBox)
     return f;
 }
 
-NoteQuery recordsQuery(int i, bool dates, bool customerBox = false)
-{
-    return NoteSearch::build(recordsQueryFilter(i, dates, customerBox));
-}
-
 TextParams textParams(const SqlParams &params)
 {
     TextParams out;
     for (auto it = params.begin(); it != params.end(); ++it)
-        out.emplace_back(it.key(), it.value().toString());
+        if (!it.value().isNull()) // an unbound parameter is Null
+            out.emplace_back(it.key(), it.value().toString());
     return out;
 }
 
@@ -330,8 +327,45 @@ struct RecordSets {
     DataSet lines{sharedStore(),
                   QStringLiteral("select * from shdsp where 送货单号=:送货单号 order by id ")};
     double total = 0; // the footer sum of 总金额
-    RecordSets() { lines.setMaster(&notes); }
+    RecordSets()
+    {
+        notes.setFetchOnDemand(QStringLiteral("总金额")); // as the records page's list
+        lines.setMaster(&notes);
+    }
 };
+
+// What the records list runs for one search: the notes' keys in order, the first page of
+// rows the grid shows, and the first note's lines.
+void searchDirect(const NoteFilter &f)
+{
+    DirectOut out;
+    out.sumColumn = QStringLiteral("amt");
+    out.idsWanted = 100;
+    const NoteQuery k = NoteSearch::keys(f);
+    if (k.sql.isEmpty()) {
+        out.sumColumn = QStringLiteral("总金额");
+        out.keyColumn = QStringLiteral("送货单号");
+        const NoteQuery q = NoteSearch::build(f);
+        runDirect(sharedHandle(), q.sql, textParams(q.params), &out);
+    } else {
+        runDirect(sharedHandle(), k.sql, textParams(k.params), &out);
+        if (!out.ids.empty()) {
+            QStringList ids;
+            for (qint64 id : out.ids)
+                ids << QString::number(id);
+            runDirect(sharedHandle(),
+                      QStringLiteral("select shd.rowid AS __rowid__, * from shd where shd.rowid in (%1)")
+                          .arg(ids.join(QLatin1Char(','))));
+            DirectOut first;
+            first.keyColumn = QStringLiteral("送货单号");
+            runDirect(sharedHandle(), QStringLiteral("select 送货单号 from shd where rowid=%1").arg(out.ids[0]),
+                      {}, &first);
+            out.key = first.key;
+        }
+    }
+    runDirect(sharedHandle(), QStringLiteral("select * from shdsp where 送货单号=:送货单号 order by id "),
+              {{QStringLiteral("送货单号"), out.key}});
+}
 
 void addSearch(const std::string &name, bool dates, int iterations, bool customerBox = false)
 {
@@ -342,17 +376,11 @@ void addSearch(const std::string &name, bool dates, int iterations, bool custome
             RecordSets &s = *sets;
             NoteSearch::run(s.notes, recordsQueryFilter(i, dates, customerBox));
             s.total = s.notes.sum(QStringLiteral("总金额"));
+            // The rows a grid shows first.
+            for (int r = 0; r < std::min(s.notes.rowCount(), 40); ++r)
+                benchmark::DoNotOptimize(s.notes.valueAt(r, 0));
         },
-        [dates, customerBox](int i) {
-            DirectOut out;
-            out.sumColumn = QStringLiteral("总金额");
-            out.keyColumn = QStringLiteral("送货单号");
-            const NoteQuery q = recordsQuery(i, dates, customerBox);
-            runDirect(sharedHandle(), q.sql, textParams(q.params), &out);
-            runDirect(sharedHandle(),
-                      QStringLiteral("select * from shdsp where 送货单号=:送货单号 order by id "),
-                      {{QStringLiteral("送货单号"), out.key}});
-        },
+        [dates, customerBox](int i) { searchDirect(recordsQueryFilter(i, dates, customerBox)); },
         iterations, {100, true, 1.5});
 }
 

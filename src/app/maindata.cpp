@@ -18,6 +18,8 @@ MainData::MainData(DataStore &store, QObject *parent)
       m_store(store)
 {
     shdDqry->setMaster(shdTqry);
+    // The records list may hold every note: rows are read as the grid shows them.
+    shdTqry->setFetchOnDemand(QStringLiteral("总金额"));
     const QList<QPair<QString, QString>> lists = {
         {"skhqry", "select distinct 客户名称 from shd order by 客户名称 "},
         {"scpqry", "select distinct 送货车牌 from shd order by 送货车牌 "},

@@ -25,6 +25,38 @@ using TextCache = std::unordered_map<std::string, QVariant, ViewHash, std::equal
 
 const QString kRowid = QStringLiteral("__rowid__");
 
+} // namespace
+
+// The texts already read in each column, so that a repeated one is stored once.
+struct DataSet::TextShare {
+    explicit TextShare(int columns) : caches(size_t(std::max(columns, 0))) {}
+    std::vector<TextCache> caches;
+
+    QVariant read(sqlite3_stmt *st, int i)
+    {
+        // A full cache marks a column of mostly unique texts: stop hashing them.
+        constexpr size_t kMaxShared = 4096;
+        if (sqlite3_column_type(st, i) != SQLITE_TEXT)
+            return DataStore::columnValue(st, i);
+        const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(st, i));
+        const int len = sqlite3_column_bytes(st, i);
+        if (size_t(i) >= caches.size())
+            return QString::fromUtf8(p, len);
+        TextCache &cache = caches[size_t(i)];
+        if (cache.size() >= kMaxShared)
+            return QString::fromUtf8(p, len);
+        const std::string_view key(p, size_t(len));
+        auto it = cache.find(key);
+        if (it != cache.end())
+            return it->second;
+        QVariant v(QString::fromUtf8(p, len));
+        cache.emplace(std::string(key), v);
+        return v;
+    }
+};
+
+namespace {
+
 bool sameValue(const QVariant &a, const QVariant &b)
 {
     if (a.isNull() != b.isNull())
@@ -60,10 +92,21 @@ DataSet::DataSet(DataStore &store, const QString &sql, QObject *parent)
 
 DataSet::~DataSet() = default;
 
+
 void DataSet::setSql(const QString &sql)
 {
     m_sql = sql;
+    m_keySql.clear();
+    m_keyParams.clear();
     detectTable();
+}
+
+void DataSet::setFetchOnDemand(const QString &keyColumn) { m_keyColumn = keyColumn; }
+
+void DataSet::setKeyStatement(const QString &sql, const SqlParams &params)
+{
+    m_keySql = sql;
+    m_keyParams = params;
 }
 
 void DataSet::setParam(const QString &name, const QVariant &value) { m_params[name] = value; }
@@ -72,6 +115,9 @@ void DataSet::detectTable()
 {
     m_table.clear();
     m_loadSql = m_sql;
+    m_selectList.clear();
+    m_fromTable.clear();
+    m_tail.clear();
     static const QRegularExpression re(
         QStringLiteral(R"(^\s*select\s+(.*?)\s+from\s+("[^"]+"|\[[^\]]+\]|[^\s,;()]+)\s*((where|order\s+by)\b.*)?$)"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
@@ -88,6 +134,9 @@ void DataSet::detectTable()
     if (!def)
         return;
     m_table = def->name;
+    m_selectList = m.captured(1);
+    m_fromTable = m.captured(2);
+    m_tail = m.captured(3);
     const int at = int(m.capturedStart(1));
     m_loadSql = m_sql.left(at) + QStringLiteral("\"%1\".rowid AS %2, ").arg(table, kRowid) + m_sql.mid(at);
 }
@@ -102,6 +151,11 @@ void DataSet::setState(State s)
 
 void DataSet::load()
 {
+    if (!m_keyColumn.isEmpty() && !m_table.isEmpty()) {
+        loadKeys();
+        return;
+    }
+    m_onDemand = false;
     std::vector<Row> rows;
     QStringList columns;
     int rowidCol = -1;
@@ -116,36 +170,16 @@ void DataSet::load()
     }
     // Texts that repeat down a column (statuses, plates, names, dates) share one string, which
     // keeps large lists compact and quick to load and free.
-    std::vector<TextCache> shared(static_cast<size_t>(n));
-    constexpr size_t kMaxShared = 4096;
+    TextShare shared(n);
     try {
         while (m_store.step(st, m_loadSql)) {
             Row r;
             r.values.reserve(size_t(columns.size()));
             for (int i = 0; i < n; ++i) {
-                if (i == rowidCol) {
+                if (i == rowidCol)
                     r.rowid = sqlite3_column_int64(st, i);
-                } else if (sqlite3_column_type(st, i) == SQLITE_TEXT) {
-                    const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(st, i));
-                    const int len = sqlite3_column_bytes(st, i);
-                    TextCache &cache = shared[size_t(i)];
-                    // A full cache marks a column of mostly unique texts: stop hashing them.
-                    if (cache.size() >= kMaxShared) {
-                        r.values.emplace_back(QString::fromUtf8(p, len));
-                        continue;
-                    }
-                    const std::string_view key(p, size_t(len));
-                    auto it = cache.find(key);
-                    if (it != cache.end()) {
-                        r.values.push_back(it->second);
-                    } else {
-                        QVariant v(QString::fromUtf8(p, len));
-                        cache.emplace(std::string(key), v);
-                        r.values.push_back(std::move(v));
-                    }
-                } else {
-                    r.values.push_back(DataStore::columnValue(st, i));
-                }
+                else
+                    r.values.push_back(shared.read(st, i));
             }
             rows.push_back(std::move(r));
         }
@@ -156,6 +190,125 @@ void DataSet::load()
     m_store.finalize(st);
     m_columns = columns;
     m_rows = std::move(rows);
+}
+
+QString DataSet::pageSql(const QString &rowids) const
+{
+    return QStringLiteral("select %1.rowid AS %2, %3 from %1 where %1.rowid in (%4)")
+        .arg(m_fromTable, kRowid, m_selectList, rowids);
+}
+
+void DataSet::loadKeys()
+{
+    QStringList columns;
+    {
+        sqlite3_stmt *st = m_store.prepare(pageSql(QString()), {});
+        const int n = sqlite3_column_count(st);
+        for (int i = 1; i < n; ++i)
+            columns << QString::fromUtf8(sqlite3_column_name(st, i));
+        m_store.finalize(st);
+    }
+    const bool own = !m_keySql.isEmpty();
+    const QString sql =
+        own ? m_keySql
+            : QStringLiteral("select %1.rowid, %1.\"%2\" from %1 %3").arg(m_fromTable, m_keyColumn, m_tail);
+    std::vector<Row> rows;
+    sqlite3_stmt *st = m_store.prepare(sql, own ? m_keyParams : m_params);
+    try {
+        while (m_store.step(st, sql)) {
+            Row r;
+            r.rowid = sqlite3_column_int64(st, 0);
+            r.key = DataStore::columnValue(st, 1);
+            rows.push_back(std::move(r));
+        }
+    } catch (...) {
+        m_store.finalize(st);
+        throw;
+    }
+    m_store.finalize(st);
+    m_columns = columns;
+    m_rows = std::move(rows);
+    m_share.reset();
+    m_onDemand = true;
+}
+
+DataSet::Row &DataSet::rowAt(int row) const
+{
+    Row &r = m_rows[size_t(row)];
+    if (r.values.empty() && m_onDemand && !m_columns.isEmpty())
+        fetchPage(row);
+    return r;
+}
+
+void DataSet::fetchPage(int row) const
+{
+    constexpr int kPage = 100;
+    const int start = row - row % kPage;
+    const int end = std::min(start + kPage, rowCount());
+    std::vector<size_t> wanted;
+    for (int i = start; i < end; ++i)
+        if (m_rows[size_t(i)].values.empty())
+            wanted.push_back(size_t(i));
+    fillRows(wanted, false);
+}
+
+void DataSet::fetchAll() const
+{
+    if (!m_onDemand)
+        return;
+    std::vector<size_t> wanted;
+    for (size_t i = 0; i < m_rows.size(); ++i)
+        if (m_rows[i].values.empty())
+            wanted.push_back(i);
+    // Past a few thousand rows one pass over the table beats looking each one up.
+    constexpr size_t kChunk = 2000;
+    if (wanted.size() > kChunk) {
+        fillRows(wanted, true);
+        return;
+    }
+    fillRows(wanted, false);
+}
+
+// Reads the values of the wanted rows; a row no longer in the table reads as empty.
+void DataSet::fillRows(const std::vector<size_t> &wanted, bool wholeTable) const
+{
+    if (wanted.empty())
+        return;
+    std::unordered_map<qint64, size_t> at;
+    at.reserve(wanted.size());
+    QStringList ids;
+    for (size_t i : wanted) {
+        at.emplace(m_rows[i].rowid, i);
+        if (!wholeTable)
+            ids << QString::number(m_rows[i].rowid);
+    }
+    const QString sql =
+        wholeTable ? QStringLiteral("select %1.rowid AS %2, %3 from %1").arg(m_fromTable, kRowid, m_selectList)
+                   : pageSql(ids.join(QLatin1Char(',')));
+    sqlite3_stmt *st = m_store.prepare(sql, {});
+    const int n = sqlite3_column_count(st);
+    if (!m_share)
+        m_share = std::make_unique<TextShare>(n);
+    try {
+        while (m_store.step(st, sql)) {
+            const auto it = at.find(sqlite3_column_int64(st, 0));
+            if (it == at.end())
+                continue;
+            std::vector<QVariant> &values = m_rows[it->second].values;
+            if (!values.empty())
+                continue;
+            values.reserve(size_t(n - 1));
+            for (int i = 1; i < n; ++i)
+                values.push_back(m_share->read(st, i));
+        }
+    } catch (...) {
+        m_store.finalize(st);
+        throw;
+    }
+    m_store.finalize(st);
+    for (size_t i : wanted)
+        if (m_rows[i].values.empty())
+            m_rows[i].values.resize(size_t(m_columns.size()));
 }
 
 void DataSet::open()
@@ -265,6 +418,7 @@ bool DataSet::locate(const QString &column, const QVariant &value)
     const int c = columnIndex(column);
     if (c < 0)
         return false;
+    fetchAll();
     for (int i = 0; i < rowCount(); ++i)
         if (compareValues(m_rows[size_t(i)].values[size_t(c)], value) == 0) {
             setCurrentRow(i);
@@ -285,7 +439,7 @@ QVariant DataSet::valueAt(int row, int column) const
 {
     if (row < 0 || row >= rowCount() || column < 0 || column >= m_columns.size())
         return {};
-    return m_rows[size_t(row)].values[size_t(column)];
+    return rowAt(row).values[size_t(column)];
 }
 
 QVariant DataSet::valueAt(int row, const QString &column) const
@@ -320,9 +474,13 @@ double DataSet::sum(const QString &column) const
     const int c = columnIndex(column);
     if (c < 0)
         return 0;
+    // Rows not read yet hold the key column as the load found it.
+    const bool fromKeys = m_onDemand && column.compare(m_keyColumn, Qt::CaseInsensitive) == 0;
+    if (!fromKeys)
+        fetchAll();
     double s = 0;
     for (const Row &r : m_rows) {
-        const QVariant &v = r.values[size_t(c)];
+        const QVariant &v = r.values.empty() ? r.key : r.values[size_t(c)];
         if (!v.isNull())
             s += v.toDouble();
     }
@@ -355,7 +513,7 @@ void DataSet::edit()
 {
     if (!isOpen() || isEditing() || m_current < 0)
         return;
-    m_original = m_rows[size_t(m_current)];
+    m_original = rowAt(m_current);
     m_dirty.assign(size_t(m_columns.size()), false);
     setState(State::Edit);
 }
@@ -386,7 +544,7 @@ void DataSet::setValue(const QString &column, const QVariant &value)
     if (!isEditing())
         edit();
     const QVariant v = normalised(c, value);
-    QVariant &cell = m_rows[size_t(m_current)].values[size_t(c)];
+    QVariant &cell = rowAt(m_current).values[size_t(c)];
     if (sameValue(cell, v))
         return;
     cell = v;
@@ -407,7 +565,7 @@ void DataSet::post()
     if (!isEditing() || m_current < 0)
         return;
     emit aboutToPost();
-    Row &r = m_rows[size_t(m_current)];
+    Row &r = rowAt(m_current);
     if (isUpdatable() && !m_readOnly) {
         const TableDef *def = schema::table(m_table);
         SqlParams p;
@@ -494,6 +652,45 @@ void DataSet::remove()
     emit currentRowChanged(m_current);
 }
 
+// One column of every row; for rows not read yet only that column is read.
+std::vector<QVariant> DataSet::sortKeys(int c) const
+{
+    std::vector<QVariant> keys(m_rows.size());
+    const bool fromKeys = m_onDemand && m_columns[c].compare(m_keyColumn, Qt::CaseInsensitive) == 0;
+    std::unordered_map<qint64, size_t> missing;
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+        const Row &r = m_rows[i];
+        if (!r.values.empty())
+            keys[i] = r.values[size_t(c)];
+        else if (fromKeys)
+            keys[i] = r.key;
+        else
+            missing.emplace(r.rowid, i);
+    }
+    if (missing.empty())
+        return keys;
+    if (m_selectList.trimmed() != QLatin1String("*")) {
+        fetchAll();
+        for (const auto &[rowid, i] : missing)
+            keys[i] = m_rows[i].values[size_t(c)];
+        return keys;
+    }
+    const QString sql = QStringLiteral("select rowid, \"%1\" from %2").arg(m_columns[c], m_fromTable);
+    sqlite3_stmt *st = m_store.prepare(sql, {});
+    try {
+        while (m_store.step(st, sql)) {
+            const auto it = missing.find(sqlite3_column_int64(st, 0));
+            if (it != missing.end())
+                keys[it->second] = DataStore::columnValue(st, 1);
+        }
+    } catch (...) {
+        m_store.finalize(st);
+        throw;
+    }
+    m_store.finalize(st);
+    return keys;
+}
+
 void DataSet::sortBy(const QString &column, Qt::SortOrder order)
 {
     const int c = columnIndex(column);
@@ -501,11 +698,12 @@ void DataSet::sortBy(const QString &column, Qt::SortOrder order)
         return;
     if (isEditing())
         post();
+    const std::vector<QVariant> keys = sortKeys(c);
     std::vector<size_t> idx(m_rows.size());
     for (size_t i = 0; i < idx.size(); ++i)
         idx[i] = i;
     std::stable_sort(idx.begin(), idx.end(), [&](size_t a, size_t b) {
-        const int r = compareValues(m_rows[a].values[size_t(c)], m_rows[b].values[size_t(c)]);
+        const int r = compareValues(keys[a], keys[b]);
         return order == Qt::AscendingOrder ? r < 0 : r > 0;
     });
     std::vector<Row> sorted;

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QVariant>
+#include <memory>
 #include <vector>
 
 namespace zentavo {
@@ -85,6 +86,16 @@ public:
     // Sorts the loaded rows by a column without a new query; the current record stays current.
     void sortBy(const QString &column, Qt::SortOrder order);
 
+    // Rows read as they are shown, for lists that may hold every note: a load reads only each
+    // row's rowid and its value of `keyColumn` (so that sum() of it needs nothing more); the
+    // other values are read a page at a time when first asked for. Only a data set over one
+    // table loads this way; any other loads whole as before. An empty name turns it off.
+    void setFetchOnDemand(const QString &keyColumn);
+    // The statement such a load runs instead of the one made from sql(): it returns the rowid
+    // and the key column of every row, in the list's order. setSql clears it.
+    void setKeyStatement(const QString &sql, const SqlParams &params);
+    QString keyStatement() const { return m_keySql; }
+
 signals:
     void fieldChanged(const QString &column);
     void currentRowChanged(int row);
@@ -99,10 +110,19 @@ signals:
 
 private:
     struct Row {
-        std::vector<QVariant> values;
+        std::vector<QVariant> values; // empty until read, for a load on demand
         qint64 rowid = 0;
+        QVariant key; // the key column as the load read it
     };
     void load();
+    void loadKeys();
+    // The row with its values read.
+    Row &rowAt(int row) const;
+    void fetchPage(int row) const;
+    void fetchAll() const;
+    void fillRows(const std::vector<size_t> &wanted, bool wholeTable) const;
+    QString pageSql(const QString &rowids) const;
+    std::vector<QVariant> sortKeys(int column) const;
     void detectTable();
     void setState(State s);
     void onMasterMoved();
@@ -111,11 +131,19 @@ private:
     DataStore &m_store;
     QString m_sql;
     QString m_loadSql;
+    // The parts of a one-table statement a load on demand puts together again.
+    QString m_selectList, m_fromTable, m_tail;
     SqlParams m_params;
+    QString m_keyColumn;
+    QString m_keySql;
+    SqlParams m_keyParams;
+    bool m_onDemand = false; // the last load read keys only
+    struct TextShare;
+    mutable std::unique_ptr<TextShare> m_share; // texts of the rows read since
     QString m_table;
     bool m_readOnly = false;
     QStringList m_columns;
-    std::vector<Row> m_rows;
+    mutable std::vector<Row> m_rows;
     int m_current = -1;
     bool m_eof = true;
     State m_state = State::Inactive;

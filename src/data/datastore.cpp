@@ -1,5 +1,6 @@
 #include "data/datastore.h"
 
+#include "data/notefind.h"
 #include "data/schema.h"
 
 #include <QCoreApplication>
@@ -179,11 +180,12 @@ void DataStore::configure()
     exec(QStringLiteral("PRAGMA journal_mode=WAL"));
     exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
     exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
-    exec(QStringLiteral("PRAGMA cache_size=-32000"));
+    exec(QStringLiteral("PRAGMA cache_size=-65536"));
     const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
     sqlite3_create_function_v2(m_db, "Date", 0, SQLITE_UTF8, nullptr, fnDate, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(m_db, "Month", 1, flags, nullptr, fnMonth, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(m_db, "Str", 1, flags, nullptr, fnStr, nullptr, nullptr, nullptr);
+    notefind::registerFunctions(m_db);
 }
 
 int DataStore::schemaVersion() { return scalar(QStringLiteral("PRAGMA user_version")).toInt(); }

@@ -226,6 +226,54 @@ QString sqlType(ColumnKind k)
 QString quoted(const QString &name) { return QLatin1Char('"') + name + QLatin1Char('"'); }
 
 // Indexes for the lookups the windows make; the list grows with the windows that need them.
+// Version 3: shd_find, a compact copy of what the records search reads from each note, kept
+// in step by triggers in the same statement that changes shd. Its rows lie in 送货单号 order and
+// its text holds the searched columns folded to lower case (as like compares them), one field
+// each: char(31) before a value, char(30) for an absent one. char(28) stands in for either
+// separator inside a value. The triggers use only the engine's own functions, so any tool may
+// still write shd.
+QString noteFindText(const QString &row)
+{
+    QStringList fields;
+    for (const char *c : {"日期", "送货单号", "客户名称", "状态", "签回人员", "送货车牌",
+                          "送货地址", "联系电话", "开单人员", "业务员", "录入人员", "备注",
+                          "收款方式"})
+        fields << QStringLiteral("coalesce(char(31)||replace(replace(lower(%1.\"%2\"),char(30),"
+                                 "char(28)),char(31),char(28)),char(30))")
+                      .arg(row, QString::fromUtf8(c));
+    return fields.join(QStringLiteral("||"));
+}
+
+QString noteFindInsert(const QString &row)
+{
+    return QStringLiteral("INSERT INTO shd_find(no, id, d, amt, t) SELECT coalesce(%1.送货单号,''), "
+                          "%1.rowid, %1.日期2, %1.总金额, %2")
+        .arg(row, noteFindText(row));
+}
+
+QStringList noteFindTable()
+{
+    return {
+        "CREATE TABLE IF NOT EXISTS shd_find (no TEXT COLLATE NOCASE NOT NULL, id INTEGER NOT NULL, d TEXT, "
+        "amt REAL, t TEXT, PRIMARY KEY (no, id)) WITHOUT ROWID",
+        "CREATE INDEX IF NOT EXISTS ix_shd_find_d ON shd_find(d)",
+        "CREATE TRIGGER IF NOT EXISTS shd_find_ins AFTER INSERT ON shd BEGIN " + noteFindInsert("new") + "; END",
+        "CREATE TRIGGER IF NOT EXISTS shd_find_del AFTER DELETE ON shd BEGIN DELETE FROM shd_find WHERE "
+        "no=coalesce(old.送货单号,'') AND id=old.rowid; END",
+        "CREATE TRIGGER IF NOT EXISTS shd_find_upd AFTER UPDATE ON shd BEGIN DELETE FROM shd_find WHERE "
+        "no=coalesce(old.送货单号,'') AND id=old.rowid; " +
+            noteFindInsert("new") + "; END",
+    };
+}
+
+QStringList noteFindUpgrade()
+{
+    return noteFindTable() +
+           QStringList{"DELETE FROM shd_find", "INSERT INTO shd_find(no, id, d, amt, t) SELECT coalesce(s.送货单号,''), "
+                       "s.rowid, s.日期2, s.总金额, " +
+                       noteFindText("s") + " FROM shd s"};
+}
+
 QStringList indexStatements()
 {
     return QStringList{
@@ -262,7 +310,7 @@ QStringList indexStatements()
 
 QStringList indexes() { return indexStatements(); }
 
-int currentVersion() { return 2; }
+int currentVersion() { return 3; }
 
 const QList<TableDef> &tables()
 {
@@ -287,6 +335,7 @@ QStringList createStatements()
             defs << quoted(c.name) + QLatin1Char(' ') + sqlType(c.kind);
         out << QStringLiteral("CREATE TABLE %1 (%2)").arg(quoted(t.name), defs.join(", "));
     }
+    out << noteFindTable();
     out << indexStatements();
     return out;
 }
@@ -296,6 +345,7 @@ QStringList upgradeStatements(int from)
     // Each released version's step goes here; version 1 is the first.
     switch (from) {
     case 1: return companyMarkerUpgrade();
+    case 2: return noteFindUpgrade();
     default: return {};
     }
 }

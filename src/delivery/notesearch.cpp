@@ -1,6 +1,7 @@
 #include "delivery/notesearch.h"
 
 #include "data/dataset.h"
+#include "data/notefind.h"
 
 #include <QRegularExpression>
 
@@ -89,6 +90,42 @@ NoteQuery NoteSearch::build(const NoteFilter &f)
     return q;
 }
 
+NoteQuery NoteSearch::keys(const NoteFilter &f)
+{
+    NoteQuery q;
+    const NoteQuery full = build(f);
+    if (!full.ok()) {
+        q.error = full.error;
+        return q;
+    }
+    const QList<std::pair<const QString *, const char *>> boxes = {
+        {&f.smart, "smart"},   {&f.customer, "skh"}, {&f.plate, "scp"},    {&f.status, "szt"},
+        {&f.signer, "sqh"},    {&f.issuer, "skd"},   {&f.salesman, "syw"}, {&f.payment, "sk"},
+    };
+    QStringList args;
+    for (const auto &[text, name] : boxes) {
+        if (!notefind::usable(*text))
+            return {};
+        const QString param = QString::fromLatin1(name);
+        args << QLatin1Char(':') + param;
+        // The free text always takes part; an empty box takes no part.
+        q.params.insert(param, text == &f.smart || !text->isEmpty()
+                                   ? QVariant(DataStore::likePattern(*text))
+                                   : QVariant());
+    }
+    QStringList lines;
+    lines << QStringLiteral("select id, amt from shd_find");
+    lines << QStringLiteral("where note_match(t, ") + args.join(QStringLiteral(", ")) + ")";
+    if (full.params.contains(QStringLiteral("srq"))) {
+        lines << QStringLiteral(" and d >= :srq and d <= :trq");
+        q.params.insert(QStringLiteral("srq"), full.params.value(QStringLiteral("srq")));
+        q.params.insert(QStringLiteral("trq"), full.params.value(QStringLiteral("trq")));
+    }
+    lines << QStringLiteral(" order by no desc, id desc");
+    q.sql = lines.join(QLatin1Char('\n'));
+    return q;
+}
+
 QString NoteSearch::run(DataSet &notes, const NoteFilter &filter)
 {
     const NoteQuery q = build(filter);
@@ -96,6 +133,9 @@ QString NoteSearch::run(DataSet &notes, const NoteFilter &filter)
         return q.error;
     notes.setSql(q.sql);
     notes.setParams(q.params);
+    const NoteQuery k = keys(filter);
+    if (!k.sql.isEmpty())
+        notes.setKeyStatement(k.sql, k.params);
     notes.reopen();
     return {};
 }

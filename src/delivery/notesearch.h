@@ -46,7 +46,13 @@ public:
 
     static NoteQuery build(const NoteFilter &filter);
 
-    // Opens the notes with the statement of the filter. A filter that cannot be searched
+    // The same search over shd_find, the notes' compact search copy: the rowid and 总金额 of
+    // every note the statement of build() finds, in its order. Empty sql (and no error) for a
+    // filter only shd itself can answer.
+    static NoteQuery keys(const NoteFilter &filter);
+
+    // Opens the notes with the statement of the filter (read on demand through keys() when the
+    // data set loads that way). A filter that cannot be searched
     // leaves the notes as they were and returns the reason; an empty text means it ran.
     static QString run(DataSet &notes, const NoteFilter &filter);
 };

@@ -10,6 +10,14 @@
 using namespace zentavo;
 using zentavo::test::TempStore;
 
+// Takes a database back to before the notes' search copy.
+void dropSearchCopy(TempStore &t)
+{
+    for (const char *trigger : {"shd_find_ins", "shd_find_upd", "shd_find_del"})
+        t->exec(QStringLiteral("drop trigger %1").arg(trigger));
+    t->exec("drop table shd_find");
+}
+
 class TestDataStore : public QObject {
     Q_OBJECT
 private slots:
@@ -47,6 +55,7 @@ private slots:
     void upgradedDatabaseGetsMissingIndexes()
     {
         TempStore t;
+        dropSearchCopy(t);
         t->exec("drop index ix_shd_cust");
         t->exec("PRAGMA user_version=1");
         t->exec("drop index ix_company_row");
@@ -54,6 +63,36 @@ private slots:
         t.reopen();
         QCOMPARE(t->scalar("select count(*) from sqlite_master where name='ix_shd_cust'").toInt(), 1);
         QCOMPARE(t->schemaVersion(), schema::currentVersion());
+    }
+
+    // A version 2 file holds notes but no search copy; the upgrade copies every note, and the
+    // copy follows later writes of any kind.
+    void searchCopyBuiltOnUpgradeAndKeptInStep()
+    {
+        TempStore t;
+        dropSearchCopy(t);
+        t->exec("insert into shd(送货单号,日期2,客户名称,总金额,收款方式) values('0002','2010-03-07','Ab影楼',5,'月结')");
+        t->exec("insert into shd(送货单号,客户名称) values(NULL,'无号')");
+        t->exec("PRAGMA user_version=2");
+        t.reopen();
+        QCOMPARE(t->schemaVersion(), schema::currentVersion());
+        const auto copy = [&] {
+            QStringList out;
+            for (const auto &r : t->select("select f.no, f.d, f.amt, f.t from shd_find f join shd s "
+                                           "on s.rowid=f.id order by f.no, f.id").rows)
+                out << QStringList{r[0].toString(), r[1].toString(), r[2].toString(),
+                                   r[3].toString().replace(QChar(0x1f), '|').replace(QChar(0x1e), '~').replace(QChar(0x1c), '#')}
+                           .join(' ');
+            return out;
+        };
+        QCOMPARE(copy(), (QStringList{"   ~~|无号~~~~~~~~~~",
+                                      "0002 2010-03-07 5 ~|0002|ab影楼~~~~~~~~~|月结"}));
+        t->exec("update shd set 送货单号='0001', 状态='已打印' where 客户名称='无号'");
+        t->exec("delete from shd where 送货单号='0002'");
+        t->exec("insert into shd(送货单号,备注) values('0003', 'x'||char(31)||'Y')");
+        QCOMPARE(copy(), (QStringList{"0001   ~|0001|无号|已打印~~~~~~~~~",
+                                      "0003   ~|0003~~~~~~~~~|x#y~"}));
+        QCOMPARE(t->scalar("select count(*) from shd_find").toInt(), 2);
     }
 
     void newFolderReceivesTemplatesWithoutOverwriting()
@@ -361,6 +400,74 @@ private slots:
         QCOMPARE(ds.valueAt(0, "送货单号").toString(), QString("d")); // Null first
         QCOMPARE(ds.text("送货单号"), QString("a"));
         QCOMPARE(ds.sum("总金额"), 11.0);
+    }
+
+    // A list read on demand shows what a list read whole shows: every value page by page, the
+    // key column's sum, sorting, edits, its own key statement, and rows another program removed
+    // after the load.
+    void onDemandListMatchesWholeList()
+    {
+        TempStore t;
+        {
+            Transaction tx(t.store());
+            for (int i = 0; i < 250; ++i)
+                t->exec("insert into shd(送货单号,客户名称,总金额,备注) values(:n,:k,:a,:b)",
+                        {{"n", QString("%1").arg(i, 4, 10, QChar('0'))},
+                         {"k", i % 2 ? "奇" : "偶"},
+                         {"a", i * 0.5},
+                         {"b", i % 7 ? QVariant(QString("备注%1").arg(i)) : QVariant()}});
+            tx.commit();
+        }
+        const QString sql = "select * from shd where 客户名称=:k order by 送货单号 desc";
+        DataSet whole(t.store(), sql), lazy(t.store(), sql);
+        for (DataSet *ds : {&whole, &lazy})
+            ds->setParam("k", "奇");
+        lazy.setFetchOnDemand("总金额");
+        whole.open();
+        lazy.open();
+        QCOMPARE(lazy.rowCount(), 125);
+        QCOMPARE(lazy.columns(), whole.columns());
+        QCOMPARE(lazy.sum("总金额"), whole.sum("总金额"));
+        QCOMPARE(lazy.valueAt(110, "备注"), whole.valueAt(110, "备注")); // a later page first
+        for (int r = 0; r < whole.rowCount(); ++r)
+            for (int c = 0; c < whole.columns().size(); ++c)
+                QCOMPARE(lazy.valueAt(r, c), whole.valueAt(r, c));
+
+        lazy.setCurrentRow(3);
+        const double was = lazy.number("总金额");
+        lazy.setValue("总金额", 1000.0);
+        lazy.post();
+        QCOMPARE(lazy.sum("总金额"), whole.sum("总金额") - was + 1000.0);
+        lazy.reopen();
+        QCOMPARE(lazy.currentRow(), 3);
+        QCOMPARE(lazy.sum("总金额"), whole.sum("总金额") - was + 1000.0);
+
+        // Sorting a list none of whose rows were read yet.
+        lazy.reopen();
+        lazy.sortBy("送货单号", Qt::AscendingOrder);
+        QCOMPARE(lazy.valueAt(0, "送货单号").toString(), QString("0001"));
+        QCOMPARE(lazy.text("送货单号"), QString("0243")); // still the current record
+        lazy.sortBy("备注", Qt::DescendingOrder);
+        QCOMPARE(lazy.valueAt(0, "备注").toString(), QString("备注99"));
+        QVERIFY(lazy.valueAt(124, "备注").isNull());
+
+        // Removed elsewhere between the load and the read: the row reads empty.
+        lazy.reopen();
+        t->exec("delete from shd where 送货单号 in ('0249', '0001')");
+        QVERIFY(lazy.valueAt(0, "送货单号").isNull());
+        QCOMPARE(lazy.rowCount(), 125);
+        lazy.reopen();
+        QCOMPARE(lazy.rowCount(), 123);
+
+        // Its own key statement, until the statement changes.
+        lazy.setKeyStatement("select rowid, 总金额 from shd where 总金额 >= :a order by 总金额 desc",
+                             {{"a", 120}});
+        lazy.reopen();
+        QCOMPARE(lazy.rowCount(), 9); // 0240 to 0248
+        QCOMPARE(lazy.valueAt(0, "送货单号").toString(), QString("0243")); // now 1000
+        lazy.setSql(sql);
+        lazy.reopen();
+        QCOMPARE(lazy.rowCount(), 123);
     }
 
     void unopenableFileIsAnError()

@@ -1,4 +1,5 @@
 #include "data/dataset.h"
+#include "data/notefind.h"
 #include "delivery/notesearch.h"
 #include "testsupport.h"
 
@@ -214,6 +215,85 @@ private slots:
         QCOMPARE(n.search(f), QStringList{"2010030002"});
         f.plate = "A_2";
         QCOMPARE(n.search(f), QStringList{});
+    }
+
+    // The list of the records page finds its notes through the compact search copy; whatever
+    // the boxes hold, it must find exactly what the statement finds in shd, in its order.
+    void searchCopyFindsWhatTheStatementFinds_data()
+    {
+        QTest::addColumn<NoteFilter>("filter");
+        auto smart = [](const QString &s) { NoteFilter f; f.smart = s; return f; };
+        QTest::newRow("nothing") << NoteFilter{};
+        QTest::newRow("chinese") << smart("影");
+        QTest::newRow("either case") << smart("a12");
+        QTest::newRow("upper typed") << smart("AB");
+        QTest::newRow("number kept as number") << smart("1380");
+        QTest::newRow("typed percent, one column") << smart("张%影");
+        QTest::newRow("typed percent, two columns") << smart("金%加急");
+        QTest::newRow("underscore literal") << smart("B_9");
+        QTest::newRow("backslash") << smart("C:\\");
+        QTest::newRow("blank") << smart(" ");
+        QTest::newRow("separator typed") << smart(QString(QChar(0x1f)));
+        QTest::newRow("stand-in typed") << smart(QString(QChar(0x1c)));
+        QTest::newRow("no match") << smart("不存在");
+        NoteFilter f;
+        f.customer = "张";
+        f.smart = "2010";
+        QTest::newRow("customer and text") << f;
+        f = {};
+        f.payment = "月";
+        QTest::newRow("payment, not searched by text") << f;
+        f = {};
+        f.plate = "a";
+        f.status = "打印";
+        f.signer = "";
+        QTest::newRow("plate and status") << f;
+        f = {};
+        f.salesman = "小";
+        f.issuer = "王";
+        f.smart = "%";
+        QTest::newRow("salesman, issuer, bare percent") << f;
+        f = {};
+        f.signer = "刘";
+        QTest::newRow("signer") << f;
+        f = {};
+        f.dateFrom = "2010-03-01";
+        f.dateTo = "2010-03-31";
+        f.smart = "a";
+        QTest::newRow("date range") << f;
+        f.dateTo = "2009-1-1";
+        QTest::newRow("empty range") << f;
+    }
+    void searchCopyFindsWhatTheStatementFinds()
+    {
+        QFETCH(NoteFilter, filter);
+        Notes n;
+        auto more = [&](const char *sql) { n.t->exec(QString::fromUtf8(sql)); };
+        more("insert into shd(送货单号,客户名称,联系电话,送货车牌,收款方式,业务员,开单人员,签回人员,状态) "
+             "values('2010030004','金色影楼',13800138000,'粤a1299','月结','小王','王五','刘一','已打印')");
+        more("insert into shd(送货单号,备注,送货地址) values('2010030005','ab'||char(31)||'c','C:\\x')");
+        more("insert into shd(送货单号,日期,客户名称,送货地址) values('2010030006','','','')");
+        more("insert into shd(送货单号) values(NULL)"); // every searched column absent
+        more("insert into shd(送货单号,备注,日期2) values('A2010', ' ', '2010-03-15')");
+        more("insert into shd(送货单号,状态,日期2) values('a2010', 'AbC', '2010-03-20')");
+        more("update shd set 备注='加急' where 送货单号='2010030001'");
+        more("update shd set 收款方式='现金' where 送货单号='2010030002'");
+
+        DataSet lazy(n.t.store(), "select * from shd");
+        lazy.setFetchOnDemand("总金额");
+        const QString err = NoteSearch::run(lazy, filter);
+        QCOMPARE(err, QString());
+        const bool copyUsed = !NoteSearch::keys(filter).sql.isEmpty();
+        QCOMPARE(copyUsed, notefind::usable(filter.smart));
+        QCOMPARE(lazy.keyStatement().isEmpty(), !copyUsed);
+        const QStringList found = numbers(lazy);
+        QStringList expected = n.search(filter);
+        // Equal numbers in either case may come in either order; nothing else may differ.
+        QCOMPARE(QSet<QString>(found.begin(), found.end()),
+                 QSet<QString>(expected.begin(), expected.end()));
+        QCOMPARE(found.size(), expected.size());
+        QCOMPARE(QString(found.join(',')).toLower(), expected.join(',').toLower());
+        QCOMPARE(lazy.sum("总金额"), n.ds.sum("总金额"));
     }
 
     void typedDateForms_data()
