@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <cmath>
 
 namespace zentavo {
 
@@ -29,6 +30,9 @@ constexpr auto kEditTriggers =
 
 QString sumText(double sum, const QString &format)
 {
+    // Money is kept to four decimals; adding many of them must not show the adding's drift.
+    if (std::abs(sum) < 1e11)
+        sum = std::round(sum * 10000.0) / 10000.0;
     return DataSetModel::formatValue(QVariant(sum), format);
 }
 

@@ -52,13 +52,19 @@ void GridFooter::paintEvent(QPaintEvent *)
     const QRect viewport = m_view->viewport()->geometry();
     p.setClipRect(QRect(viewport.left(), 0, viewport.width(), height()));
     const QColor line = palette().color(QPalette::Mid);
-    for (int c = 0; c < m_model->columnCount(); ++c) {
+    const int columns = m_model->columnCount();
+    auto hasText = [this](int c) { return c < m_texts.size() && !m_texts[c].isEmpty(); };
+    for (int c = 0; c < columns; ++c) {
         const QRect cell = cellRect(c);
         if (cell.isEmpty())
             continue;
         p.setPen(line);
         p.drawRect(cell.adjusted(0, 0, -1, -1));
-        if (c >= m_texts.size() || m_texts[c].isEmpty())
+    }
+    const QFontMetrics fm(font());
+    for (int c = 0; c < columns; ++c) {
+        const QRect cell = cellRect(c);
+        if (cell.isEmpty() || !hasText(c))
             continue;
         const GridColumn &col = m_model->column(c);
         Qt::Alignment align = col.footerAlignment ? col.footerAlignment : col.alignment;
@@ -66,8 +72,25 @@ void GridFooter::paintEvent(QPaintEvent *)
             align = col.footer == GridColumn::Footer::Sum ? Qt::AlignRight : Qt::AlignLeft;
         if (!(align & Qt::AlignVertical_Mask))
             align |= Qt::AlignVCenter;
+        QRect area = cell.adjusted(3, 0, -3, 0);
+        // A text wider than its cell runs on over empty neighbours, like a spreadsheet's, so
+        // that a large total is never shown cut.
+        const int wanted = fm.horizontalAdvance(m_texts[c]);
+        const bool toLeft = (align & Qt::AlignRight) != 0;
+        for (int n = toLeft ? c - 1 : c + 1; area.width() < wanted && n >= 0 && n < columns && !hasText(n);
+             n += toLeft ? -1 : 1) {
+            const QRect next = cellRect(n);
+            if (next.isEmpty())
+                continue;
+            if (toLeft)
+                area.setLeft(next.left() + 3);
+            else
+                area.setRight(next.right() - 3);
+        }
+        if (area.width() > cell.width() - 6)
+            p.fillRect(area.adjusted(-2, 1, 2, -1), palette().color(QPalette::Window));
         p.setPen(col.footerColor.isValid() ? col.footerColor : palette().color(QPalette::Text));
-        p.drawText(cell.adjusted(3, 0, -3, 0), int(align), m_texts[c]);
+        p.drawText(area, int(align), m_texts[c]);
     }
 }
 

@@ -238,6 +238,37 @@ private slots:
                      + w.grid->view()->viewport()->x());
     }
 
+    // A sum shows without the drift of adding many decimals, and a total wider than its
+    // column runs on over the empty footer cells beside it instead of being cut.
+    void footerTotalsShowWhole()
+    {
+        TempStore t;
+        t->exec("insert into sp(商品编号,制作费) with recursive n(x) as "
+                "(select 1 union all select x+1 from n where x<1000) select 'P'||x, 13631.53 from n");
+        DataSet ds(t.store(), "select * from sp");
+        ds.open();
+        QList<GridColumn> cols = productColumns();
+        cols[2].footer = GridColumn::Footer::None; // 出片费: an empty footer cell
+        cols[3].footer = GridColumn::Footer::Sum;  // 制作费, without a display format
+        Window w;
+        w.grid->setColumns(cols);
+        w.grid->setDataSet(&ds);
+        w.show();
+        QVERIFY(std::abs(ds.sum(kMake) - 13631530.0) > 1e-8); // the adding drifts ...
+        QCOMPARE(w.grid->footerText(kMake), QString("13631530")); // ... the footer does not
+        const int make = w.grid->model()->columnOf(kMake);
+        w.grid->view()->setColumnWidth(make, 30);
+        QApplication::processEvents();
+        const QRect empty = w.grid->footer()->cellRect(make - 1);
+        const QImage shot = w.grid->footer()->grab().toImage();
+        const QColor text = w.grid->footer()->palette().color(QPalette::Text);
+        int inked = 0;
+        for (int x = empty.left() + 4; x < empty.right() - 2; ++x)
+            for (int y = 3; y < shot.height() - 3; ++y)
+                inked += qGray(shot.pixel(x, y)) < 128 && text.lightness() < 128;
+        QVERIFY2(inked > 5, "the total does not reach into the empty cell beside it");
+    }
+
     void currentRowFollowsBothWays()
     {
         TempStore t;
