@@ -1,4 +1,5 @@
 #include "benchharness.h"
+#include "data/notefind.h"
 
 #include "app/application.h"
 #include "core/dialogs.h"
@@ -336,6 +337,16 @@ DataStore &sharedStore()
 sqlite3 *sharedHandle()
 {
     return sharedStore().handle();
+}
+
+// A direct connection set up as the program sets up its own.
+void configureDirect(sqlite3 *db)
+{
+    sqlite3_busy_timeout(db, 5000);
+    for (const char *p : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL",
+                          "PRAGMA foreign_keys=OFF", "PRAGMA cache_size=-65536"})
+        runDirect(db, QString::fromLatin1(p));
+    notefind::registerFunctions(db); // the records search's own function
 }
 
 long long runDirect(sqlite3 *db, const QString &sql, const TextParams &params, DirectOut *out)

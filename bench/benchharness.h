@@ -54,6 +54,8 @@ struct DirectOut {
     std::vector<qint64> ids;
 };
 
+void configureDirect(sqlite3 *db);
+
 // Runs sql straight through the C API, reading every column of every row as the engine hands
 // it out (no conversion). Returns the rows read.
 long long runDirect(sqlite3 *db, const QString &sql, const TextParams &params = {},

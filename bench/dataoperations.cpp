@@ -148,6 +148,8 @@ struct Started {
     std::unique_ptr<DataSet> list;
 };
 
+QString readListDirect(sqlite3 *db, const QString &keySql, const TextParams &params);
+
 void startup()
 {
     addOperation(
@@ -155,8 +157,11 @@ void startup()
         [](int) {
             auto s = std::make_shared<Started>();
             DataStore &store = s->store;
-            for (const QString &sql : startupQueries())
+            for (const QString &sql : startupQueries()) {
                 s->sets.push_back(std::make_unique<DataSet>(store, sql));
+                if (sql.startsWith(QLatin1String("select * from shd order"))) // the records list
+                    s->sets.back()->setFetchOnDemand(QStringLiteral("总金额"));
+            }
             s->lines = std::make_unique<DataSet>(
                 store, QStringLiteral("select * from shdsp where 送货单号=:送货单号 order by id "));
             s->lines->setMaster(s->sets[1].get());
@@ -185,15 +190,18 @@ void startup()
             sqlite3 *db = nullptr;
             const QByteArray path = (dataFolder() + "/" + DataStore::databaseFileName()).toUtf8();
             sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-            runDirect(db, QStringLiteral("PRAGMA journal_mode=WAL"));
-            DirectOut notes;
-            notes.keyColumn = QStringLiteral("送货单号");
-            for (const QString &sql : startupQueries())
-                runDirect(db, sql, {},
-                          sql.contains(QLatin1String("from shd order")) ? &notes : nullptr);
+            configureDirect(db);
+            QString firstNote;
+            for (const QString &sql : startupQueries()) {
+                if (sql.startsWith(QLatin1String("select * from shd order")))
+                    firstNote = readListDirect(
+                        db, QStringLiteral("select shd.rowid, shd.\"总金额\" from shd order by 日期 desc,送货单号 desc"), {});
+                else
+                    runDirect(db, sql);
+            }
             runDirect(db,
                       QStringLiteral("select * from shdsp where 送货单号=:送货单号 order by id "),
-                      {{QStringLiteral("送货单号"), notes.key}});
+                      {{QStringLiteral("送货单号"), firstNote}});
             const qint64 first = buildTree(0, [&](qint64 father) {
                 std::vector<qint64> ids;
                 sqlite3_stmt *st = nullptr;
@@ -334,37 +342,42 @@ struct RecordSets {
     }
 };
 
-// What the records list runs for one search: the notes' keys in order, the first page of
-// rows the grid shows, and the first note's lines.
-void searchDirect(const NoteFilter &f)
+// What a list read on demand runs: the keys in order, then the first page of rows a grid
+// shows. Returns the first row's 送货单号.
+QString readListDirect(sqlite3 *db, const QString &keySql, const TextParams &params)
 {
     DirectOut out;
-    out.sumColumn = QStringLiteral("amt");
     out.idsWanted = 100;
+    runDirect(db, keySql, params, &out);
+    if (out.ids.empty())
+        return {};
+    QStringList ids;
+    for (qint64 id : out.ids)
+        ids << QString::number(id);
+    runDirect(db, QStringLiteral("select shd.rowid AS __rowid__, * from shd where shd.rowid in (%1)")
+                      .arg(ids.join(QLatin1Char(','))));
+    DirectOut first;
+    first.keyColumn = QStringLiteral("送货单号");
+    runDirect(db, QStringLiteral("select 送货单号 from shd where rowid=%1").arg(out.ids[0]), {}, &first);
+    return first.key;
+}
+
+// What the records list runs for one search, then the first note's lines.
+void searchDirect(const NoteFilter &f)
+{
+    QString firstNote;
     const NoteQuery k = NoteSearch::keys(f);
     if (k.sql.isEmpty()) {
-        out.sumColumn = QStringLiteral("总金额");
+        DirectOut out;
         out.keyColumn = QStringLiteral("送货单号");
         const NoteQuery q = NoteSearch::build(f);
         runDirect(sharedHandle(), q.sql, textParams(q.params), &out);
+        firstNote = out.key;
     } else {
-        runDirect(sharedHandle(), k.sql, textParams(k.params), &out);
-        if (!out.ids.empty()) {
-            QStringList ids;
-            for (qint64 id : out.ids)
-                ids << QString::number(id);
-            runDirect(sharedHandle(),
-                      QStringLiteral("select shd.rowid AS __rowid__, * from shd where shd.rowid in (%1)")
-                          .arg(ids.join(QLatin1Char(','))));
-            DirectOut first;
-            first.keyColumn = QStringLiteral("送货单号");
-            runDirect(sharedHandle(), QStringLiteral("select 送货单号 from shd where rowid=%1").arg(out.ids[0]),
-                      {}, &first);
-            out.key = first.key;
-        }
+        firstNote = readListDirect(sharedHandle(), k.sql, textParams(k.params));
     }
     runDirect(sharedHandle(), QStringLiteral("select * from shdsp where 送货单号=:送货单号 order by id "),
-              {{QStringLiteral("送货单号"), out.key}});
+              {{QStringLiteral("送货单号"), firstNote}});
 }
 
 void addSearch(const std::string &name, bool dates, int iterations, bool customerBox = false)

@@ -84,13 +84,6 @@ long rssKb()
 }
 
 // The configuration every connection of the program starts with.
-void configureDirect(sqlite3 *db)
-{
-    sqlite3_busy_timeout(db, 5000);
-    for (const char *p : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL",
-                          "PRAGMA foreign_keys=OFF", "PRAGMA cache_size=-32000"})
-        runDirect(db, QString::fromLatin1(p));
-}
 
 // --- start-up to the logged-in main window --------------------------------------------------
 
