@@ -415,6 +415,32 @@ void searchCustomerBoxAllDates()
     addSearch("search_customer_box_all_dates", false, int(samples().noteTexts.size()), true);
 }
 
+// A click on a title of the records list holding every note: the rows are sorted by that
+// column, which for rows not read yet reads just the column.
+void sortAllNotes()
+{
+    auto notes = std::make_shared<DataSet>(
+        sharedStore(), QStringLiteral("select * from shd order by 日期 desc,送货单号 desc"));
+    notes->setFetchOnDemand(QStringLiteral("总金额"));
+    static const QStringList columns = {QStringLiteral("客户名称"), QStringLiteral("送货单号"),
+                                        QStringLiteral("总金额")};
+    addOperation(
+        "records_sort_all",
+        [notes](int i) {
+            notes->reopen();
+            notes->sortBy(columns[i % columns.size()], i % 2 ? Qt::AscendingOrder : Qt::DescendingOrder);
+            for (int r = 0; r < std::min(notes->rowCount(), 40); ++r)
+                benchmark::DoNotOptimize(notes->valueAt(r, 0));
+        },
+        [](int i) {
+            const QString column = columns[i % columns.size()];
+            runDirect(sharedHandle(),
+                      QStringLiteral("select shd.rowid, shd.\"%1\" from shd order by %1 %2")
+                          .arg(column, i % 2 ? QString() : QStringLiteral("desc")));
+        },
+        9, {1000, false, 0});
+}
+
 // --- product smart search ------------------------------------------------------------------
 
 const QString &productText(int i)
@@ -458,6 +484,7 @@ void registerDataOperations()
     searchKeystroke();
     searchKeystrokeAllDates();
     searchCustomerBoxAllDates();
+    sortAllNotes();
     productSearch();
 }
 

@@ -29,6 +29,7 @@ struct Notes {
         CurrentUser::set({"王经理", "wang", permission});
         addNote("2010030002", "2010-03-07", "未打印", {10, 0.125});
         addNote("2010030001", "2010-03-06", "已打印", {50});
+        notes.setFetchOnDemand("总金额"); // as the main window's list
         lines.setMaster(&notes);
         notes.open();
         status.setClock([] { return QDateTime(QDate(2010, 3, 8), QTime(10, 20, 30)); });

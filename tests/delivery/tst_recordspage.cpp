@@ -34,6 +34,7 @@ struct Page {
         add("2010030001", "2010-03-01", "金色影楼", "未打印", 100.5);
         add("2010030002", "2010-03-05", "张三摄影", "已打印", 20);
         add("2010030003", "2010-03-09", "大张影像", "已收款", 3.25);
+        notes.setFetchOnDemand("总金额"); // as the main window's list
         lines.setMaster(&notes);
         notes.open();
         page.resize(1200, 700);
