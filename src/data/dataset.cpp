@@ -213,19 +213,12 @@ void DataSet::loadKeys()
         own ? m_keySql
             : QStringLiteral("select %1.rowid, %1.\"%2\" from %1 %3").arg(m_fromTable, m_keyColumn, m_tail);
     std::vector<Row> rows;
-    sqlite3_stmt *st = m_store.prepare(sql, own ? m_keyParams : m_params);
-    try {
-        while (m_store.step(st, sql)) {
-            Row r;
-            r.rowid = sqlite3_column_int64(st, 0);
-            r.key = DataStore::columnValue(st, 1);
-            rows.push_back(std::move(r));
-        }
-    } catch (...) {
-        m_store.finalize(st);
-        throw;
-    }
-    m_store.finalize(st);
+    m_store.forEach(sql, own ? m_keyParams : m_params, [&rows](sqlite3_stmt *st) {
+        Row r;
+        r.rowid = sqlite3_column_int64(st, 0);
+        r.key = DataStore::columnValue(st, 1);
+        rows.push_back(std::move(r));
+    });
     m_columns = columns;
     m_rows = std::move(rows);
     m_share.reset();
@@ -262,11 +255,7 @@ void DataSet::fetchAll() const
             wanted.push_back(i);
     // Past a few thousand rows one pass over the table beats looking each one up.
     constexpr size_t kChunk = 2000;
-    if (wanted.size() > kChunk) {
-        fillRows(wanted, true);
-        return;
-    }
-    fillRows(wanted, false);
+    fillRows(wanted, wanted.size() > kChunk);
 }
 
 // Reads the values of the wanted rows; a row no longer in the table reads as empty.
@@ -285,27 +274,20 @@ void DataSet::fillRows(const std::vector<size_t> &wanted, bool wholeTable) const
     const QString sql =
         wholeTable ? QStringLiteral("select %1.rowid AS %2, %3 from %1").arg(m_fromTable, kRowid, m_selectList)
                    : pageSql(ids.join(QLatin1Char(',')));
-    sqlite3_stmt *st = m_store.prepare(sql, {});
-    const int n = sqlite3_column_count(st);
-    if (!m_share)
-        m_share = std::make_unique<TextShare>(n);
-    try {
-        while (m_store.step(st, sql)) {
-            const auto it = at.find(sqlite3_column_int64(st, 0));
-            if (it == at.end())
-                continue;
-            std::vector<QVariant> &values = m_rows[it->second].values;
-            if (!values.empty())
-                continue;
-            values.reserve(size_t(n - 1));
-            for (int i = 1; i < n; ++i)
-                values.push_back(m_share->read(st, i));
-        }
-    } catch (...) {
-        m_store.finalize(st);
-        throw;
-    }
-    m_store.finalize(st);
+    m_store.forEach(sql, {}, [&](sqlite3_stmt *st) {
+        const int n = sqlite3_column_count(st);
+        if (!m_share)
+            m_share = std::make_unique<TextShare>(n);
+        const auto it = at.find(sqlite3_column_int64(st, 0));
+        if (it == at.end())
+            return;
+        std::vector<QVariant> &values = m_rows[it->second].values;
+        if (!values.empty())
+            return;
+        values.reserve(size_t(n - 1));
+        for (int i = 1; i < n; ++i)
+            values.push_back(m_share->read(st, i));
+    });
     for (size_t i : wanted)
         if (m_rows[i].values.empty())
             m_rows[i].values.resize(size_t(m_columns.size()));
@@ -676,18 +658,11 @@ std::vector<QVariant> DataSet::sortKeys(int c) const
         return keys;
     }
     const QString sql = QStringLiteral("select rowid, \"%1\" from %2").arg(m_columns[c], m_fromTable);
-    sqlite3_stmt *st = m_store.prepare(sql, {});
-    try {
-        while (m_store.step(st, sql)) {
-            const auto it = missing.find(sqlite3_column_int64(st, 0));
-            if (it != missing.end())
-                keys[it->second] = DataStore::columnValue(st, 1);
-        }
-    } catch (...) {
-        m_store.finalize(st);
-        throw;
-    }
-    m_store.finalize(st);
+    m_store.forEach(sql, {}, [&](sqlite3_stmt *st) {
+        const auto it = missing.find(sqlite3_column_int64(st, 0));
+        if (it != missing.end())
+            keys[it->second] = DataStore::columnValue(st, 1);
+    });
     return keys;
 }
 
