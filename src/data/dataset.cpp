@@ -673,12 +673,36 @@ void DataSet::sortBy(const QString &column, Qt::SortOrder order)
         return;
     if (isEditing())
         post();
-    const std::vector<QVariant> keys = sortKeys(c);
+    // The values taken apart once, so that the many comparisons of a sort stay cheap; they
+    // order as compareValues does.
+    struct Key {
+        int kind = 0; // Null, number, text
+        double number = 0;
+        QString text;
+    };
+    const std::vector<QVariant> values = sortKeys(c);
+    std::vector<Key> keys(values.size());
+    for (size_t i = 0; i < values.size(); ++i) {
+        const QVariant &v = values[i];
+        if (v.isNull())
+            continue;
+        if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::LongLong)
+            keys[i] = {1, v.toDouble(), {}};
+        else
+            keys[i] = {2, 0, v.toString()};
+    }
+    const auto compare = [](const Key &a, const Key &b) {
+        if (a.kind != b.kind)
+            return a.kind < b.kind ? -1 : 1;
+        if (a.kind == 1)
+            return a.number < b.number ? -1 : (a.number > b.number ? 1 : 0);
+        return a.kind == 2 ? a.text.compare(b.text, Qt::CaseInsensitive) : 0;
+    };
     std::vector<size_t> idx(m_rows.size());
     for (size_t i = 0; i < idx.size(); ++i)
         idx[i] = i;
     std::stable_sort(idx.begin(), idx.end(), [&](size_t a, size_t b) {
-        const int r = compareValues(keys[a], keys[b]);
+        const int r = compare(keys[a], keys[b]);
         return order == Qt::AscendingOrder ? r < 0 : r > 0;
     });
     std::vector<Row> sorted;
