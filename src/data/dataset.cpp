@@ -213,6 +213,7 @@ void DataSet::loadKeys()
         own ? m_keySql
             : QStringLiteral("select %1.rowid, %1.\"%2\" from %1 %3").arg(m_fromTable, m_keyColumn, m_tail);
     std::vector<Row> rows;
+    rows.reserve(m_rows.size()); // a search typed on usually finds about as many again
     m_store.forEach(sql, own ? m_keyParams : m_params, [&rows](sqlite3_stmt *st) {
         Row r;
         r.rowid = sqlite3_column_int64(st, 0);

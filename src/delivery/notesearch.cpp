@@ -107,7 +107,8 @@ NoteQuery NoteSearch::keys(const NoteFilter &f)
         if (!notefind::usable(*text))
             return {};
         const QString param = QString::fromLatin1(name);
-        args << QLatin1Char(':') + param;
+        // Folded by the engine's own lower(), as the copy's text was.
+        args << QStringLiteral("lower(:") + param + QLatin1Char(')');
         // The free text always takes part; an empty box takes no part.
         q.params.insert(param, text == &f.smart || !text->isEmpty()
                                    ? QVariant(DataStore::likePattern(*text))
