@@ -18,12 +18,12 @@ struct Fixture {
         lines.setParam("客户名称", "影楼甲");
         lines.open();
     }
-    void product(const QString &code, const QString &name, const QString &spec,
+    void product(const QString &code, const QString &name, const QString &model,
                  const QString &size, double makeFee = 0, double outFee = 0)
     {
         t->exec("insert into sp(商品编号,名称,规格型号,出片尺寸,制作费,出片费,出片单价,加P单价,设计费) "
                 "values(:c,:n,:s,:z,:m,:o,:op,:pp,:d)",
-                {{"c", code}, {"n", name}, {"s", spec}, {"z", size}, {"m", makeFee},
+                {{"c", code}, {"n", name}, {"s", model}, {"z", size}, {"m", makeFee},
                  {"o", outFee}, {"op", 25.0}, {"pp", 5.0}, {"d", 50.0}});
     }
     int lineCount(const QString &customer = "影楼甲")

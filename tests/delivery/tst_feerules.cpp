@@ -122,11 +122,11 @@ private slots:
     void specificationAndSizeSignal()
     {
         Line l;
-        QSignalSpy spec(&l.rules, &FeeRules::specificationChanged);
+        QSignalSpy model(&l.rules, &FeeRules::specificationChanged);
         QSignalSpy size(&l.rules, &FeeRules::sizeChanged);
         l.set("规格型号", "水晶相册");
         l.set("类别", "10寸");
-        QCOMPARE(spec.count(), 1);
+        QCOMPARE(model.count(), 1);
         QCOMPARE(size.count(), 1);
     }
 };

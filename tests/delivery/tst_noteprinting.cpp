@@ -86,11 +86,11 @@ struct Issue {
         panel->setDate(QDate(2010, 3, 7));
         amount.setText(QStringLiteral("人民币伍拾圆整"));
     }
-    void addLine(const QString &code, const QString &spec, double qty, double je)
+    void addLine(const QString &code, const QString &model, double qty, double je)
     {
         t->exec("insert into cust_sp(psid,客户名称,商品编号,规格型号,类别,数量,金额,散数) "
                 "values(:p,:c,:code,:xh,'8P',:q,:je,5)",
-                {{"p", psid}, {"c", kCustomer}, {"code", code}, {"xh", spec}, {"q", qty},
+                {{"p", psid}, {"c", kCustomer}, {"code", code}, {"xh", model}, {"q", qty},
                  {"je", je}});
     }
     IssuePage page() { return {data, *panel, amount, numbering, {}}; }

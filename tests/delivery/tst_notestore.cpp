@@ -33,12 +33,12 @@ struct Issuing {
         numbering.ShowNextNumber();
     }
     qint64 addLine(const QString &customer, double qty, double amount,
-                   const QString &spec = "12寸", const QString &size = "8P")
+                   const QString &model = "12寸", const QString &size = "8P")
     {
         t->exec("insert into cust_sp(psid,客户名称,商品编号,名称,规格型号,类别,数量,金额,散数,"
                 "售价,散数单价,条码,其它1) values(1,:c,'A01','相册',:xh,:lb,:q,:je,10,20,30,"
                 "'690123','x')",
-                {{"c", customer}, {"q", qty}, {"je", amount}, {"xh", spec}, {"lb", size}});
+                {{"c", customer}, {"q", qty}, {"je", amount}, {"xh", model}, {"lb", size}});
         return t->lastInsertId();
     }
     // The list as the page shows it, and its footer sum of 金额.

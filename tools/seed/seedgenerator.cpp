@@ -143,7 +143,7 @@ struct Customer {
 };
 
 struct Product {
-    std::string code, name, spec, size, category, unit, origin, remark, pinyin, wubi;
+    std::string code, name, model, size, category, unit, origin, remark, pinyin, wubi;
     int form = 0;
     int sizeIndex = 0;
     double printPrice = 0;
@@ -185,7 +185,7 @@ const std::vector<std::string> kLineColumns = {
 
 void bindLine(Inserter &ins, const Line &l, const std::string &customer, const Product &p)
 {
-    ins.text(customer).text(p.code).text(p.name).text(p.spec).text(p.size);
+    ins.text(customer).text(p.code).text(p.name).text(p.model).text(p.size);
     ins.number(l.length).number(l.width).number(l.area).number(double(l.prints));
     ins.number(l.printPrice).number(l.outputFee).number(double(l.quantity));
     ins.number(l.unitPrice).number(l.productionFee);
@@ -363,7 +363,7 @@ private:
             const OutputSize &s = szs[size_t(size)];
             p.form = (mat << 8) | form;
             p.sizeIndex = size;
-            p.spec = m.text + f.text;
+            p.model = m.text + f.text;
             p.size = s.text;
             p.category = f.text;
             p.unit = f.unit;
@@ -371,7 +371,7 @@ private:
             p.pinyin = m.pinyin + f.pinyin + s.code;
             p.wubi = m.wubi + f.wubi;
             if (i < general) {
-                p.name = p.spec;
+                p.name = p.model;
             } else {
                 const size_t owner = size_t(r.below(int(m_customers.size())));
                 p.name = m_customers[owner].name;
@@ -398,7 +398,7 @@ private:
                 p.discount = 100.0;
             if (r.chance(0.1))
                 p.remark = m.text + "材质，" + s.text + "，" + r.pick(lineRemarks());
-            ins.integer(i + 1).text(p.code).text(p.name).text(p.spec).text(p.size);
+            ins.integer(i + 1).text(p.code).text(p.name).text(p.model).text(p.size);
             ins.number(p.printPrice).number(p.pagePrice).number(p.outputFee).number(p.makeFee);
             ins.number(p.designFee).text(p.category).number(cents(p.makeFee * 0.45));
             ins.number(p.makeFee).text(p.unit).number(1.0).number(p.discount);

@@ -94,7 +94,7 @@ private slots:
         QVERIFY2(!rows.isEmpty(), qPrintable(json));
         QCOMPARE(rows.size(), ReportExporter::textRows(engine.PreparePages()).size());
         QCOMPARE(rows[0].toArray()[0].toString(), QStringLiteral("星光影像制作中心"));
-        // A line row in reading order (empty cells left out): specification, size, quantity,
+        // A line row in reading order (empty cells left out): model, size, quantity,
         // amount as a number.
         QJsonArray first;
         for (const QJsonValue &r : rows)
