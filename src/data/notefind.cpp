@@ -31,7 +31,6 @@ Pattern parse(const char *p, int n)
 {
     Pattern out;
     std::string piece;
-    bool started = false;
     out.anchoredStart = n == 0 || p[0] != '%';
     bool lastWasPercent = false;
     for (int i = 0; i < n; ++i) {
@@ -41,7 +40,6 @@ Pattern parse(const char *p, int n)
             if (!piece.empty())
                 out.pieces.push_back(std::move(piece));
             piece.clear();
-            started = true;
             lastWasPercent = true;
             continue;
         }
@@ -53,7 +51,6 @@ Pattern parse(const char *p, int n)
             c = p[++i];
         piece += fold(c);
     }
-    (void)started;
     if (!piece.empty())
         out.pieces.push_back(std::move(piece));
     out.anchoredEnd = !lastWasPercent;

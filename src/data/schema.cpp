@@ -225,7 +225,6 @@ QString sqlType(ColumnKind k)
 
 QString quoted(const QString &name) { return QLatin1Char('"') + name + QLatin1Char('"'); }
 
-// Indexes for the lookups the windows make; the list grows with the windows that need them.
 // Version 3: shd_find, a compact copy of what the records search reads from each note, kept
 // in step by triggers in the same statement that changes shd. Its rows lie in 送货单号 order and
 // its text holds the searched columns folded to lower case (as like compares them), one field
@@ -274,6 +273,7 @@ QStringList noteFindUpgrade()
                        noteFindText("s") + " FROM shd s"};
 }
 
+// Indexes for the lookups the windows make; the list grows with the windows that need them.
 QStringList indexStatements()
 {
     return QStringList{
