@@ -1,5 +1,6 @@
 #include "app/application.h"
 
+#include "app/guardedapplication.h"
 #include "app/qtdialogs.h"
 #include "app/tform1.h"
 #include "data/datastore.h"
@@ -28,7 +29,7 @@ void installFontSubstitutes()
 
 int runApplication(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    GuardedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zentavo"));
     QApplication::setApplicationDisplayName(QStringLiteral("Zentavo影像制作管理软件 V1.3  专业版"));
 

@@ -229,8 +229,21 @@ void DataSet::loadKeys()
 DataSet::Row &DataSet::rowAt(int row) const
 {
     Row &r = m_rows[size_t(row)];
-    if (r.values.empty() && m_onDemand && !m_columns.isEmpty())
-        fetchPage(row);
+    if (r.values.empty() && m_onDemand && !m_columns.isEmpty()) {
+        // Rows are read while the grid paints, where an error cannot be shown: a row that
+        // cannot be read shows empty until the list is read again.
+        try {
+            fetchPage(row);
+        } catch (const DbError &e) {
+            qWarning("%s", e.what());
+        }
+        if (r.values.empty()) {
+            r.values.resize(size_t(m_columns.size()));
+            const int key = columnIndex(m_keyColumn);
+            if (key >= 0)
+                r.values[size_t(key)] = r.key;
+        }
+    }
     return r;
 }
 
@@ -565,9 +578,17 @@ void DataSet::post()
         if (m_state == State::Edit) {
             if (!sets.isEmpty()) {
                 p[QStringLiteral("rid")] = r.rowid;
-                m_store.exec(QStringLiteral("update \"%1\" set %2 where rowid=:rid")
-                                 .arg(m_table, sets.join(QStringLiteral(", "))),
-                             p);
+                const QString sql = QStringLiteral("update \"%1\" set %2 where rowid=:rid")
+                                        .arg(m_table, sets.join(QStringLiteral(", ")));
+                if (m_store.exec(sql, p) == 0) {
+                    // Removed by another user since it was read: the edit has nowhere to go,
+                    // and saying nothing would report it saved.
+                    r = m_original;
+                    m_dirty.clear();
+                    setState(State::Browse);
+                    emit rowChanged(m_current);
+                    throw DbError(QStringLiteral("这条记录已被删除，修改没有保存。"), sql);
+                }
             }
         } else {
             QStringList names, values;

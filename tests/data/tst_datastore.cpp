@@ -470,6 +470,38 @@ private slots:
         QCOMPARE(lazy.rowCount(), 123);
     }
 
+    // A list read on demand reads its rows while the grid paints: a row that cannot be read
+    // shows empty rather than ending the program.
+    void onDemandRowThatCannotBeReadShowsEmpty()
+    {
+        TempStore t;
+        t->exec("insert into shd(送货单号,总金额) values('0001',5)");
+        DataSet ds(t.store(), "select * from shd");
+        ds.setFetchOnDemand("总金额");
+        ds.open();
+        t->exec("alter table shd rename to shd_gone");
+        QVERIFY(ds.valueAt(0, "送货单号").isNull());
+        QCOMPARE(ds.rowCount(), 1);
+        QCOMPARE(ds.sum("总金额"), 5.0);
+    }
+
+    // Another user removed the record while it was being edited: the edit is not reported
+    // saved, and the row goes back to what was read.
+    void editOfRecordRemovedElsewhereIsRefused()
+    {
+        TempStore t;
+        t->exec("insert into shd(送货单号,状态) values('0001','未打印')");
+        DataSet ds(t.store(), "select * from shd");
+        ds.open();
+        t->exec("delete from shd");
+        ds.setValue("状态", "已打印");
+        QVERIFY_THROWS_EXCEPTION(DbError, ds.post());
+        QCOMPARE(ds.state(), DataSet::State::Browse);
+        QCOMPARE(ds.text("状态"), QString("未打印"));
+        QCOMPARE(t->scalar("select count(*) from shd").toInt(), 0);
+        ds.post(); // nothing pending any more
+    }
+
     void unopenableFileIsAnError()
     {
         QTemporaryDir dir;
