@@ -90,10 +90,11 @@ NoteQuery NoteSearch::build(const NoteFilter &f)
     return q;
 }
 
-NoteQuery NoteSearch::keys(const NoteFilter &f)
+NoteQuery NoteSearch::keys(const NoteFilter &f) { return keys(f, build(f)); }
+
+NoteQuery NoteSearch::keys(const NoteFilter &f, const NoteQuery &full)
 {
     NoteQuery q;
-    const NoteQuery full = build(f);
     if (!full.ok()) {
         q.error = full.error;
         return q;
@@ -134,7 +135,7 @@ QString NoteSearch::run(DataSet &notes, const NoteFilter &filter)
         return q.error;
     notes.setSql(q.sql);
     notes.setParams(q.params);
-    const NoteQuery k = keys(filter);
+    const NoteQuery k = keys(filter, q);
     if (!k.sql.isEmpty())
         notes.setKeyStatement(k.sql, k.params);
     notes.reopen();

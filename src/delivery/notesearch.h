@@ -52,9 +52,13 @@ public:
     static NoteQuery keys(const NoteFilter &filter);
 
     // Opens the notes with the statement of the filter (read on demand through keys() when the
-    // data set loads that way). A filter that cannot be searched
-    // leaves the notes as they were and returns the reason; an empty text means it ran.
+    // data set loads that way). A filter that cannot be searched leaves the notes as they were
+    // and returns the reason; an empty text means it ran.
     static QString run(DataSet &notes, const NoteFilter &filter);
+
+private:
+    // keys() for a filter whose statement is already built.
+    static NoteQuery keys(const NoteFilter &filter, const NoteQuery &built);
 };
 
 } // namespace zentavo
