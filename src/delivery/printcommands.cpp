@@ -58,6 +58,31 @@ bool prepareNewNote(IssuePage &page, double *deducted)
     return true;
 }
 
+// What a new note's template reads: the customer row, the note's lines as the list holds them
+// now, and the stored notes.
+struct NewNoteRows {
+    DataSet lines;
+    DataSetCursor header;
+    DataSetCursor lineRows;
+    DataSetCursor notes;
+
+    explicit NewNoteRows(const IssuePage &page)
+        : lines(page.data.store(), noteprint::newNoteLinesSql()), header(*page.data.sele_qry),
+          lineRows(lines), notes(*page.data.shdTqry)
+    {
+        lines.setParam(QStringLiteral("kmc"), page.header.header().customerName);
+        lines.open();
+    }
+
+    // bind(name, cursor) for each of them.
+    template <typename Bind> void bindTo(Bind &&bind)
+    {
+        bind(noteprint::headerDataset(), &header);
+        bind(noteprint::linesDataset(), &lineRows);
+        bind(noteprint::notesDataset(), &notes);
+    }
+};
+
 NoteTexts issuePageTexts(const IssuePage &page)
 {
     return {page.header.dateBox()->text(), page.header.numberBox()->text(),
@@ -86,17 +111,10 @@ bool previewPrintNewNote(IssuePage page, TSprnForm &chooser)
         double deducted = 0;
         if (!prepareNewNote(page, &deducted))
             return false;
-        DataSet lines(data.store(), noteprint::newNoteLinesSql());
-        lines.setParam(QStringLiteral("kmc"), page.header.header().customerName);
-        lines.open();
-        DataSetCursor headerRow(*data.sele_qry);
-        DataSetCursor lineRows(lines);
-        DataSetCursor notes(*data.shdTqry);
+        NewNoteRows rows(page);
         chooser.setNote(TSprnForm::Mode::NewNote, issuePageTexts(page));
         chooser.clearDatasets();
-        chooser.bindDataset(noteprint::headerDataset(), &headerRow);
-        chooser.bindDataset(noteprint::linesDataset(), &lineRows);
-        chooser.bindDataset(noteprint::notesDataset(), &notes);
+        rows.bindTo([&](const QString &name, ReportCursor *c) { chooser.bindDataset(name, c); });
         chooser.showModal();
         chooser.clearDatasets();
     } catch (const DbError &e) {
@@ -131,15 +149,8 @@ bool directPrintNewNote(IssuePage page, const DirectPrinter &printer)
         double deducted = 0;
         if (!prepareNewNote(page, &deducted))
             return false;
-        DataSet lines(data.store(), noteprint::newNoteLinesSql());
-        lines.setParam(QStringLiteral("kmc"), page.header.header().customerName);
-        lines.open();
-        DataSetCursor headerRow(*data.sele_qry);
-        DataSetCursor lineRows(lines);
-        DataSetCursor notes(*data.shdTqry);
-        engine.BindDataset(noteprint::headerDataset(), &headerRow);
-        engine.BindDataset(noteprint::linesDataset(), &lineRows);
-        engine.BindDataset(noteprint::notesDataset(), &notes);
+        NewNoteRows rows(page);
+        rows.bindTo([&](const QString &name, ReportCursor *c) { engine.BindDataset(name, c); });
         noteprint::fillTemplate(engine, company, issuePageTexts(page));
         const bool printed = printer ? printer(engine) : engine.PrintDirect();
         if (!printed) {
