@@ -24,17 +24,8 @@ double snap(double v) {
 
 // The object as the designer shows it: its own text, expressions unevaluated.
 PreparedItem designItem(const ReportObject &o, const QRectF &rect) {
-    PreparedItem it;
-    it.name = o.name;
-    it.rect = rect;
+    PreparedItem it = itemLike(o, rect);
     it.text = o.text;
-    it.font = o.font;
-    it.color = o.color;
-    it.fill = o.fill;
-    it.hAlign = o.hAlign;
-    it.vAlign = o.vAlign;
-    it.wordWrap = o.wordWrap;
-    it.frame = o.frame;
     it.keepAspect = o.keepAspect;
     it.lineWidth = o.lineWidth;
     switch (o.kind) {

@@ -34,6 +34,22 @@ struct PreparedItem {
     bool operator==(const PreparedItem &) const = default;
 };
 
+// An item with the object's name, place and look; what it shows is the caller's to fill in.
+inline PreparedItem itemLike(const ReportObject &o, const QRectF &rect)
+{
+    PreparedItem it;
+    it.name = o.name;
+    it.rect = rect;
+    it.font = o.font;
+    it.color = o.color;
+    it.fill = o.fill;
+    it.hAlign = o.hAlign;
+    it.vAlign = o.vAlign;
+    it.wordWrap = o.wordWrap;
+    it.frame = o.frame;
+    return it;
+}
+
 struct PreparedPage {
     double width = 210;
     double height = 297;

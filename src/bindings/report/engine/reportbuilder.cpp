@@ -332,16 +332,7 @@ QList<PreparedItem> Run::render(const CompiledBand &cb, double *height) {
     double stretchBottom = -1;
     for (const CompiledObject &co : cb.objects) {
         const ReportObject &o = *co.obj;
-        PreparedItem it;
-        it.name = o.name;
-        it.rect = o.rect;
-        it.font = o.font;
-        it.color = o.color;
-        it.fill = o.fill;
-        it.hAlign = o.hAlign;
-        it.vAlign = o.vAlign;
-        it.wordWrap = o.wordWrap;
-        it.frame = o.frame;
+        PreparedItem it = itemLike(o, o.rect);
         switch (o.kind) {
         case ObjectKind::Text:
             it.kind = PreparedItem::Text;
