@@ -2,6 +2,7 @@
 // database; each step is undone after it, outside its timing, so that every step stores the
 // same note into the same database.
 
+#include "buildpaths.h"
 #include "benchharness.h"
 
 #include "bindings/report/datasetcursor.h"

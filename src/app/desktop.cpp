@@ -1,3 +1,4 @@
+#include "buildpaths.h"
 #include "app/desktop.h"
 
 #include "core/dialogs.h"

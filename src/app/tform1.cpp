@@ -1,7 +1,7 @@
 #include "app/tform1.h"
 
 #include "app/desktop.h"
-#include "app/maindata.h"
+#include "core/maindata.h"
 #include "app/taboutform.h"
 #include "app/tepassform.h"
 #include "app/tloginform.h"
@@ -103,6 +103,8 @@ TForm1::TForm1(DataStore &store, bool autoStart, QWidget *parent)
     QPushButton *close = button(QStringLiteral("关闭 &X"), "gbbtn");
     ch->addWidget(stats);
     ch->addWidget(sys);
+    m_commandStrip = ch;
+    m_systemButton = sys;
     ch->addWidget(close);
     m_pgc->setCornerWidget(corner, Qt::TopRightCorner);
     h->addWidget(m_pgc, 1);
@@ -166,6 +168,20 @@ TForm1::TForm1(DataStore &store, bool autoStart, QWidget *parent)
 }
 
 TForm1::~TForm1() = default;
+
+void TForm1::addPage(QWidget *page, const QString &title) { m_pgc->addTab(page, title); }
+
+void TForm1::addCommand(QAbstractButton *button)
+{
+    m_commandStrip->insertWidget(m_commandStrip->indexOf(m_systemButton), button);
+}
+
+void TForm1::installModule(SubsystemModule *module)
+{
+    module->setParent(this);
+    m_modules << module;
+    module->install(*this);
+}
 
 void TForm1::buildMenus()
 {
@@ -305,7 +321,11 @@ void TForm1::activated()
         m_header->datePicker()->setDate(QDate::currentDate());
     }
     if (!CurrentUser::instance().LoginName.isEmpty() || m_login->loginResult().outcome == LoginOutcome::Ok)
-        guarded([this] { m_data->openAll(); });
+        guarded([this] {
+            m_data->openAll();
+            for (SubsystemModule *m : m_modules)
+                m->activated();
+        });
 }
 
 void TForm1::changeEvent(QEvent *e)

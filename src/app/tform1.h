@@ -1,10 +1,13 @@
 #pragma once
 // The main window: customer panel, the two working pages, the statistics and system menus.
 
+#include "widgets/modulehost.h"
+
 #include <QMainWindow>
 #include <functional>
 #include <memory>
 
+class QHBoxLayout;
 class QMenu;
 class QPushButton;
 class QTabWidget;
@@ -26,7 +29,7 @@ class TloginForm;
 class TSpForm;
 class TSprnForm;
 
-class TForm1 : public QMainWindow {
+class TForm1 : public QMainWindow, public ModuleHost {
     Q_OBJECT
 public:
     // autoStart: run the login and loading on the first showing (the program); tests call
@@ -51,8 +54,6 @@ public:
     DeliveryListView *deliveryList() const { return m_list; }
     RecordsPage *recordsPage() const { return m_records; }
     QTabWidget *pages() const { return m_pgc; }
-    QMenu *systemMenu() const { return m_systemMenu; }
-    QMenu *statisticsMenu() const { return m_statsMenu; }
     TloginForm *loginForm() const { return m_login; }
     TepassForm *userForm() const { return m_users; }
     TSpForm *productForm() const { return m_products; }
@@ -61,6 +62,15 @@ public:
     DocumentNumbering &numbering() const { return *m_numbering; }
     // The delivery-note format chooser, shared by the issue and records pages.
     TSprnForm *printForm() const { return m_printForm; }
+
+    // ModuleHost: where the subsystems place what they give the main window.
+    void addPage(QWidget *page, const QString &title) override;
+    void addCommand(QAbstractButton *button) override;
+    QMenu *statisticsMenu() override { return m_statsMenu; }
+    QMenu *systemMenu() override { return m_systemMenu; }
+    QWidget *window() override { return this; }
+    // Installs a subsystem (the window owns it) and hands it the host.
+    void installModule(SubsystemModule *module);
 
 public slots:
     void showStatisticsMenu();
@@ -97,6 +107,9 @@ private:
     RecordsPage *m_records;
     QMenu *m_systemMenu;
     QMenu *m_statsMenu;
+    QHBoxLayout *m_commandStrip = nullptr;
+    QAbstractButton *m_systemButton = nullptr;
+    QList<SubsystemModule *> m_modules;
     TloginForm *m_login;
     TepassForm *m_users;
     TSpForm *m_products;

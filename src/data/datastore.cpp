@@ -1,3 +1,4 @@
+#include "buildpaths.h"
 #include "data/datastore.h"
 
 #include "data/notefind.h"

@@ -1,6 +1,6 @@
 #include "delivery/issuecommand.h"
 
-#include "app/maindata.h"
+#include "core/maindata.h"
 #include "core/dialogs.h"
 #include "core/documentnumbering.h"
 #include "delivery/noteheaderpanel.h"

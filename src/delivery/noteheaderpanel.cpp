@@ -1,6 +1,6 @@
 #include "delivery/noteheaderpanel.h"
 
-#include "app/maindata.h"
+#include "core/maindata.h"
 #include "core/amounttext.h"
 #include "core/dialogs.h"
 #include "data/dataset.h"

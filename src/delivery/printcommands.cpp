@@ -1,6 +1,6 @@
 #include "delivery/printcommands.h"
 
-#include "app/maindata.h"
+#include "core/maindata.h"
 #include "bindings/report/datasetcursor.h"
 #include "bindings/report/reportengine.h"
 #include "core/dialogs.h"

@@ -1,4 +1,4 @@
-#include "app/maindata.h"
+#include "core/maindata.h"
 #include "app/tepassform.h"
 #include "app/tform1.h"
 #include "app/tloginform.h"

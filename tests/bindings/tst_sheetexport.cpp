@@ -1,6 +1,7 @@
 // Exported workbooks read back by a third-party reader (openpyxl), the hand-over to the
 // spreadsheet application and the fallback when there is none.
 
+#include "buildpaths.h"
 #include "bindings/spreadsheetexchange.h"
 #include "core/dialogs.h"
 #include "testsupport.h"

@@ -1,4 +1,4 @@
-#include "app/maindata.h"
+#include "core/maindata.h"
 #include "core/amounttext.h"
 #include "core/currentuser.h"
 #include "core/dialogs.h"

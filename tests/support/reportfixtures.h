@@ -2,6 +2,7 @@
 // Templates and data for the report engine tests, built in code so that each test shows
 // what it lays out.
 
+#include "buildpaths.h"
 #include "bindings/report/engine/reporttemplate.h"
 #include "bindings/report/reportcursor.h"
 

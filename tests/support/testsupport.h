@@ -1,6 +1,7 @@
 #pragma once
 // Shared helpers for the tests: a temporary data folder per test and fixture paths.
 
+#include "buildpaths.h"
 #include "data/datastore.h"
 
 #include <QString>

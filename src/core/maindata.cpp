@@ -1,4 +1,4 @@
-#include "app/maindata.h"
+#include "core/maindata.h"
 
 namespace zentavo {
 
