@@ -6,5 +6,12 @@ here="$(cd "$(dirname "$0")/.." && pwd)"
 "$here/scripts/build.sh"
 build="${ZENTAVO_BUILD_DIR:-$here/build}"
 export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
+# Printing is tested on real print queues that write PDF files; without the rights to add
+# queues those tests say so and skip.
+printers="$(mktemp -d)/printers"
+if "$here/scripts/testprinters.sh" start "$printers"; then
+    trap '"$here/scripts/testprinters.sh" stop "$printers"' EXIT
+    export ZENTAVO_TEST_PRINT_DIR="$printers"
+fi
 cd "$build"
 ctest --output-on-failure -j "$(nproc)" --timeout 600 "$@"

@@ -140,7 +140,8 @@ QList<TableDef> buildTables()
                             {"进仓单号", K::Long}})});
     t.append({"usertable",
               texts({"用户", "密码", "职务", "权限"}) + cols({{"提示", K::YesNo}})});
-    t.append({"bbmc", cols({{"编号", K::AutoNumber}, {"报表名称", K::Text}})});
+    // 打印机: the print queue a format prints on directly; empty for the default printer.
+    t.append({"bbmc", cols({{"编号", K::AutoNumber}, {"报表名称", K::Text}, {"打印机", K::Text}})});
     QList<ColumnDef> setlm;
     for (const char *n : {"商品编号", "名称", "规格型号", "产地", "单位", "数量", "折扣", "售价",
                           "金额", "备注", "类别", "散数", "散数单价", "税率", "含税单价", "税额",
@@ -310,7 +311,7 @@ QStringList indexStatements()
 
 QStringList indexes() { return indexStatements(); }
 
-int currentVersion() { return 3; }
+int currentVersion() { return 4; }
 
 const QList<TableDef> &tables()
 {
@@ -346,6 +347,7 @@ QStringList upgradeStatements(int from)
     switch (from) {
     case 1: return companyMarkerUpgrade();
     case 2: return noteFindUpgrade();
+    case 3: return {QStringLiteral("ALTER TABLE bbmc ADD COLUMN 打印机 TEXT COLLATE NOCASE")};
     default: return {};
     }
 }

@@ -14,6 +14,7 @@ public:
     struct Entry {
         qint64 id = 0; // 编号
         QString name;  // 报表名称
+        QString printer; // 打印机: empty for the default printer
     };
 
     explicit FormatRegister(DataStore &store) : m_store(store) {}
@@ -27,6 +28,10 @@ public:
     // Stored as typed: empty and repeated names are the user's to choose.
     void add(const QString &name);
     void remove(qint64 id);
+    // The queue a format prints on directly (its first register entry's); empty for the
+    // default printer.
+    QString printerFor(const QString &formatName) const;
+    void setPrinter(qint64 id, const QString &printer);
 
 private:
     DataStore &m_store;

@@ -31,6 +31,11 @@ struct NoteTexts {
 namespace noteprint {
 
 inline QString deductQuestion() { return QStringLiteral("是否扣除预存金额?"); }
+// How a note's print job is named in the print queue.
+inline QString jobTitle(const NoteTexts &note)
+{
+    return QStringLiteral("送货单 ") + note.number.trimmed();
+}
 inline QString headerDataset() { return QStringLiteral("xhbdbst"); }
 inline QString linesDataset() { return QStringLiteral("sdbst"); }
 inline QString notesDataset() { return QStringLiteral("dxjebDdst"); }

@@ -152,6 +152,8 @@ bool directPrintNewNote(IssuePage page, const DirectPrinter &printer)
         NewNoteRows rows(page);
         rows.bindTo([&](const QString &name, ReportCursor *c) { engine.BindDataset(name, c); });
         noteprint::fillTemplate(engine, company, issuePageTexts(page));
+        engine.setPrinterName(FormatRegister(data.store()).printerFor(company.defaultFormat));
+        engine.setJobTitle(noteprint::jobTitle(issuePageTexts(page)));
         const bool printed = printer ? printer(engine) : engine.PrintDirect();
         if (!printed) {
             // Nothing printed, nothing stored: the balance is given back so that printing

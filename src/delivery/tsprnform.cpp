@@ -5,7 +5,9 @@
 #include "core/dialogs.h"
 #include "data/datastore.h"
 
+#include <QComboBox>
 #include <QHBoxLayout>
+#include <QPrinterInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -16,6 +18,7 @@ namespace zentavo {
 
 namespace {
 constexpr int kIdRole = Qt::UserRole + 1;
+constexpr int kPrinterRole = Qt::UserRole + 2;
 }
 
 TSprnForm::TSprnForm(DataStore &store, QWidget *parent)
@@ -39,6 +42,12 @@ TSprnForm::TSprnForm(DataStore &store, QWidget *parent)
     m_newName->setObjectName(QStringLiteral("newname"));
     m_newName->setAccessibleName(QStringLiteral("报表名称："));
     nameLabel->setBuddy(m_newName);
+    auto *printerLabel = new QLabel(QStringLiteral("打印机："));
+    m_printer = new QComboBox;
+    m_printer->setObjectName(QStringLiteral("dyjbox"));
+    m_printer->setAccessibleName(QStringLiteral("打印机："));
+    m_printer->setToolTip(QStringLiteral("直接打印这个格式时使用的打印机"));
+    printerLabel->setBuddy(m_printer);
 
     auto button = [](const QString &caption, const char *name) {
         auto *b = new QPushButton(caption);
@@ -62,6 +71,10 @@ TSprnForm::TSprnForm(DataStore &store, QWidget *parent)
     auto *v = new QVBoxLayout(this);
     v->addWidget(m_format);
     v->addWidget(m_list, 1);
+    auto *printerRow = new QHBoxLayout;
+    printerRow->addWidget(printerLabel);
+    printerRow->addWidget(m_printer, 1);
+    v->addLayout(printerRow);
     auto *nameRow = new QHBoxLayout;
     nameRow->addWidget(nameLabel);
     nameRow->addWidget(m_newName, 1);
@@ -76,7 +89,9 @@ TSprnForm::TSprnForm(DataStore &store, QWidget *parent)
     connect(m_list, &QListWidget::currentItemChanged, this, [this](QListWidgetItem *item) {
         if (item)
             m_format->setText(item->text());
+        fillPrinters(item ? item->data(kPrinterRole).toString() : QString());
     });
+    connect(m_printer, &QComboBox::activated, this, &TSprnForm::choosePrinter);
     connect(m_list, &QListWidget::itemClicked, this,
             [this](QListWidgetItem *item) { m_format->setText(item->text()); });
     connect(m_add, &QPushButton::clicked, this, &TSprnForm::addFormat);
@@ -128,9 +143,39 @@ void TSprnForm::reload()
     for (const FormatRegister::Entry &e : m_register.entries()) {
         auto *item = new QListWidgetItem(e.name, m_list);
         item->setData(kIdRole, e.id);
+        item->setData(kPrinterRole, e.printer);
     }
     if (m_list->count() > 0)
         m_list->setCurrentRow(0);
+    fillPrinters(m_list->currentItem() ? m_list->currentItem()->data(kPrinterRole).toString()
+                                       : QString());
+}
+
+void TSprnForm::fillPrinters(const QString &chosen)
+{
+    const QSignalBlocker block(m_printer);
+    m_printer->clear();
+    m_printer->addItem(QStringLiteral("默认打印机"), QString());
+    for (const QString &name : QPrinterInfo::availablePrinterNames())
+        m_printer->addItem(name, name);
+    if (!chosen.isEmpty() && m_printer->findData(chosen) < 0) // gone since it was chosen
+        m_printer->addItem(chosen + QStringLiteral("（不存在）"), chosen);
+    m_printer->setCurrentIndex(std::max(0, m_printer->findData(chosen)));
+    m_printer->setEnabled(m_list->currentItem() != nullptr);
+}
+
+void TSprnForm::choosePrinter(int index)
+{
+    QListWidgetItem *item = m_list->currentItem();
+    if (!item)
+        return;
+    const QString printer = m_printer->itemData(index).toString();
+    try {
+        m_register.setPrinter(currentId(), printer);
+        item->setData(kPrinterRole, printer);
+    } catch (const DbError &err) {
+        Dialogs::instance().error(err.text());
+    }
 }
 
 void TSprnForm::addFormat()
@@ -183,7 +228,14 @@ void TSprnForm::run(bool design)
         return;
     }
     ReportEngine engine(m_store.folder());
-    engine.Load(FormatRegister::templateFile(m_format->text().trimmed()));
+    const QString format = m_format->text().trimmed();
+    engine.Load(FormatRegister::templateFile(format));
+    try {
+        engine.setPrinterName(m_register.printerFor(format));
+    } catch (const DbError &err) {
+        Dialogs::instance().error(err.text());
+    }
+    engine.setJobTitle(noteprint::jobTitle(m_note));
     noteprint::fillTemplate(engine, company, m_note, design);
     for (auto it = m_datasets.cbegin(); it != m_datasets.cend(); ++it)
         engine.BindDataset(it.key(), it.value());

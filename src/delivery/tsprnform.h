@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QHash>
 
+class QComboBox;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -45,6 +46,8 @@ public:
     QPushButton *printButton() const { return m_print; }
     QPushButton *designButton() const { return m_design; }
     QPushButton *closeButton() const { return m_close; }
+    // "打印机：" the queue the chosen format prints on directly; "默认打印机" first.
+    QComboBox *printerBox() const { return m_printer; }
     // The register row the list stands on; 0 when the register is empty.
     qint64 currentId() const;
 
@@ -60,6 +63,8 @@ public slots:
 
 private:
     void run(bool design);
+    void fillPrinters(const QString &chosen);
+    void choosePrinter(int index);
 
     DataStore &m_store;
     FormatRegister m_register;
@@ -74,6 +79,7 @@ private:
     QPushButton *m_print;
     QPushButton *m_design;
     QPushButton *m_close;
+    QComboBox *m_printer;
 };
 
 } // namespace zentavo

@@ -18,6 +18,14 @@ void dropSearchCopy(TempStore &t)
     t->exec("drop table shd_find");
 }
 
+QStringList formats(TempStore &t)
+{
+    QStringList out;
+    for (const auto &r : t->select("select 编号, 报表名称 from bbmc order by 编号").rows)
+        out << r[0].toString() + QLatin1Char(' ') + r[1].toString();
+    return out;
+}
+
 class TestDataStore : public QObject {
     Q_OBJECT
 private slots:
@@ -57,6 +65,7 @@ private slots:
         TempStore t;
         dropSearchCopy(t);
         t->exec("drop index ix_shd_cust");
+        t->exec("alter table bbmc drop column 打印机");
         t->exec("PRAGMA user_version=1");
         t->exec("drop index ix_company_row");
         t->exec("alter table 销货单位 drop column 本公司");
@@ -73,6 +82,7 @@ private slots:
         dropSearchCopy(t);
         t->exec("insert into shd(送货单号,日期2,客户名称,总金额,收款方式) values('0002','2010-03-07','Ab影楼',5,'月结')");
         t->exec("insert into shd(送货单号,客户名称) values(NULL,'无号')");
+        t->exec("alter table bbmc drop column 打印机");
         t->exec("PRAGMA user_version=2");
         t.reopen();
         QCOMPARE(t->schemaVersion(), schema::currentVersion());
@@ -93,6 +103,22 @@ private slots:
         QCOMPARE(copy(), (QStringList{"0001   ~|0001|无号|已打印~~~~~~~~~",
                                       "0003   ~|0003~~~~~~~~~|x#y~"}));
         QCOMPARE(t->scalar("select count(*) from shd_find").toInt(), 2);
+    }
+
+    // A version 3 file's formats keep their names and print on the default printer.
+    void formatsGetAPrinterColumnOnUpgrade()
+    {
+        TempStore t;
+        t->exec("alter table bbmc drop column 打印机");
+        t->exec("PRAGMA user_version=3");
+        const QStringList before = formats(t);
+        t.reopen();
+        QCOMPARE(t->schemaVersion(), schema::currentVersion());
+        QCOMPARE(formats(t), before);
+        QCOMPARE(t->scalar("select count(*) from bbmc where 打印机 is not null").toInt(), 0);
+        t->exec("update bbmc set 打印机='激光' where 报表名称='送货单A4'");
+        QCOMPARE(t->scalar("select 打印机 from bbmc where 报表名称='送货单A4'").toString(),
+                 QString("激光"));
     }
 
     void newFolderReceivesTemplatesWithoutOverwriting()

@@ -29,6 +29,7 @@ void importSeller(DataStore &store, const QString &name) {
 void makeVersionOne(TempStore &t, bool withCompanyRow) {
     t->exec("DROP INDEX ix_company_row");
     t->exec("ALTER TABLE 销货单位 DROP COLUMN 本公司");
+    t->exec("ALTER TABLE bbmc DROP COLUMN 打印机");
     importSeller(t.store(), "甲供应商"); // sorts first: it has no 中文简称
     if (withCompanyRow)
         t->exec("insert into 销货单位(中文名称,中文简称,月天格式) "

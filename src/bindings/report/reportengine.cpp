@@ -89,6 +89,7 @@ PreparedReport ReportEngine::PreparePages() const {
 void ReportEngine::Preview(QWidget *parent) {
     ReportPreview preview(PreparePages(), parent);
     preview.setWindowTitle(QStringLiteral("预览 - ") + m_fileName);
+    preview.setPrintJob(m_printerName, m_jobTitle.isEmpty() ? m_fileName : m_jobTitle);
     preview.setRebuild(m_tpl.page, [this](const ReportPageSetup &page) {
         ReportTemplate tpl = m_tpl;
         tpl.page = page;
@@ -106,16 +107,29 @@ bool ReportEngine::PrintDirect() {
             QStringLiteral("报表文件“%1”不存在或无法读取，没有打印。").arg(m_fileName));
         return false;
     }
-    const QPrinterInfo info = QPrinterInfo::defaultPrinter();
+    QPrinterInfo info;
+    if (!m_printerName.isEmpty()) {
+        info = QPrinterInfo::printerInfo(m_printerName);
+        if (info.isNull())
+            Dialogs::instance().warn(
+                QStringLiteral("打印格式指定的打印机“%1”已不存在，改用默认打印机打印。")
+                    .arg(m_printerName));
+    }
+    if (info.isNull())
+        info = QPrinterInfo::defaultPrinter();
     if (info.isNull()) {
         Dialogs::instance().warn(
             QStringLiteral("没有找到默认打印机，报表没有打印。\r请先安装打印机并设为默认打印机。"));
         return false;
     }
+    QString error;
+    if (!ReportExporter::printerReady(info, &error)) {
+        Dialogs::instance().warn(error + QStringLiteral("，报表没有打印。"));
+        return false;
+    }
     const PreparedReport report = PreparePages();
     QPrinter printer(info, QPrinter::HighResolution);
-    printer.setDocName(m_fileName);
-    QString error;
+    printer.setDocName(m_jobTitle.isEmpty() ? m_fileName : m_jobTitle);
     if (!ReportExporter::print(report, printer, 0, 0, &error)) {
         Dialogs::instance().warn(error + QStringLiteral("，报表没有打印。"));
         return false;

@@ -36,10 +36,19 @@ public:
     // A named value readable in expressions ([fd]).
     void SetVariable(const QString &name, const QVariant &value);
 
+    // The print queue PrintDirect prints on and the preview's print dialog offers first;
+    // empty for the default printer.
+    void setPrinterName(const QString &name) { m_printerName = name; }
+    QString printerName() const { return m_printerName; }
+    // The job's title as the print queue lists it; the file name when empty.
+    void setJobTitle(const QString &title) { m_jobTitle = title; }
+
     // Builds the report anew and shows it in the preview window, modal.
     void Preview(QWidget *parent = nullptr);
-    // Builds the report and prints it on the default printer without any dialog. False (and
-    // a message) when nothing was printed, so that the caller does not count it as printed.
+    // Builds the report and prints it without any dialog on the chosen printer, or on the
+    // default one when none is chosen or the chosen one is gone (with a message). False (and
+    // a message) when nothing was printed (no printer, a stopped queue, a refused job), so
+    // that the caller does not count it as printed.
     bool PrintDirect();
     // Opens the loaded template in the designer, modal; the designer saves it itself.
     void Design(QWidget *parent = nullptr);
@@ -65,6 +74,8 @@ private:
     ReportTemplate m_tpl;
     QHash<QString, ReportCursor *> m_datasets;
     QHash<QString, QVariant> m_variables;
+    QString m_printerName;
+    QString m_jobTitle;
 };
 
 } // namespace zentavo

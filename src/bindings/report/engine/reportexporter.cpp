@@ -9,6 +9,7 @@
 #include <QPageSize>
 #include <QPdfWriter>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QRawFont>
 #include <algorithm>
 #include <xlsxwriter.h>
@@ -25,6 +26,19 @@ QPageLayout layoutFor(const PreparedPage &page) {
     return QPageLayout(QPageSize(portrait, QPageSize::Millimeter, QString(), QPageSize::ExactMatch),
                        landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
                        QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+}
+
+// On a printer, a page that is no standard sheet is a form loaded as it is (continuous
+// delivery-note paper 241 mm wide and 140 mm long): it goes to the queue with its real width
+// and length, unturned, or the printer would print it across two forms. Standard sheets keep
+// their size and are turned for wide pages.
+QPageLayout printLayoutFor(const PreparedPage &page) {
+    const QSizeF size(page.width, page.height);
+    if (QPageSize::id(size, QPageSize::Millimeter, QPageSize::FuzzyOrientationMatch) !=
+        QPageSize::Custom)
+        return layoutFor(page);
+    return QPageLayout(QPageSize(size, QPageSize::Millimeter, QString(), QPageSize::ExactMatch),
+                       QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
 }
 
 // Code points that CJK fonts draw with the glyph of a unified ideograph: Kangxi radicals
@@ -226,6 +240,19 @@ bool ReportExporter::toXlsx(const PreparedReport &report, const QString &path, Q
     return true;
 }
 
+bool ReportExporter::printerReady(const QPrinterInfo &printer, QString *error) {
+    QString reason;
+    if (printer.isNull() || !QPrinterInfo::availablePrinterNames().contains(printer.printerName()))
+        reason = QStringLiteral("打印机“%1”已不存在");
+    else if (printer.state() == QPrinter::Error || printer.state() == QPrinter::Aborted)
+        reason = QStringLiteral("打印机“%1”已停用或出错");
+    if (reason.isEmpty())
+        return true;
+    if (error)
+        *error = reason.arg(printer.printerName());
+    return false;
+}
+
 bool ReportExporter::print(const PreparedReport &report, QPrinter &printer, int first, int last,
                            QString *error) {
     const int count = report.pageCount();
@@ -236,7 +263,7 @@ bool ReportExporter::print(const PreparedReport &report, QPrinter &printer, int 
     if (count == 0 || first > last)
         return true;
     printer.setFullPage(true);
-    printer.setPageLayout(layoutFor(report.pages[first - 1]));
+    printer.setPageLayout(printLayoutFor(report.pages[first - 1]));
     QPainter p;
     if (!p.begin(&printer)) {
         if (error)
@@ -246,7 +273,7 @@ bool ReportExporter::print(const PreparedReport &report, QPrinter &printer, int 
     const double s = printer.resolution() / 25.4;
     for (int i = first - 1; i < last; ++i) {
         if (i > first - 1) {
-            printer.setPageLayout(layoutFor(report.pages[i]));
+            printer.setPageLayout(printLayoutFor(report.pages[i]));
             printer.newPage();
         }
         ReportPainter::paintPage(p, report.pages[i], s);

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 class QPrinter;
+class QPrinterInfo;
 
 namespace zentavo {
 
@@ -23,6 +24,9 @@ public:
     // Pages first..last (1-based, inclusive; 0 for all) onto a set-up printer.
     static bool print(const PreparedReport &report, QPrinter &printer, int first = 0, int last = 0,
                       QString *error = nullptr);
+    // False with the reason in *error when the queue cannot take a job now (stopped, in
+    // error, gone).
+    static bool printerReady(const QPrinterInfo &printer, QString *error = nullptr);
     // The text rows that toXlsx writes, for tests and other tabular exports.
     static QList<QStringList> textRows(const PreparedReport &report);
 };

@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -289,8 +290,18 @@ bool ReportPreview::findNext(const QString &text) {
     return false;
 }
 
+void ReportPreview::setPrintJob(const QString &printerName, const QString &title) {
+    m_printerName = printerName;
+    m_jobTitle = title;
+}
+
 void ReportPreview::print() {
     QPrinter printer(QPrinter::HighResolution);
+    if (!m_printerName.isEmpty() &&
+        QPrinterInfo::availablePrinterNames().contains(m_printerName))
+        printer.setPrinterName(m_printerName);
+    if (!m_jobTitle.isEmpty())
+        printer.setDocName(m_jobTitle);
     QPrintDialog dialog(&printer, this);
     dialog.setWindowTitle(QStringLiteral("打印"));
     dialog.setMinMax(1, std::max(1, m_report.pageCount()));
@@ -305,8 +316,11 @@ void ReportPreview::print() {
         first = last = m_page + 1;
     }
     QString error;
-    if (!ReportExporter::print(m_report, printer, first, last, &error))
-        Dialogs::instance().warn(error);
+    const bool queue = printer.outputFormat() == QPrinter::NativeFormat;
+    if ((queue &&
+         !ReportExporter::printerReady(QPrinterInfo::printerInfo(printer.printerName()), &error)) ||
+        !ReportExporter::print(m_report, printer, first, last, &error))
+        Dialogs::instance().warn(error + QStringLiteral("，报表没有打印。"));
 }
 
 void ReportPreview::applyPageSetup(const ReportPageSetup &page) {

@@ -46,6 +46,10 @@ public:
     bool findNext(const QString &text);
     QString highlight() const { return m_highlight; }
 
+    // The queue the print dialog offers first (empty: the default printer) and the job's
+    // title in the queue.
+    void setPrintJob(const QString &printerName, const QString &title);
+
     bool exportPdf(const QString &path);
     bool exportXlsx(const QString &path);
     QStringList exportImages(const QString &prefix, const QString &format);
@@ -72,6 +76,8 @@ private:
     void askLoad();
 
     PreparedReport m_report;
+    QString m_printerName;
+    QString m_jobTitle;
     int m_page = 0;
     ZoomMode m_zoomMode = ZoomMode::WholePage;
     int m_percent = 100;
