@@ -3,6 +3,7 @@
 #include "core/dialogs.h"
 #include "core/pricetax.h"
 
+#include <QButtonGroup>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -57,6 +58,10 @@ TjsForm::TjsForm(QWidget *parent) : QDialog(parent)
     };
     group(m_dir1, m_in1, QStringLiteral("含税价："), m_out1, QStringLiteral("不含税价："));
     group(m_dir2, m_in2, QStringLiteral("不含税价："), m_out2, QStringLiteral("含税价："));
+    // The two directions sit in separate boxes; one group keeps them exclusive.
+    auto *directions = new QButtonGroup(this);
+    directions->addButton(m_dir1);
+    directions->addButton(m_dir2);
     m_dir1->setChecked(true);
 
     auto *hint = new QLabel(QStringLiteral("提示： 计算结果可以用鼠标复制粘贴"));
