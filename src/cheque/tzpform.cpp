@@ -114,8 +114,17 @@ QLineEdit *TzpForm::lineBox(const QString &objectName, const QString &column,
     e->setReadOnly(readOnly);
     if (readOnly)
         e->setFocusPolicy(Qt::NoFocus);
-    if (!column.isEmpty())
+    if (!column.isEmpty()) {
+        // Typing into an empty register starts a cheque rather than dropping the text; this
+        // runs before the link writes what was typed.
+        connect(e, &QLineEdit::textEdited, this, [this, e](const QString &typed) {
+            if (!m_register->isEmpty())
+                return;
+            guarded([this] { m_register->add(); });
+            e->setText(typed);
+        });
         FieldLink::bind(e, m_register->rows(), column);
+    }
     m_boxes.insert(objectName, e);
     return e;
 }
@@ -299,6 +308,13 @@ void TzpForm::amountLeft()
 
 void TzpForm::currencyChosen()
 {
+    if (m_register->isEmpty()) {
+        const QString chosen = m_currency->currentText();
+        guarded([&] {
+            m_register->add();
+            m_register->rows().setValue(QStringLiteral("币别"), chosen);
+        });
+    }
     const QString symbol = ChequePrint::currencySymbol(m_currency->currentText());
     if (!symbol.isEmpty())
         m_amount->setSymbol(symbol);

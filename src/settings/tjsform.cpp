@@ -125,6 +125,7 @@ void TjsForm::showEvent(QShowEvent *e)
     QDialog::showEvent(e);
     if (QScreen *s = screen())
         move(s->availableGeometry().center() - rect().center());
+    (m_dir1->isChecked() ? m_in1 : m_in2)->setFocus();
 }
 
 } // namespace zentavo

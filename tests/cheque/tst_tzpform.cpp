@@ -322,6 +322,22 @@ private slots:
         QCOMPARE(m_store->store().scalar("select 币别 from zp").toString(), QString("美元"));
     }
 
+    // Typing into the boxes of an empty register starts a cheque instead of losing the text.
+    void typingIntoEmptyRegisterStartsCheque()
+    {
+        TzpForm f(m_store->store());
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        QVERIFY(f.chequeRegister().isEmpty());
+        QTest::keyClicks(f.box("skr"), "Payee");
+        QCOMPARE(line(f, "skr")->text(), QString("Payee"));
+        QCOMPARE(line(f, "cskr")->text(), QString("Payee"));
+        QCOMPARE(f.currencyBox()->currentText(), QString("人民币"));
+        QTest::mouseClick(f.button("保存&S"), Qt::LeftButton);
+        QCOMPARE(m_store->store().scalar("select 收款人 from zp").toString(), QString("Payee"));
+        QCOMPARE(m_store->store().scalar("select 币别 from zp").toString(), QString("人民币"));
+    }
+
     // The print menu sets the layout; a layout without counterfoil fills none of it, and a
     // later design of a counterfoil layout fills it again.
     void printMenuLayouts()
