@@ -7,12 +7,9 @@
 namespace zentavo {
 
 ChequeModule::ChequeModule(DataStore &store, QObject *parent)
-    : SubsystemModule(parent), m_store(store)
-{
-}
+    : SubsystemModule(parent), m_store(store) {}
 
-void ChequeModule::install(ModuleHost &host)
-{
+void ChequeModule::install(ModuleHost &host) {
     m_form = new TzpForm(m_store, host.window());
     auto *open = new QPushButton(QStringLiteral("支票打印&Z"));
     open->setObjectName(QStringLiteral("zpdy"));

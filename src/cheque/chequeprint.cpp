@@ -4,8 +4,7 @@
 
 namespace zentavo {
 
-QString ChequePrint::currencySymbol(const QString &currency)
-{
+QString ChequePrint::currencySymbol(const QString &currency) {
     if (currency == QStringLiteral("人民币"))
         return QStringLiteral("￥");
     if (currency == QStringLiteral("美元"))
@@ -18,8 +17,7 @@ QString ChequePrint::currencySymbol(const QString &currency)
 }
 
 std::optional<QString> ChequePrint::chequeAmount(std::optional<double> amount,
-                                                 const QString &currency)
-{
+                                                 const QString &currency) {
     if (!amount)
         return QString();
     const QString symbol = currencySymbol(currency);
@@ -29,25 +27,27 @@ std::optional<QString> ChequePrint::chequeAmount(std::optional<double> amount,
     return (symbol + digits).trimmed();
 }
 
-QString ChequePrint::stubAmount(std::optional<double> amount, const QString &currency)
-{
+QString ChequePrint::stubAmount(std::optional<double> amount, const QString &currency) {
     const QString symbol = currencySymbol(currency);
     if (!amount || symbol.isEmpty())
         return {};
     return symbol + QString::number(*amount, 'f', 2);
 }
 
-const QList<ChequeLayout> &ChequePrint::layouts()
-{
+const QList<ChequeLayout> &ChequePrint::layouts() {
     static const QList<ChequeLayout> list = {
-        {QStringLiteral("支票打印(横打)"), QStringLiteral("横打"), QStringLiteral("gsxjhd.fr3"), false},
-        {QStringLiteral("支票打印(纵打)"), QStringLiteral("纵打"), QStringLiteral("gsxjzd.fr3"), false},
+        {QStringLiteral("支票打印(横打)"), QStringLiteral("横打"), QStringLiteral("gsxjhd.fr3"),
+         false},
+        {QStringLiteral("支票打印(纵打)"), QStringLiteral("纵打"), QStringLiteral("gsxjzd.fr3"),
+         false},
         {QStringLiteral("无存根支票打印(横打)"), QStringLiteral("无存根横打"),
          QStringLiteral("wcgzphd.fr3"), false},
         {QStringLiteral("无存根支票打印(纵打)"), QStringLiteral("无存根纵打"),
          QStringLiteral("wcgzpzd.fr3"), false},
-        {QStringLiteral("支票打印(横打) 设置"), QStringLiteral("横打"), QStringLiteral("gsxjhd.fr3"), true},
-        {QStringLiteral("支票打印(纵打) 设置"), QStringLiteral("纵打"), QStringLiteral("gsxjzd.fr3"), true},
+        {QStringLiteral("支票打印(横打) 设置"), QStringLiteral("横打"),
+         QStringLiteral("gsxjhd.fr3"), true},
+        {QStringLiteral("支票打印(纵打) 设置"), QStringLiteral("纵打"),
+         QStringLiteral("gsxjzd.fr3"), true},
         {QStringLiteral("无存根支票打印(横打) 设置"), QStringLiteral("无存根横打"),
          QStringLiteral("wcgzphd.fr3"), true},
         {QStringLiteral("无存根支票打印(纵打) 设置"), QStringLiteral("无存根纵打"),
@@ -56,13 +56,11 @@ const QList<ChequeLayout> &ChequePrint::layouts()
     return list;
 }
 
-bool ChequePrint::fillsStub(const QString &layout)
-{
+bool ChequePrint::fillsStub(const QString &layout) {
     return layout != QStringLiteral("无存根横打") && layout != QStringLiteral("无存根纵打");
 }
 
-void ChequePrint::fill(ReportEngine &engine, const ChequeTexts &t, const QString &layout)
-{
+void ChequePrint::fill(ReportEngine &engine, const ChequeTexts &t, const QString &layout) {
     engine.SetText(QStringLiteral("yxmc"), t.bank);
     engine.SetText(QStringLiteral("yyd"), t.yearCapitals);
     engine.SetText(QStringLiteral("mmd"), t.monthCapitals);

@@ -12,28 +12,28 @@ class ReportEngine;
 
 // The texts shown in the cheque window's boxes, unsaved edits included.
 struct ChequeTexts {
-    QString bank;           // 银行名称
-    QString yearCapitals;   // 日期年大
-    QString monthCapitals;  // 日期月大
-    QString dayCapitals;    // 日期日大
-    QString payingBank;     // 付款行名称
-    QString account;        // 出票人帐号
-    QString payee;          // 收款人
-    QString amountCapitals; // 金额大写
-    std::optional<double> amount; // 金额小写; none when the box is empty
-    QString currency;       // 币别
-    QString purpose;        // 用途
-    QString code;           // the unbound code box
-    QString stubBank;       // 存根银行
+    QString bank;                   // 银行名称
+    QString yearCapitals;           // 日期年大
+    QString monthCapitals;          // 日期月大
+    QString dayCapitals;            // 日期日大
+    QString payingBank;             // 付款行名称
+    QString account;                // 出票人帐号
+    QString payee;                  // 收款人
+    QString amountCapitals;         // 金额大写
+    std::optional<double> amount;   // 金额小写; none when the box is empty
+    QString currency;               // 币别
+    QString purpose;                // 用途
+    QString code;                   // the unbound code box
+    QString stubBank;               // 存根银行
     QString extra1, extra2, extra3; // 附加信息1..3
     QString year, month, day;       // 日期年小, 日期月小, 日期日小
-    QString manager;        // 单位主管
-    QString accountant;     // 会计
+    QString manager;                // 单位主管
+    QString accountant;             // 会计
 };
 
 struct ChequeLayout {
-    QString caption;  // the print menu's item
-    QString layout;   // "横打", "纵打", "无存根横打", "无存根纵打"
+    QString caption; // the print menu's item
+    QString layout;  // "横打", "纵打", "无存根横打", "无存根纵打"
     QString templateFile;
     bool design = false;
 };

@@ -7,36 +7,34 @@
 namespace zentavo {
 
 ChequeRegister::ChequeRegister(DataStore &store)
-    : m_rows(new DataSet(store, QStringLiteral("select * from zp order by 编号")))
-{
+    : m_rows(new DataSet(store, QStringLiteral("select * from zp order by 编号"))) {}
+
+ChequeRegister::~ChequeRegister() {
+    delete m_rows;
 }
 
-ChequeRegister::~ChequeRegister() { delete m_rows; }
-
-void ChequeRegister::open()
-{
+void ChequeRegister::open() {
     if (m_rows->isOpen())
         m_rows->reopen();
     else
         m_rows->open();
 }
 
-void ChequeRegister::add()
-{
+void ChequeRegister::add() {
     m_rows->append();
     m_rows->setValue(QStringLiteral("币别"), QStringLiteral("人民币"));
 }
 
-void ChequeRegister::edit()
-{
+void ChequeRegister::edit() {
     if (!m_rows->isEmpty() || m_rows->isEditing())
         m_rows->edit();
 }
 
-void ChequeRegister::save() { m_rows->post(); }
+void ChequeRegister::save() {
+    m_rows->post();
+}
 
-void ChequeRegister::remove()
-{
+void ChequeRegister::remove() {
     if (m_rows->state() == DataSet::State::Insert) {
         m_rows->cancel();
         return;
@@ -45,10 +43,11 @@ void ChequeRegister::remove()
         m_rows->remove();
 }
 
-bool ChequeRegister::isEmpty() const { return m_rows->isEmpty() && !m_rows->isEditing(); }
+bool ChequeRegister::isEmpty() const {
+    return m_rows->isEmpty() && !m_rows->isEditing();
+}
 
-void ChequeRegister::setDate(const QDate &date)
-{
+void ChequeRegister::setDate(const QDate &date) {
     if (!date.isValid())
         return;
     if (m_rows->isEmpty() && !m_rows->isEditing())
@@ -63,8 +62,7 @@ void ChequeRegister::setDate(const QDate &date)
     m_rows->setValue(QStringLiteral("日期日小"), two(date.day()));
 }
 
-void ChequeRegister::setAmount(std::optional<double> amount)
-{
+void ChequeRegister::setAmount(std::optional<double> amount) {
     if (m_rows->isEmpty() && !m_rows->isEditing())
         add();
     edit();
@@ -78,8 +76,7 @@ void ChequeRegister::setAmount(std::optional<double> amount)
     m_rows->setValue(QStringLiteral("金额大写"), AmountToCapitals(*amount));
 }
 
-std::optional<double> ChequeRegister::amount() const
-{
+std::optional<double> ChequeRegister::amount() const {
     if (m_rows->currentRow() < 0 || m_rows->isNull(QStringLiteral("金额小写")))
         return std::nullopt;
     return m_rows->number(QStringLiteral("金额小写"));

@@ -35,8 +35,7 @@ const QString kBoxStyle = QStringLiteral(
 } // namespace
 
 TzpForm::TzpForm(DataStore &store, QWidget *parent)
-    : QDialog(parent), m_store(store), m_register(std::make_unique<ChequeRegister>(store))
-{
+    : QDialog(parent), m_store(store), m_register(std::make_unique<ChequeRegister>(store)) {
     setObjectName(QStringLiteral("zpForm"));
     setWindowTitle(QStringLiteral("支票打印"));
     setModal(true);
@@ -97,17 +96,15 @@ TzpForm::TzpForm(DataStore &store, QWidget *parent)
 
 TzpForm::~TzpForm() = default;
 
-QPushButton *TzpForm::button(const QString &caption) const
-{
+QPushButton *TzpForm::button(const QString &caption) const {
     for (QPushButton *b : m_buttons)
         if (b->text() == caption)
             return b;
     return nullptr;
 }
 
-QLineEdit *TzpForm::lineBox(const QString &objectName, const QString &column,
-                            const QString &label, bool readOnly)
-{
+QLineEdit *TzpForm::lineBox(const QString &objectName, const QString &column, const QString &label,
+                            bool readOnly) {
     auto *e = new QLineEdit(m_picture);
     e->setObjectName(objectName);
     e->setAccessibleName(label);
@@ -129,10 +126,10 @@ QLineEdit *TzpForm::lineBox(const QString &objectName, const QString &column,
     return e;
 }
 
-void TzpForm::buildBoxes()
-{
+void TzpForm::buildBoxes() {
     // In the order Enter walks them: the cheque first, then the counterfoil.
-    QLineEdit *bank = lineBox(QStringLiteral("yxmc"), QStringLiteral("银行名称"), QStringLiteral("银行名称"));
+    QLineEdit *bank =
+        lineBox(QStringLiteral("yxmc"), QStringLiteral("银行名称"), QStringLiteral("银行名称"));
     m_date = new QDateEdit(QDate::currentDate(), m_picture);
     m_date->setObjectName(QStringLiteral("rq"));
     m_date->setAccessibleName(QStringLiteral("出票日期"));
@@ -142,10 +139,14 @@ void TzpForm::buildBoxes()
     lineBox(QStringLiteral("yyd"), QStringLiteral("日期年大"), QStringLiteral("出票日期年"), true);
     lineBox(QStringLiteral("mmd"), QStringLiteral("日期月大"), QStringLiteral("出票日期月"), true);
     lineBox(QStringLiteral("ddd"), QStringLiteral("日期日大"), QStringLiteral("出票日期日"), true);
-    QLineEdit *payingBank = lineBox(QStringLiteral("fkh"), QStringLiteral("付款行名称"), QStringLiteral("付款行名称"));
-    QLineEdit *payee = lineBox(QStringLiteral("skr"), QStringLiteral("收款人"), QStringLiteral("收款人"));
-    QLineEdit *account = lineBox(QStringLiteral("cprzh"), QStringLiteral("出票人帐号"), QStringLiteral("出票人账号"));
-    lineBox(QStringLiteral("jedx"), QStringLiteral("金额大写"), QStringLiteral("人民币（大写）"), true);
+    QLineEdit *payingBank =
+        lineBox(QStringLiteral("fkh"), QStringLiteral("付款行名称"), QStringLiteral("付款行名称"));
+    QLineEdit *payee =
+        lineBox(QStringLiteral("skr"), QStringLiteral("收款人"), QStringLiteral("收款人"));
+    QLineEdit *account = lineBox(QStringLiteral("cprzh"), QStringLiteral("出票人帐号"),
+                                 QStringLiteral("出票人账号"));
+    lineBox(QStringLiteral("jedx"), QStringLiteral("金额大写"), QStringLiteral("人民币（大写）"),
+            true);
     m_amount = new CurrencyCellBox(11, m_picture);
     m_amount->setObjectName(QStringLiteral("jexx"));
     m_amount->setAccessibleName(QStringLiteral("金额"));
@@ -157,29 +158,41 @@ void TzpForm::buildBoxes()
                           QStringLiteral("欧元")});
     FieldLink::bind(m_currency, m_register->rows(), QStringLiteral("币别"));
     m_boxes.insert(QStringLiteral("bb"), m_currency);
-    QLineEdit *purpose = lineBox(QStringLiteral("yt"), QStringLiteral("用途"), QStringLiteral("用途"));
+    QLineEdit *purpose =
+        lineBox(QStringLiteral("yt"), QStringLiteral("用途"), QStringLiteral("用途"));
     m_code = lineBox(QStringLiteral("mm"), QString(), QStringLiteral("密码"));
-    QLineEdit *stubBank = lineBox(QStringLiteral("cgyx"), QStringLiteral("存根银行"), QStringLiteral("存根银行"));
-    QLineEdit *x1 = lineBox(QStringLiteral("fjxx1"), QStringLiteral("附加信息1"), QStringLiteral("附加信息1"));
-    QLineEdit *x2 = lineBox(QStringLiteral("fjxx2"), QStringLiteral("附加信息2"), QStringLiteral("附加信息2"));
-    QLineEdit *x3 = lineBox(QStringLiteral("fjxx3"), QStringLiteral("附加信息3"), QStringLiteral("附加信息3"));
-    lineBox(QStringLiteral("yyx"), QStringLiteral("日期年小"), QStringLiteral("存根出票日期年"), true);
-    lineBox(QStringLiteral("mmx"), QStringLiteral("日期月小"), QStringLiteral("存根出票日期月"), true);
-    lineBox(QStringLiteral("ddx"), QStringLiteral("日期日小"), QStringLiteral("存根出票日期日"), true);
-    QLineEdit *stubPayee = lineBox(QStringLiteral("cskr"), QStringLiteral("收款人"), QStringLiteral("存根收款人"));
+    QLineEdit *stubBank =
+        lineBox(QStringLiteral("cgyx"), QStringLiteral("存根银行"), QStringLiteral("存根银行"));
+    QLineEdit *x1 =
+        lineBox(QStringLiteral("fjxx1"), QStringLiteral("附加信息1"), QStringLiteral("附加信息1"));
+    QLineEdit *x2 =
+        lineBox(QStringLiteral("fjxx2"), QStringLiteral("附加信息2"), QStringLiteral("附加信息2"));
+    QLineEdit *x3 =
+        lineBox(QStringLiteral("fjxx3"), QStringLiteral("附加信息3"), QStringLiteral("附加信息3"));
+    lineBox(QStringLiteral("yyx"), QStringLiteral("日期年小"), QStringLiteral("存根出票日期年"),
+            true);
+    lineBox(QStringLiteral("mmx"), QStringLiteral("日期月小"), QStringLiteral("存根出票日期月"),
+            true);
+    lineBox(QStringLiteral("ddx"), QStringLiteral("日期日小"), QStringLiteral("存根出票日期日"),
+            true);
+    QLineEdit *stubPayee =
+        lineBox(QStringLiteral("cskr"), QStringLiteral("收款人"), QStringLiteral("存根收款人"));
     m_stubAmount = lineBox(QStringLiteral("cje"), QString(), QStringLiteral("存根金额"), true);
-    QLineEdit *stubPurpose = lineBox(QStringLiteral("cyt"), QStringLiteral("用途"), QStringLiteral("存根用途"));
-    QLineEdit *manager = lineBox(QStringLiteral("zg"), QStringLiteral("单位主管"), QStringLiteral("单位主管"));
-    QLineEdit *accountant = lineBox(QStringLiteral("hj"), QStringLiteral("会计"), QStringLiteral("会计"));
+    QLineEdit *stubPurpose =
+        lineBox(QStringLiteral("cyt"), QStringLiteral("用途"), QStringLiteral("存根用途"));
+    QLineEdit *manager =
+        lineBox(QStringLiteral("zg"), QStringLiteral("单位主管"), QStringLiteral("单位主管"));
+    QLineEdit *accountant =
+        lineBox(QStringLiteral("hj"), QStringLiteral("会计"), QStringLiteral("会计"));
     bank->setAlignment(Qt::AlignRight);
     stubBank->setAlignment(Qt::AlignCenter);
     for (const char *centred : {"yyd", "mmd", "ddd", "yyx", "mmx", "ddx"})
         static_cast<QLineEdit *>(m_boxes.value(QString::fromLatin1(centred)))
             ->setAlignment(Qt::AlignCenter);
 
-    m_enterOrder = {bank,     m_date,  payingBank, payee, account,    m_amount,
-                    m_currency, purpose, m_code,    stubBank, x1,     x2,
-                    x3,       stubPayee, stubPurpose, manager, accountant};
+    m_enterOrder = {bank,       m_date,    payingBank,  payee,    account,   m_amount,
+                    m_currency, purpose,   m_code,      stubBank, x1,        x2,
+                    x3,         stubPayee, stubPurpose, manager,  accountant};
     for (int i = 0; i + 1 < m_enterOrder.size(); ++i)
         setTabOrder(m_enterOrder[i], m_enterOrder[i + 1]);
     for (QWidget *w : m_enterOrder)
@@ -210,8 +223,7 @@ void TzpForm::buildBoxes()
     connect(m_currency, &QComboBox::textActivated, this, [this] { currencyChosen(); });
 }
 
-void TzpForm::placeBoxes()
-{
+void TzpForm::placeBoxes() {
     auto *picture = static_cast<ChequePicture *>(m_picture);
     for (auto it = m_boxes.cbegin(); it != m_boxes.cend(); ++it) {
         const QRectF r = picture->fieldRect(it.key());
@@ -220,22 +232,20 @@ void TzpForm::placeBoxes()
     }
 }
 
-void TzpForm::buildGrid()
-{
+void TzpForm::buildGrid() {
     auto col = [](const char *field, int width) {
         GridColumn c;
         c.field = QString::fromUtf8(field);
         c.width = width;
         return c;
     };
-    QList<GridColumn> cols = {
-        col("银行名称", 100),   col("日期年大", 70),   col("日期月大", 40),
-        col("日期日大", 40),    col("付款行名称", 100), col("出票人帐号", 100),
-        col("金额大写", 100),   col("金额小写", 100),  col("存根银行", 100),
-        col("附加信息1", 100),  col("附加信息2", 100), col("附加信息3", 100),
-        col("日期年小", 70),    col("日期月小", 40),   col("日期日小", 40),
-        col("收款人", 120),     col("用途", 100),      col("单位主管", 100),
-        col("会计", 100),       col("币别", 100)};
+    QList<GridColumn> cols = {col("银行名称", 100),  col("日期年大", 70),    col("日期月大", 40),
+                              col("日期日大", 40),   col("付款行名称", 100), col("出票人帐号", 100),
+                              col("金额大写", 100),  col("金额小写", 100),   col("存根银行", 100),
+                              col("附加信息1", 100), col("附加信息2", 100),  col("附加信息3", 100),
+                              col("日期年小", 70),   col("日期月小", 40),    col("日期日小", 40),
+                              col("收款人", 120),    col("用途", 100),       col("单位主管", 100),
+                              col("会计", 100),      col("币别", 100)};
     cols[6].footer = GridColumn::Footer::Text;
     cols[6].footerText = QStringLiteral("合计：");
     cols[7].footer = GridColumn::Footer::Sum;
@@ -245,8 +255,7 @@ void TzpForm::buildGrid()
     m_grid->setDataSet(&m_register->rows());
 }
 
-ChequeTexts TzpForm::texts() const
-{
+ChequeTexts TzpForm::texts() const {
     auto text = [this](const char *name) {
         auto *e = qobject_cast<QLineEdit *>(m_boxes.value(QString::fromLatin1(name)));
         return e ? e->text() : QString();
@@ -276,8 +285,7 @@ ChequeTexts TzpForm::texts() const
     return t;
 }
 
-void TzpForm::showCurrentRow()
-{
+void TzpForm::showCurrentRow() {
     m_showing = true;
     DataSet &rows = m_register->rows();
     const std::optional<double> amount = m_register->amount();
@@ -293,8 +301,7 @@ void TzpForm::showCurrentRow()
     m_showing = false;
 }
 
-void TzpForm::amountLeft()
-{
+void TzpForm::amountLeft() {
     guarded([this] {
         m_register->edit();
         m_register->setAmount(m_amount->amount());
@@ -306,8 +313,7 @@ void TzpForm::amountLeft()
     });
 }
 
-void TzpForm::currencyChosen()
-{
+void TzpForm::currencyChosen() {
     if (m_register->isEmpty()) {
         const QString chosen = m_currency->currentText();
         guarded([&] {
@@ -327,10 +333,11 @@ void TzpForm::currencyChosen()
     }
 }
 
-void TzpForm::showPrintMenu() { m_printMenu->popup(QCursor::pos()); }
+void TzpForm::showPrintMenu() {
+    m_printMenu->popup(QCursor::pos());
+}
 
-void TzpForm::runLayout(const ChequeLayout &layout)
-{
+void TzpForm::runLayout(const ChequeLayout &layout) {
     m_layout = layout.layout;
     ReportEngine engine(m_store.folder());
     engine.Load(layout.templateFile);
@@ -341,8 +348,7 @@ void TzpForm::runLayout(const ChequeLayout &layout)
         engine.Preview(this);
 }
 
-void TzpForm::addCheque()
-{
+void TzpForm::addCheque() {
     guarded([this] {
         m_register->add();
         m_code->clear();
@@ -350,21 +356,18 @@ void TzpForm::addCheque()
     m_boxes.value(QStringLiteral("yxmc"))->setFocus();
 }
 
-void TzpForm::editCheque()
-{
+void TzpForm::editCheque() {
     guarded([this] { m_register->edit(); });
 }
 
-void TzpForm::saveCheque()
-{
+void TzpForm::saveCheque() {
     if (m_amount->hasFocus())
         amountLeft();
     if (guarded([this] { m_register->save(); }))
         Dialogs::instance().warn(QStringLiteral("资料已经保存"));
 }
 
-void TzpForm::deleteCheque()
-{
+void TzpForm::deleteCheque() {
     if (m_register->isEmpty())
         return;
     if (!Dialogs::instance().ask(QStringLiteral("您是否确定要删除这笔支票记录吗?")))
@@ -372,8 +375,7 @@ void TzpForm::deleteCheque()
     guarded([this] { m_register->remove(); });
 }
 
-void TzpForm::reject()
-{
+void TzpForm::reject() {
     if (m_register->rows().isEditing()) {
         if (Dialogs::instance().ask(QStringLiteral("您修改了这笔记录,要保存吗?"))) {
             if (!guarded([this] { m_register->save(); }))
@@ -385,8 +387,7 @@ void TzpForm::reject()
     QDialog::reject();
 }
 
-void TzpForm::showEvent(QShowEvent *e)
-{
+void TzpForm::showEvent(QShowEvent *e) {
     QDialog::showEvent(e);
     guarded([this] { m_register->open(); });
     showCurrentRow();
@@ -394,8 +395,7 @@ void TzpForm::showEvent(QShowEvent *e)
         move(s->availableGeometry().center() - rect().center());
 }
 
-bool TzpForm::eventFilter(QObject *watched, QEvent *event)
-{
+bool TzpForm::eventFilter(QObject *watched, QEvent *event) {
     if (event->type() == QEvent::KeyPress) {
         auto *k = static_cast<QKeyEvent *>(event);
         if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) &&
@@ -412,8 +412,7 @@ bool TzpForm::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
-bool TzpForm::guarded(const std::function<void()> &f)
-{
+bool TzpForm::guarded(const std::function<void()> &f) {
     try {
         f();
         return true;

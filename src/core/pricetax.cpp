@@ -12,8 +12,7 @@ constexpr long double kRate = 1.17L;
 constexpr long double kScale = 1e9L;
 
 // Nearest whole number with ties to even, whatever rounding mode the process was left in.
-long double roundHalfEven(long double v)
-{
+long double roundHalfEven(long double v) {
     const int mode = std::fegetround();
     std::fesetround(FE_TONEAREST);
     const long double r = std::nearbyintl(v);
@@ -23,20 +22,17 @@ long double roundHalfEven(long double v)
 
 } // namespace
 
-double PriceWithoutTax(double withTax)
-{
+double PriceWithoutTax(double withTax) {
     const long double scaled = static_cast<long double>(withTax) / kRate * kScale;
     return static_cast<double>(roundHalfEven(scaled) / kScale);
 }
 
-double PriceWithTax(double withoutTax)
-{
+double PriceWithTax(double withoutTax) {
     const long double scaled = static_cast<long double>(withoutTax) * kRate * kScale;
     return static_cast<double>(roundHalfEven(scaled) / kScale);
 }
 
-QString GeneralDecimalText(double value)
-{
+QString GeneralDecimalText(double value) {
     if (std::isnan(value))
         return QStringLiteral("NAN");
     if (std::isinf(value))

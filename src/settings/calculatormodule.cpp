@@ -7,8 +7,7 @@
 
 namespace zentavo {
 
-void CalculatorModule::install(ModuleHost &host)
-{
+void CalculatorModule::install(ModuleHost &host) {
     m_form = new TjsForm(host.window());
     QMenu *menu = host.systemMenu();
     auto *action = new QAction(QStringLiteral("价税计算"), menu);

@@ -19,8 +19,7 @@ namespace zentavo {
 
 namespace {
 
-QLineEdit *edit(const char *name, const QString &label)
-{
+QLineEdit *edit(const char *name, const QString &label) {
     auto *e = new QLineEdit;
     e->setObjectName(QString::fromLatin1(name));
     e->setAccessibleName(label);
@@ -29,8 +28,7 @@ QLineEdit *edit(const char *name, const QString &label)
 
 } // namespace
 
-TjsForm::TjsForm(QWidget *parent) : QDialog(parent)
-{
+TjsForm::TjsForm(QWidget *parent) : QDialog(parent) {
     setObjectName(QStringLiteral("jsForm"));
     setWindowTitle(QStringLiteral("价税计算"));
     setModal(true);
@@ -97,8 +95,7 @@ TjsForm::TjsForm(QWidget *parent) : QDialog(parent)
     connect(m_close, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void TjsForm::compute()
-{
+void TjsForm::compute() {
     const bool first = m_dir1->isChecked();
     QLineEdit *in = first ? m_in1 : m_in2;
     QLineEdit *out = first ? m_out1 : m_out2;
@@ -120,8 +117,7 @@ void TjsForm::compute()
     out->setText(GeneralDecimalText(first ? PriceWithoutTax(x) : PriceWithTax(x)));
 }
 
-void TjsForm::showEvent(QShowEvent *e)
-{
+void TjsForm::showEvent(QShowEvent *e) {
     QDialog::showEvent(e);
     if (QScreen *s = screen())
         move(s->availableGeometry().center() - rect().center());

@@ -11,16 +11,14 @@ const QStringList kParts = {QStringLiteral("barcode"), QStringLiteral("dm"), QSt
                             QStringLiteral("g"),       QStringLiteral("gg"), QStringLiteral("mc")};
 } // namespace
 
-QStringList BarcodeLabels::slotObjects(int slot)
-{
+QStringList BarcodeLabels::slotObjects(int slot) {
     QStringList names;
     for (const QString &part : kParts)
         names << part + QString::number(slot);
     return names;
 }
 
-int BarcodeLabels::slotCount(const ReportTemplate &tpl)
-{
+int BarcodeLabels::slotCount(const ReportTemplate &tpl) {
     static const QRegularExpression re(QStringLiteral("^(barcode|dm|h|g|gg|mc)([1-9][0-9]*)$"));
     int highest = 0;
     for (const QString &name : tpl.objectNames()) {
@@ -31,8 +29,7 @@ int BarcodeLabels::slotCount(const ReportTemplate &tpl)
     return highest;
 }
 
-int BarcodeLabels::hideUnused(ReportEngine &engine, int count)
-{
+int BarcodeLabels::hideUnused(ReportEngine &engine, int count) {
     const int total = slotCount(engine.reportTemplate());
     for (int i = std::max(count, 0) + 1; i <= total; ++i)
         for (const QString &name : slotObjects(i))
@@ -40,8 +37,7 @@ int BarcodeLabels::hideUnused(ReportEngine &engine, int count)
     return std::clamp(count, 0, total);
 }
 
-std::optional<int> BarcodeLabels::parseCount(const QString &text)
-{
+std::optional<int> BarcodeLabels::parseCount(const QString &text) {
     bool ok = false;
     const int n = text.trimmed().toInt(&ok);
     if (!ok)

@@ -21,8 +21,7 @@ const QString kTemplate = QStringLiteral("sptm.fr3");
 } // namespace
 
 TtmForm::TtmForm(const QString &dataFolder, DataSet *products, QWidget *parent)
-    : QDialog(parent), m_folder(dataFolder), m_products(products)
-{
+    : QDialog(parent), m_folder(dataFolder), m_products(products) {
     setObjectName(QStringLiteral("tmForm"));
     setWindowTitle(QStringLiteral("打印条码"));
     setModal(true);
@@ -37,9 +36,9 @@ TtmForm::TtmForm(const QString &dataFolder, DataSet *products, QWidget *parent)
     row->addWidget(label);
     row->addWidget(m_count, 1);
     v->addLayout(row);
-    auto *hint = new QLabel(
-        QStringLiteral("   先选择要打印的商品，每页最多打印 60 个条码,\r\r 根据需要输入 1~60 数字打印条码。\r\r   ")
-            .replace(u'\r', u'\n'));
+    auto *hint = new QLabel(QStringLiteral("   先选择要打印的商品，每页最多打印 60 个条码,\r\r "
+                                           "根据需要输入 1~60 数字打印条码。\r\r   ")
+                                .replace(u'\r', u'\n'));
     hint->setObjectName(QStringLiteral("tmhint"));
     hint->setStyleSheet(QStringLiteral("color: red;"));
     v->addWidget(hint);
@@ -61,16 +60,14 @@ TtmForm::TtmForm(const QString &dataFolder, DataSet *products, QWidget *parent)
     connect(m_buttons[2], &QPushButton::clicked, this, &QDialog::reject);
 }
 
-QPushButton *TtmForm::button(const QString &caption) const
-{
+QPushButton *TtmForm::button(const QString &caption) const {
     for (QPushButton *b : m_buttons)
         if (b->text() == caption)
             return b;
     return nullptr;
 }
 
-void TtmForm::printLabels()
-{
+void TtmForm::printLabels() {
     if (m_count->text().isEmpty()) {
         Dialogs::instance().warn(QStringLiteral("请先输入打印条码数量!"));
         m_count->setFocus();
@@ -95,8 +92,7 @@ void TtmForm::printLabels()
     engine.Preview(this);
 }
 
-void TtmForm::designLabels()
-{
+void TtmForm::designLabels() {
     ReportEngine engine(m_folder);
     engine.Load(kTemplate);
     std::unique_ptr<DataSetCursor> cursor;
@@ -107,8 +103,7 @@ void TtmForm::designLabels()
     engine.Design(this);
 }
 
-void TtmForm::showEvent(QShowEvent *e)
-{
+void TtmForm::showEvent(QShowEvent *e) {
     QDialog::showEvent(e);
     if (QScreen *s = screen())
         move(s->availableGeometry().center() - rect().center());

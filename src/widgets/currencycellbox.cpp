@@ -12,24 +12,20 @@ namespace {
 constexpr double kSymbolCells = 1.4;
 } // namespace
 
-CurrencyCellBox::CurrencyCellBox(int cells, QWidget *parent) : QLineEdit(parent), m_cells(cells)
-{
+CurrencyCellBox::CurrencyCellBox(int cells, QWidget *parent) : QLineEdit(parent), m_cells(cells) {
     // Whole yuan fill all cells but the two for 角 and 分.
-    const QString pattern =
-        QStringLiteral("^\\d{0,%1}(\\.\\d{0,2})?$").arg(std::max(1, cells - 2));
+    const QString pattern = QStringLiteral("^\\d{0,%1}(\\.\\d{0,2})?$").arg(std::max(1, cells - 2));
     setValidator(new QRegularExpressionValidator(QRegularExpression(pattern), this));
     setAlignment(Qt::AlignRight);
     connect(this, &QLineEdit::textChanged, this, [this] { update(); });
 }
 
-void CurrencyCellBox::setSymbol(const QString &symbol)
-{
+void CurrencyCellBox::setSymbol(const QString &symbol) {
     m_symbol = symbol;
     update();
 }
 
-std::optional<double> CurrencyCellBox::amount() const
-{
+std::optional<double> CurrencyCellBox::amount() const {
     bool ok = false;
     const double v = text().toDouble(&ok);
     if (text().trimmed().isEmpty() || !ok)
@@ -37,8 +33,7 @@ std::optional<double> CurrencyCellBox::amount() const
     return v;
 }
 
-void CurrencyCellBox::setAmount(std::optional<double> amount)
-{
+void CurrencyCellBox::setAmount(std::optional<double> amount) {
     if (!amount) {
         setText(QString());
         return;
@@ -52,8 +47,7 @@ void CurrencyCellBox::setAmount(std::optional<double> amount)
     setText(t);
 }
 
-QString CurrencyCellBox::cellText() const
-{
+QString CurrencyCellBox::cellText() const {
     const std::optional<double> v = amount();
     if (!v)
         return QString(m_cells, u' ');
@@ -64,14 +58,12 @@ QString CurrencyCellBox::cellText() const
     return QString(m_cells - digits.size(), u' ') + digits;
 }
 
-QSize CurrencyCellBox::sizeHint() const
-{
+QSize CurrencyCellBox::sizeHint() const {
     const int h = fontMetrics().height() + 10;
     return {int((m_cells + kSymbolCells) * h * 0.7), h};
 }
 
-void CurrencyCellBox::paintEvent(QPaintEvent *)
-{
+void CurrencyCellBox::paintEvent(QPaintEvent *) {
     QPainter p(this);
     const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     p.fillRect(rect(), hasFocus() ? QColor(255, 255, 236) : palette().base().color());

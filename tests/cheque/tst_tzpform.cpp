@@ -35,14 +35,13 @@ Q_DECLARE_METATYPE(std::optional<double>)
 
 namespace {
 
-const QStringList kStubObjects = {"cgyx", "fjxx1", "fjxx2", "fjxx3", "yyx", "mmx", "ddx",
-                                  "cskr", "cje",   "cyt",   "zg",    "hj"};
-const QStringList kChequeObjects = {"yxmc", "yyd", "mmd", "ddd",  "fkh", "cprzh",
-                                    "skr",  "jedx", "jexx", "yt", "mm"};
+const QStringList kStubObjects = {"cgyx", "fjxx1", "fjxx2", "fjxx3", "yyx", "mmx",
+                                  "ddx",  "cskr",  "cje",   "cyt",   "zg",  "hj"};
+const QStringList kChequeObjects = {"yxmc", "yyd",  "mmd",  "ddd", "fkh", "cprzh",
+                                    "skr",  "jedx", "jexx", "yt",  "mm"};
 
 // A template holding every object of the cheque, each reading "模板".
-ReportTemplate everyObject()
-{
+ReportTemplate everyObject() {
     ReportTemplate tpl;
     ReportBand b;
     b.name = "Cheque";
@@ -58,8 +57,7 @@ ReportTemplate everyObject()
     return tpl;
 }
 
-ChequeTexts sample()
-{
+ChequeTexts sample() {
     ChequeTexts t;
     t.bank = "工商银行";
     t.yearCapitals = "贰零壹零";
@@ -87,8 +85,7 @@ ChequeTexts sample()
 
 // Captures the preview or the designer instead of showing it.
 struct Capture {
-    Capture()
-    {
+    Capture() {
         ModalRunner::install([this](QDialog &d) {
             if (auto *p = qobject_cast<ReportPreview *>(&d)) {
                 report = p->report();
@@ -110,14 +107,12 @@ struct Capture {
     std::function<void(ReportDesigner &)> onDesigner;
 };
 
-QString printed(const PreparedReport &r, const QString &name)
-{
+QString printed(const PreparedReport &r, const QString &name) {
     const PreparedItem *it = r.pageCount() ? r.item(0, name) : nullptr;
     return it ? it->text : QStringLiteral("<none>");
 }
 
-void clickMenuItem(QMenu *menu, const QString &caption)
-{
+void clickMenuItem(QMenu *menu, const QString &caption) {
     QTRY_VERIFY(menu->isVisible());
     for (QAction *a : menu->actions())
         if (a->text() == caption) {
@@ -127,8 +122,7 @@ void clickMenuItem(QMenu *menu, const QString &caption)
     QFAIL(qPrintable("no menu item " + caption));
 }
 
-QLineEdit *line(TzpForm &f, const char *name)
-{
+QLineEdit *line(TzpForm &f, const char *name) {
     return qobject_cast<QLineEdit *>(f.box(QString::fromLatin1(name)));
 }
 
@@ -137,36 +131,46 @@ QLineEdit *line(TzpForm &f, const char *name)
 class TestTzpForm : public QObject {
     Q_OBJECT
 private slots:
-    void init()
-    {
+    void init() {
         m_dialogs = std::make_unique<ScriptedDialogs>();
         Dialogs::install(m_dialogs.get());
         m_store = std::make_unique<TempStore>();
         DataStore::installTemplates(m_store->folder());
     }
-    void cleanup()
-    {
+    void cleanup() {
         m_store.reset();
         Dialogs::install(nullptr);
     }
 
-    void amountTexts_data()
-    {
+    void amountTexts_data() {
         QTest::addColumn<std::optional<double>>("amount");
         QTest::addColumn<QString>("currency");
         QTest::addColumn<QString>("cheque"); // "<template>": left as the template has it
         QTest::addColumn<QString>("stub");
         using A = std::optional<double>;
-        QTest::newRow("人民币") << A(1234.5) << "人民币" << "￥123450" << "￥1234.50";
-        QTest::newRow("美元 0.5") << A(0.5) << "美元" << "USD050" << "USD0.50";
-        QTest::newRow("港币") << A(88) << "港币" << "HKD8800" << "HKD88.00";
-        QTest::newRow("欧元") << A(1000000.07) << "欧元" << "EUR100000007" << "EUR1000000.07";
-        QTest::newRow("no amount") << A() << "人民币" << "" << "";
-        QTest::newRow("unknown currency") << A(12) << "日元" << "<template>" << "";
-        QTest::newRow("no currency") << A(12) << "" << "<template>" << "";
+        QTest::newRow("人民币") << A(1234.5) << "人民币"
+                                << "￥123450"
+                                << "￥1234.50";
+        QTest::newRow("美元 0.5") << A(0.5) << "美元"
+                                  << "USD050"
+                                  << "USD0.50";
+        QTest::newRow("港币") << A(88) << "港币"
+                              << "HKD8800"
+                              << "HKD88.00";
+        QTest::newRow("欧元") << A(1000000.07) << "欧元"
+                              << "EUR100000007"
+                              << "EUR1000000.07";
+        QTest::newRow("no amount") << A() << "人民币"
+                                   << ""
+                                   << "";
+        QTest::newRow("unknown currency") << A(12) << "日元"
+                                          << "<template>"
+                                          << "";
+        QTest::newRow("no currency") << A(12) << ""
+                                     << "<template>"
+                                     << "";
     }
-    void amountTexts()
-    {
+    void amountTexts() {
         QFETCH(std::optional<double>, amount);
         QFETCH(QString, currency);
         QFETCH(QString, cheque);
@@ -183,8 +187,7 @@ private slots:
     }
 
     // The counterfoil is filled on every layout but the two without it.
-    void stubFilledByLayout_data()
-    {
+    void stubFilledByLayout_data() {
         QTest::addColumn<QString>("layout");
         QTest::addColumn<bool>("stub");
         QTest::newRow("横打") << "横打" << true;
@@ -193,8 +196,7 @@ private slots:
         QTest::newRow("无存根横打") << "无存根横打" << false;
         QTest::newRow("无存根纵打") << "无存根纵打" << false;
     }
-    void stubFilledByLayout()
-    {
+    void stubFilledByLayout() {
         QFETCH(QString, layout);
         QFETCH(bool, stub);
         ReportEngine engine(m_store->folder());
@@ -214,8 +216,7 @@ private slots:
         QCOMPARE(tpl.findObject("mm")->text, QString("8888"));
     }
 
-    void registerFillsDateAndAmount()
-    {
+    void registerFillsDateAndAmount() {
         ChequeRegister reg(m_store->store());
         reg.open();
         reg.add();
@@ -245,8 +246,7 @@ private slots:
     }
 
     // A cashier enters a cheque on the picture with the keyboard and saves it.
-    void enterAndSaveCheque()
-    {
+    void enterAndSaveCheque() {
         TzpForm f(m_store->store());
         f.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f));
@@ -323,8 +323,7 @@ private slots:
     }
 
     // Typing into the boxes of an empty register starts a cheque instead of losing the text.
-    void typingIntoEmptyRegisterStartsCheque()
-    {
+    void typingIntoEmptyRegisterStartsCheque() {
         TzpForm f(m_store->store());
         f.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f));
@@ -340,8 +339,7 @@ private slots:
 
     // The print menu sets the layout; a layout without counterfoil fills none of it, and a
     // later design of a counterfoil layout fills it again.
-    void printMenuLayouts()
-    {
+    void printMenuLayouts() {
         TzpForm f(m_store->store());
         f.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f));
@@ -389,8 +387,7 @@ private slots:
 
     // Every object of the table sits on its field of the form in all four templates, and the
     // amount's digits advance one cell each.
-    void templatesMatchThePicture()
-    {
+    void templatesMatchThePicture() {
         ChequePicture picture;
         const double s = ChequePicture::kPxPerMm;
         for (const ChequeLayout &l : ChequePrint::layouts()) {
@@ -433,8 +430,7 @@ private slots:
     }
 
     // A user nudges an object by 0.1 mm in the designer and saves the template.
-    void designerNudgesAndSaves()
-    {
+    void designerNudgesAndSaves() {
         TzpForm f(m_store->store());
         f.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f));
@@ -466,8 +462,7 @@ private slots:
         QCOMPARE(now.size(), was.size());
     }
 
-    void moduleAddsCommand()
-    {
+    void moduleAddsCommand() {
         struct Host : ModuleHost {
             QWidget w;
             QHBoxLayout *strip = new QHBoxLayout(&w);

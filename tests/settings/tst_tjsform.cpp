@@ -15,29 +15,34 @@ using namespace zentavo;
 class TestTjsForm : public QObject {
     Q_OBJECT
 private slots:
-    void init()
-    {
+    void init() {
         m_dialogs = std::make_unique<ScriptedDialogs>();
         Dialogs::install(m_dialogs.get());
     }
     void cleanup() { Dialogs::install(nullptr); }
 
-    void computesBothDirections_data()
-    {
+    void computesBothDirections_data() {
         QTest::addColumn<bool>("first");
         QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("result");
-        QTest::newRow("117") << true << "117" << "100";
-        QTest::newRow("1") << true << "1" << "0.854700855";
-        QTest::newRow("100") << false << "100" << "117";
-        QTest::newRow("0 first") << true << "0" << "0";
-        QTest::newRow("0 second") << false << "0" << "0";
-        QTest::newRow("negative") << true << "-1" << "-0.854700855";
-        QTest::newRow("negative second") << false << "-2.5" << "-2.925";
-        QTest::newRow("blanks around") << false << " 10 " << "11.7";
+        QTest::newRow("117") << true << "117"
+                             << "100";
+        QTest::newRow("1") << true << "1"
+                           << "0.854700855";
+        QTest::newRow("100") << false << "100"
+                             << "117";
+        QTest::newRow("0 first") << true << "0"
+                                 << "0";
+        QTest::newRow("0 second") << false << "0"
+                                  << "0";
+        QTest::newRow("negative") << true << "-1"
+                                  << "-0.854700855";
+        QTest::newRow("negative second") << false << "-2.5"
+                                         << "-2.925";
+        QTest::newRow("blanks around") << false << " 10 "
+                                       << "11.7";
     }
-    void computesBothDirections()
-    {
+    void computesBothDirections() {
         QFETCH(bool, first);
         QFETCH(QString, input);
         QFETCH(QString, result);
@@ -54,8 +59,7 @@ private slots:
         QVERIFY(m_dialogs->shown.isEmpty());
     }
 
-    void refusesEmptyAndNonNumbers()
-    {
+    void refusesEmptyAndNonNumbers() {
         TjsForm f;
         f.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f));
@@ -75,8 +79,7 @@ private slots:
     }
 
     // Switching clears the other direction's boxes; closing keeps every text.
-    void switchingClearsTheOtherDirection()
-    {
+    void switchingClearsTheOtherDirection() {
         TjsForm f;
         f.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f));
@@ -98,8 +101,7 @@ private slots:
         QVERIFY(f.withTaxResult()->text().isEmpty());
     }
 
-    void moduleAddsMenuEntryAfterCalculator()
-    {
+    void moduleAddsMenuEntryAfterCalculator() {
         struct Host : ModuleHost {
             QWidget w;
             QMenu stats, system;

@@ -23,8 +23,7 @@ using zentavo::test::TempStore;
 namespace {
 
 // A sheet of twelve slots, as an older label template has them.
-ReportTemplate twelveSlots()
-{
+ReportTemplate twelveSlots() {
     ReportTemplate tpl;
     ReportBand b;
     b.name = "Labels";
@@ -42,8 +41,7 @@ ReportTemplate twelveSlots()
 }
 
 struct PreviewCapture {
-    PreviewCapture()
-    {
+    PreviewCapture() {
         ModalRunner::install([this](QDialog &d) {
             if (auto *p = qobject_cast<ReportPreview *>(&d))
                 report = p->report();
@@ -56,8 +54,7 @@ struct PreviewCapture {
     int shown = 0;
 };
 
-int barcodesOn(const PreparedReport &r)
-{
+int barcodesOn(const PreparedReport &r) {
     int n = 0;
     for (const PreparedPage &p : r.pages)
         for (const PreparedItem &it : p.items)
@@ -68,8 +65,7 @@ int barcodesOn(const PreparedReport &r)
 // Every symbol zbarimg finds on the first page rendered at 300 dpi, label by label (zbar
 // reports a symbol repeated in one image only once): the A4 sheet less its margins of 4 mm
 // and 8.5 mm, cut into 5 x 12 labels.
-QStringList scan(const PreparedReport &report)
-{
+QStringList scan(const PreparedReport &report) {
     QTemporaryDir dir;
     const QString pdf = dir.filePath("labels.pdf");
     QString error;
@@ -82,8 +78,8 @@ QStringList scan(const PreparedReport &report)
             qFatal("%s did not finish", qPrintable(program));
         return QString::fromUtf8(p.readAllStandardOutput());
     };
-    run("pdftoppm", {"-r", "300", "-png", "-f", "1", "-l", "1", "-singlefile", pdf,
-                     dir.filePath("page")});
+    run("pdftoppm",
+        {"-r", "300", "-png", "-f", "1", "-l", "1", "-singlefile", pdf, dir.filePath("page")});
     run("convert", {dir.filePath("page.png"), "-crop", "2386x3307+47+100", "+repage", "-crop",
                     "5x12@", "+repage", dir.filePath("label_%02d.png")});
     QStringList labels;
@@ -99,29 +95,25 @@ QStringList scan(const PreparedReport &report)
 class TestTtmForm : public QObject {
     Q_OBJECT
 private slots:
-    void init()
-    {
+    void init() {
         m_dialogs = std::make_unique<ScriptedDialogs>();
         Dialogs::install(m_dialogs.get());
         m_store = std::make_unique<TempStore>();
         DataStore::installTemplates(m_store->folder());
-        m_store->store().exec(
-            "insert into sp(商品编号,名称,规格型号,出片尺寸,制作费) values"
-            "('6901234567892','水晶相册','12寸','30x30',168.5),"
-            "('ZT-A123','实木相框','7寸','5x7',35)");
+        m_store->store().exec("insert into sp(商品编号,名称,规格型号,出片尺寸,制作费) values"
+                              "('6901234567892','水晶相册','12寸','30x30',168.5),"
+                              "('ZT-A123','实木相框','7寸','5x7',35)");
         m_products = std::make_unique<DataSet>(m_store->store(), "select * from sp order by 编号");
         m_products->open();
     }
-    void cleanup()
-    {
+    void cleanup() {
         m_products.reset();
         m_store.reset();
         Dialogs::install(nullptr);
     }
 
     // Slots above the count are hidden, as many as the template has.
-    void hiddenSlots_data()
-    {
+    void hiddenSlots_data() {
         QTest::addColumn<bool>("shipped");
         QTest::addColumn<int>("count");
         QTest::addColumn<int>("shown");
@@ -130,8 +122,7 @@ private slots:
             QTest::addRow("12 slots, %d", count) << false << count << std::clamp(count, 0, 12);
         }
     }
-    void hiddenSlots()
-    {
+    void hiddenSlots() {
         QFETCH(bool, shipped);
         QFETCH(int, count);
         QFETCH(int, shown);
@@ -151,16 +142,17 @@ private slots:
             }
     }
 
-    void countMessages_data()
-    {
+    void countMessages_data() {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("message");
-        QTest::newRow("empty") << "" << "请先输入打印条码数量!";
-        QTest::newRow("letters") << "abc" << "“abc”不是有效的整数,请输入 1~60 的数字。";
-        QTest::newRow("fraction") << "2.5" << "“2.5”不是有效的整数,请输入 1~60 的数字。";
+        QTest::newRow("empty") << ""
+                               << "请先输入打印条码数量!";
+        QTest::newRow("letters") << "abc"
+                                 << "“abc”不是有效的整数,请输入 1~60 的数字。";
+        QTest::newRow("fraction") << "2.5"
+                                  << "“2.5”不是有效的整数,请输入 1~60 的数字。";
     }
-    void countMessages()
-    {
+    void countMessages() {
         QFETCH(QString, typed);
         QFETCH(QString, message);
         TtmForm f(m_store->folder(), m_products.get());
@@ -179,8 +171,7 @@ private slots:
 
     // A clerk prints 24 labels of the current product and scans them back; a code that is no
     // EAN-13 prints as Code 128, and more than a sheet prints one sheet.
-    void printAndScanBack()
-    {
+    void printAndScanBack() {
         TtmForm f(m_store->folder(), m_products.get());
         f.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f));
@@ -210,8 +201,7 @@ private slots:
         QCOMPARE(m_products->currentRow(), 1); // the catalogue's list stays where it was
     }
 
-    void catalogueOpensLabels()
-    {
+    void catalogueOpensLabels() {
         TSpForm catalogue(m_store->store(), m_products.get(), nullptr);
         catalogue.show();
         QPushButton *b = catalogue.button("&B打印条码");
