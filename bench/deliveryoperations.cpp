@@ -12,6 +12,7 @@
 #include "delivery/issuecommand.h"
 #include "delivery/noteprinting.h"
 #include "delivery/notestore.h"
+#include "stock/barcodelabels.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -245,12 +246,51 @@ void printNote()
         {}, 20, {300, false, 0});
 }
 
+// --- a sheet of 60 barcode labels ------------------------------------------------------------
+
+void printLabels()
+{
+    struct Labels {
+        std::unique_ptr<DataSet> products;
+        QTemporaryDir out;
+        Labels()
+            : products(std::make_unique<DataSet>(sharedStore(),
+                                                 QStringLiteral("select * from sp order by 名称")))
+        {
+            products->open();
+            if (products->isEmpty())
+                throw DbError(QStringLiteral("no products to label"), QString());
+        }
+    };
+    auto labels = std::make_shared<std::unique_ptr<Labels>>();
+    // The catalogue's product list as the label window prints it: sptm.fr3 with all 60 slots,
+    // the current product's code as a barcode, written to PDF.
+    addOperation(
+        "labels_pdf_60",
+        [labels](int i) {
+            if (!*labels)
+                *labels = std::make_unique<Labels>();
+            Labels &l = **labels;
+            ReportEngine engine(templates());
+            if (!engine.Load(QStringLiteral("sptm.fr3")))
+                throw DbError(QStringLiteral("sptm.fr3 was not read"), QString());
+            DataSetCursor cursor(*l.products);
+            engine.BindDataset(QStringLiteral("tmbdst"), &cursor);
+            BarcodeLabels::hideUnused(engine, 60);
+            const QString path = l.out.filePath(QStringLiteral("labels%1.pdf").arg(i));
+            if (!engine.ExportPdf(path) || QFileInfo(path).size() == 0)
+                throw DbError(QStringLiteral("the PDF was not written"), path);
+        },
+        {}, 20, {300, false, 0});
+}
+
 } // namespace
 
 void registerDeliveryOperations()
 {
     issueNote();
     printNote();
+    printLabels();
 }
 
 } // namespace zentavo::bench

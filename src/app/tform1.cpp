@@ -1,4 +1,6 @@
 #include "app/tform1.h"
+#include "cheque/chequemodule.h"
+#include "settings/calculatormodule.h"
 
 #include "app/desktop.h"
 #include "core/maindata.h"
@@ -162,6 +164,9 @@ TForm1::TForm1(DataStore &store, bool autoStart, QWidget *parent)
     connect(later, &QPushButton::clicked, this, &TForm1::storeForLater);
     // The header's customer row is written when the list grid takes the focus.
     connect(m_list->grid(), &DataGrid::focusIn, m_header, &NoteHeaderPanel::saveCustomer);
+
+    installModule(new ChequeModule(store));
+    installModule(new CalculatorModule);
 
     // The header panel is designed disabled and enabled once the window exists.
     m_delivery->headerPanel()->setEnabled(true);

@@ -1,4 +1,5 @@
 #include "stock/tspform.h"
+#include "stock/ttmform.h"
 
 #include "bindings/spreadsheetexchange.h"
 #include "core/dialogs.h"
@@ -163,6 +164,8 @@ TSpForm::TSpForm(DataStore &store, DataSet *products, DataSet *customer, QWidget
             m_barcodeOpener();
     });
     button(QStringLiteral("&B打印条码"))->setEnabled(false);
+    auto *labels = new TtmForm(store.folder(), products, this);
+    setBarcodeOpener([labels] { labels->exec(); });
     connect(button(QStringLiteral("&I导入产品")), &QPushButton::clicked, this,
             &TSpForm::importProducts);
     connect(button(QStringLiteral("&I导出Excel")), &QPushButton::clicked, this,

@@ -142,7 +142,8 @@ QWidget *PropertyPanel::buildObjectPage() {
     m_pattern->setPlaceholderText(QStringLiteral("#,##0.00 或 yyyy年MM月dd日"));
     form->addRow(QStringLiteral("格式："), m_pattern);
     m_symbology = combo(page, QStringLiteral("symbology"), QStringLiteral("条码类型"),
-                        {QStringLiteral("code128"), QStringLiteral("ean13"), QStringLiteral("qr")});
+                        {QStringLiteral("code128"), QStringLiteral("ean13"), QStringLiteral("qr"),
+                         QStringLiteral("auto")});
     form->addRow(QStringLiteral("条码类型："), m_symbology);
     m_showText = check(page, QStringLiteral("showText"), QStringLiteral("显示条码文字"));
     form->addRow(QString(), m_showText);

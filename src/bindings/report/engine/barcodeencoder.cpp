@@ -4,12 +4,27 @@
 
 namespace zentavo {
 
+bool BarcodeEncoder::isEan13(const QString &data) {
+    if (data.size() != 13)
+        return false;
+    int sum = 0;
+    for (int i = 0; i < 13; ++i) {
+        if (data[i] < u'0' || data[i] > u'9')
+            return false;
+        if (i < 12)
+            sum += (data[i].unicode() - u'0') * (i % 2 ? 3 : 1);
+    }
+    return (10 - sum % 10) % 10 == data[12].unicode() - u'0';
+}
+
 BarcodeSymbol BarcodeEncoder::encode(const QString &symbology, const QString &data, bool showText) {
     BarcodeSymbol out;
     if (data.isEmpty())
         return out;
     int type = BARCODE_CODE128;
-    if (symbology == QLatin1String("ean13"))
+    if (symbology == QLatin1String("auto"))
+        type = isEan13(data) ? BARCODE_EANX : BARCODE_CODE128;
+    else if (symbology == QLatin1String("ean13"))
         type = BARCODE_EANX;
     else if (symbology == QLatin1String("qr"))
         type = BARCODE_QRCODE;

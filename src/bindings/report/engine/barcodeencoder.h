@@ -14,8 +14,11 @@ struct BarcodeSymbol {
 
 class BarcodeEncoder {
 public:
-    // symbology: "code128", "ean13" or "qr".
+    // symbology: "code128", "ean13", "qr", or "auto": EAN-13 for a valid 13-digit EAN
+    // (check digit included), Code 128 for anything else.
     static BarcodeSymbol encode(const QString &symbology, const QString &data, bool showText);
+    // Thirteen digits whose last is the EAN check digit of the first twelve.
+    static bool isEan13(const QString &data);
 };
 
 } // namespace zentavo

@@ -79,7 +79,7 @@ struct ReportObject {
     bool keepAspect = true;
 
     // Barcodes.
-    QString symbology = QStringLiteral("code128"); // "code128", "ean13", "qr"
+    QString symbology = QStringLiteral("code128"); // "code128", "ean13", "qr", "auto"
     bool showText = true;
 
     // Lines run from the rect's top-left to its bottom-right corner; rectangles use frame.

@@ -261,7 +261,8 @@ ReportObject readObject(const QJsonObject &j) {
     }
     if (o.kind == ObjectKind::Barcode) {
         o.symbology = j.value("symbology").toString(o.symbology);
-        if (o.symbology != "code128" && o.symbology != "ean13" && o.symbology != "qr")
+        if (o.symbology != "code128" && o.symbology != "ean13" && o.symbology != "qr" &&
+            o.symbology != "auto")
             throw Refusal{TemplateFile::Status::Unknown,
                           where + QStringLiteral(" 条码类型 ") + o.symbology};
     }
