@@ -3,6 +3,7 @@
 #include "app/guardedapplication.h"
 #include "app/qtdialogs.h"
 #include "app/tform1.h"
+#include "data/backup.h"
 #include "data/datastore.h"
 
 #include <QApplication>
@@ -57,6 +58,9 @@ int runApplication(int argc, char *argv[])
         return 1;
     }
     DataStore::setMain(store.get());
+    // Once a day a copy of the database goes into the data folder's backup folder, on a
+    // thread of its own so that the window does not wait for it.
+    backup::DailyCopy daily(store->path(), QDir(folder).filePath(QStringLiteral("backup")));
 
     int rc = 0;
     {

@@ -59,4 +59,11 @@ void startCalculator()
     }
 }
 
+void restartProgram()
+{
+    QProcess::startDetached(QCoreApplication::applicationFilePath(),
+                            QCoreApplication::arguments().mid(1));
+    QCoreApplication::quit();
+}
+
 } // namespace zentavo::desktop

@@ -11,5 +11,7 @@ void openHelp();
 QString findCalculator();
 // Starts the desktop's calculator; tells the user when there is none.
 void startCalculator();
+// Starts the program anew with the same arguments and ends this one (after a restore).
+void restartProgram();
 
 } // namespace zentavo::desktop

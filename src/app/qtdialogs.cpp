@@ -69,4 +69,9 @@ QString QtDialogs::saveFile(const QString &caption, const QString &dir, const QS
     return QFileDialog::getSaveFileName(parentWidget(), caption, dir, filter);
 }
 
+QString QtDialogs::chooseFolder(const QString &caption, const QString &dir)
+{
+    return QFileDialog::getExistingDirectory(parentWidget(), caption, dir);
+}
+
 } // namespace zentavo

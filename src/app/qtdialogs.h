@@ -14,6 +14,7 @@ public:
                                  const QString &defaultText) override;
     QString openFile(const QString &caption, const QString &dir, const QString &filter) override;
     QString saveFile(const QString &caption, const QString &dir, const QString &filter) override;
+    QString chooseFolder(const QString &caption, const QString &dir) override;
 };
 
 } // namespace zentavo

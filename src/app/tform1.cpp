@@ -12,6 +12,7 @@
 #include "settings/companyprofile.h"
 #include "settings/companysetupform.h"
 #include "settings/txhdwform.h"
+#include "settings/datasafety.h"
 #include "core/dialogs.h"
 #include "delivery/customerpanel.h"
 #include "delivery/deliverylistview.h"
@@ -128,6 +129,7 @@ TForm1::TForm1(DataStore &store, bool autoStart, QWidget *parent)
     m_companyForm->attachNumbering(*m_numbering);
 
     buildMenus();
+    installModule(new SafetyModule(store, *m_data, [] { desktop::restartProgram(); }));
     connect(stats, &QPushButton::clicked, this, &TForm1::showStatisticsMenu);
     connect(sys, &QPushButton::clicked, this, &TForm1::showSystemMenu);
     connect(close, &QPushButton::clicked, this, &QWidget::close);

@@ -27,7 +27,8 @@ Level levelOf(Operation op)
     case Operation::MarkUnprinted:
     case Operation::MarkPrinted:
     case Operation::MarkVoid:
-    case Operation::ManageUsers: return Level::Manager;
+    case Operation::ManageUsers:
+    case Operation::DataSafety: return Level::Manager;
     }
     return Level::Manager;
 }
@@ -51,6 +52,7 @@ QString refusal(Operation op)
     case Operation::MarkPaid: return QStringLiteral("管理或财务权限才能将送货单改为已收款状态,!");
     case Operation::MarkVoid: return QStringLiteral("管理权限才能将送货单改为已作废状态,!");
     case Operation::ManageUsers: return QStringLiteral("管理权限才能增加或删除用户!");
+    case Operation::DataSafety: return QStringLiteral("管理权限才能备份或恢复数据!");
     }
     return {};
 }

@@ -30,7 +30,8 @@ enum class Operation {
     MarkPosted,       // "已过账 &G"
     MarkPaid,         // "已收款 &S"
     MarkVoid,         // "已作废 &F"
-    ManageUsers       // add/delete users, see and set 职务 and 权限
+    ManageUsers,      // add/delete users, see and set 职务 and 权限
+    DataSafety        // "数据备份", "数据恢复"
 };
 
 namespace permissions {

@@ -19,6 +19,7 @@ public:
     }
     QString openFile(const QString &, const QString &, const QString &) override { return {}; }
     QString saveFile(const QString &, const QString &, const QString &) override { return {}; }
+    QString chooseFolder(const QString &, const QString &) override { return {}; }
 };
 } // namespace
 
@@ -79,6 +80,12 @@ QString ScriptedDialogs::openFile(const QString &caption, const QString &, const
 QString ScriptedDialogs::saveFile(const QString &caption, const QString &, const QString &)
 {
     shown.append({QStringLiteral("save"), caption, QString(), DlgIcon::None, DlgButtons::Ok});
+    return files.isEmpty() ? QString() : files.takeFirst();
+}
+
+QString ScriptedDialogs::chooseFolder(const QString &caption, const QString &)
+{
+    shown.append({QStringLiteral("folder"), caption, QString(), DlgIcon::None, DlgButtons::Ok});
     return files.isEmpty() ? QString() : files.takeFirst();
 }
 

@@ -27,6 +27,8 @@ public:
                              const QString &filter) = 0;
     virtual QString saveFile(const QString &caption, const QString &dir,
                              const QString &filter) = 0;
+    // A folder; an empty string when the user cancels.
+    virtual QString chooseFolder(const QString &caption, const QString &dir) = 0;
 
     // Notice or refusal: caption "信息", warning icon, OK.
     void warn(const QString &text, const QString &caption = QStringLiteral("信息"));
@@ -47,7 +49,7 @@ public:
 class ScriptedDialogs : public Dialogs {
 public:
     struct Shown {
-        QString kind; // "message", "input", "open", "save"
+        QString kind; // "message", "input", "open", "save", "folder"
         QString caption;
         QString text;
         DlgIcon icon = DlgIcon::None;
@@ -60,9 +62,11 @@ public:
                                  const QString &defaultText) override;
     QString openFile(const QString &caption, const QString &dir, const QString &filter) override;
     QString saveFile(const QString &caption, const QString &dir, const QString &filter) override;
+    QString chooseFolder(const QString &caption, const QString &dir) override;
 
     // Answers are taken in order; a question without a scripted answer gets No (or Cancel),
-    // an input box without one is cancelled, a file dialog without one is cancelled.
+    // an input box without one is cancelled, a file or folder dialog without one is cancelled
+    // (file and folder dialogs take their answers from `files`).
     QList<DlgResult> answers;
     QList<std::optional<QString>> inputs;
     QStringList files;
