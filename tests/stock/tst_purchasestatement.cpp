@@ -144,6 +144,18 @@ private slots:
             QVERIFY2(text.contains(QString::fromUtf8(s)), s);
     }
 
+    void upgradeAddsTheStatementOrderIndex()
+    {
+        TempStore t;
+        t->exec("drop index ix_purm_statement");
+        t->exec("PRAGMA user_version=3");
+        t.reopen();
+        QCOMPARE(t->schemaVersion(), 4);
+        const QString plan =
+            t->select("EXPLAIN QUERY PLAN " + PurchaseStatement::build({}).sql).value(0, "detail").toString();
+        QVERIFY2(plan.contains("ix_purm_statement"), qPrintable(plan));
+    }
+
     void alarmLists_data()
     {
         QTest::addColumn<int>("list");
