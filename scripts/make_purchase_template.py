@@ -16,12 +16,12 @@ COLUMNS = [
     ("rq", "日期", "日期", 19, None, False),
     ("djbh", "单据编号", "单据编号", 25, None, False),
     ("bh", "商品编号", "商品编号", 22, None, False),
-    ("mc", "名称", "名称", 30, None, False),
+    ("mc", "名称", "名称", 28, None, False),
     ("gg", "规格型号", "规格型号", 20, None, False),
     ("dw", "单位", "单位", 10, None, False),
     ("sl", "数量", "数量", 14, NUMBER, True),
     ("jj", "进价", "进价", 15, MONEY, False),
-    ("zk", "折扣(%)", "折扣", 11, NUMBER, False),
+    ("zk", "折扣(%)", "折扣", 13, NUMBER, False),
     ("je", "金额", "金额", 24, MONEY, True),
 ]
 BODY = 190

@@ -153,6 +153,7 @@ QWidget *TJhForm::buildEntryTab()
     m_operator->setObjectName(QStringLiteral("gh"));
     m_date = new QLineEdit;
     m_date->setObjectName(QStringLiteral("rq"));
+    m_date->setMinimumWidth(m_date->fontMetrics().horizontalAdvance(QStringLiteral("2026-12-31")) + 12);
     m_datePicker = new QDateEdit;
     m_datePicker->setObjectName(QStringLiteral("rqdt"));
     m_datePicker->setCalendarPopup(true);

@@ -136,8 +136,6 @@ private slots:
         p.start("pdftotext", {"-enc", "UTF-8", "-layout", pdf, "-"});
         QVERIFY(p.waitForFinished());
         const QString text = QString::fromUtf8(p.readAllStandardOutput());
-        if (qEnvironmentVariableIsSet("SHOW_PDF_TEXT"))
-            qInfo().noquote() << text;
         for (const char *s : {"星河影像制作中心", "进货对账单", "2026-11-01", "2026-12-31",
                               "木业公司", "纸业公司", "JH2026110001", "相纸B", "-15.00", "119.00",
                               "第1页"})
