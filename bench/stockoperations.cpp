@@ -17,11 +17,10 @@ namespace zentavo::bench {
 namespace {
 
 // Products whose code the entry finds as the only match.
-QStringList uniqueCodes(int count)
-{
+QStringList uniqueCodes(int count) {
     DataStore &store = sharedStore();
-    const SqlRows rows = store.select(QStringLiteral(
-        "select 商品编号 from sp where 商品编号 like 'SP%' order by 编号 limit :n"),
+    const SqlRows rows = store.select(
+        QStringLiteral("select 商品编号 from sp where 商品编号 like 'SP%' order by 编号 limit :n"),
         {{QStringLiteral("n"), count * 2}});
     QStringList out;
     for (size_t i = 0; i < rows.rows.size() && out.size() < count; ++i) {
@@ -42,18 +41,18 @@ QStringList uniqueCodes(int count)
     return out;
 }
 
-void writeHead(const QString &number)
-{
+void writeHead(const QString &number) {
     sharedStore().exec(QStringLiteral("insert into purm(单据编号,日期,供应商,仓库名称,工号) "
                                       "values(:no,Date(),'基准供应商','一号仓','A')"),
                        {{QStringLiteral("no"), number}});
 }
 
-void removeNote(const QString &number)
-{
+void removeNote(const QString &number) {
     DataStore &store = sharedStore();
-    store.exec(QStringLiteral("delete from purd where 单据编号=:no"), {{QStringLiteral("no"), number}});
-    store.exec(QStringLiteral("delete from purm where 单据编号=:no"), {{QStringLiteral("no"), number}});
+    store.exec(QStringLiteral("delete from purd where 单据编号=:no"),
+               {{QStringLiteral("no"), number}});
+    store.exec(QStringLiteral("delete from purm where 单据编号=:no"),
+               {{QStringLiteral("no"), number}});
 }
 
 // --- entry by code into a note of 49 lines, adding the 50th -----------------------------------
@@ -65,8 +64,7 @@ struct Entry {
     DataSet lines{sharedStore(), QStringLiteral("select * from purD where 单据编号=:单据编号 ")};
     QStringList recorded;
 
-    Entry()
-    {
+    Entry() {
         removeNote(number);
         const QStringList codes = uniqueCodes(49 + 20);
         writeHead(number);
@@ -81,20 +79,17 @@ struct Entry {
         atShutdown([this] { removeNote(number); });
     }
     // What the window does on Enter: the entry, then the lines read again.
-    void run(int i)
-    {
+    void run(int i) {
         if (notes.enterCode(number, extra[i % extra.size()]) != PurchaseNotes::Entry::AddedProduct)
             throw DbError(QStringLiteral("the entry did not add a line"), QString());
         lines.reopen();
     }
-    void undo()
-    {
+    void undo() {
         sharedStore().exec(QStringLiteral("delete from purd where rowid=(select max(rowid) from "
                                           "purd where 单据编号=:no)"),
                            {{QStringLiteral("no"), number}});
     }
-    const QStringList &statements()
-    {
+    const QStringList &statements() {
         if (recorded.isEmpty()) {
             recorded = recordStatements(sharedHandle(), [this] { run(0); });
             undo();
@@ -103,8 +98,7 @@ struct Entry {
     }
 };
 
-void purchaseEntry()
-{
+void purchaseEntry() {
     auto state = std::make_shared<std::unique_ptr<Entry>>();
     const auto get = [state]() -> Entry & {
         if (!*state)
@@ -134,8 +128,7 @@ struct Posting {
     SqlRows stock; // the stock of the note's products before posting
     QStringList recorded;
 
-    Posting()
-    {
+    Posting() {
         removeNote(number);
         writeHead(number);
         const QStringList codes = uniqueCodes(50);
@@ -148,20 +141,19 @@ struct Posting {
                            "from purd where 单据编号=:no)"),
             {{QStringLiteral("no"), number}});
         if (stock.rows.size() != 50)
-            throw DbError(QStringLiteral("the posting note holds %1 products").arg(stock.rows.size()),
-                          QString());
+            throw DbError(
+                QStringLiteral("the posting note holds %1 products").arg(stock.rows.size()),
+                QString());
         atShutdown([this] {
             undo();
             removeNote(number);
         });
     }
-    void run()
-    {
+    void run() {
         if (notes.post(number) != PurchaseNotes::Posting::Posted)
             throw DbError(QStringLiteral("the note was not posted"), QString());
     }
-    void undo()
-    {
+    void undo() {
         DataStore &store = sharedStore();
         Transaction tx(store);
         store.exec(QStringLiteral("update purm set 状态=NULL where 单据编号=:no"),
@@ -172,8 +164,7 @@ struct Posting {
                         {QStringLiteral("rid"), stock.value(i, QStringLiteral("rid"))}});
         tx.commit();
     }
-    const QStringList &statements()
-    {
+    const QStringList &statements() {
         if (recorded.isEmpty()) {
             recorded = recordStatements(sharedHandle(), [this] { run(); });
             undo();
@@ -182,8 +173,7 @@ struct Posting {
     }
 };
 
-void purchasePost()
-{
+void purchasePost() {
     auto state = std::make_shared<std::unique_ptr<Posting>>();
     const auto get = [state]() -> Posting & {
         if (!*state)
@@ -207,8 +197,7 @@ void purchasePost()
 
 // --- the reconciliation statement over every purchase line, to its first page ---------------
 
-void purchaseStatement()
-{
+void purchaseStatement() {
     auto rows = std::make_shared<DataSet>(sharedStore());
     addOperation(
         "purchase_statement_all",
@@ -228,8 +217,7 @@ void purchaseStatement()
 
 // --- both stock alarm lists ------------------------------------------------------------------
 
-void stockAlarm()
-{
+void stockAlarm() {
     auto products = std::make_shared<DataSet>(sharedStore());
     addOperation(
         "stock_alarm_lists",
@@ -246,8 +234,7 @@ void stockAlarm()
 
 } // namespace
 
-void registerStockOperations()
-{
+void registerStockOperations() {
     purchaseEntry();
     purchasePost();
     purchaseStatement();

@@ -4,8 +4,7 @@
 
 namespace zentavo::datetext {
 
-std::optional<QDate> parse(const QString &text)
-{
+std::optional<QDate> parse(const QString &text) {
     static const QRegularExpression separated(
         QStringLiteral("^(\\d{4})([-/.])(\\d{1,2})\\2(\\d{1,2})$"));
     static const QRegularExpression chinese(

@@ -13,14 +13,11 @@
 namespace zentavo {
 
 PurchaseModule::PurchaseModule(DataStore &store, TSpForm &catalogue, QObject *parent)
-    : SubsystemModule(parent), m_store(store), m_catalogue(catalogue)
-{
-}
+    : SubsystemModule(parent), m_store(store), m_catalogue(catalogue) {}
 
 PurchaseModule::~PurchaseModule() = default;
 
-void PurchaseModule::install(ModuleHost &host)
-{
+void PurchaseModule::install(ModuleHost &host) {
     QWidget *window = host.window();
     m_purchases = new TJhForm(m_store, window);
     m_purchases->setPicker([this](DataSet &target) {
@@ -58,23 +55,19 @@ void PurchaseModule::install(ModuleHost &host)
         stats->addAction(entry);
 }
 
-void PurchaseModule::showMenu()
-{
+void PurchaseModule::showMenu() {
     m_menu->popup(QCursor::pos());
 }
 
-void PurchaseModule::openPurchases()
-{
+void PurchaseModule::openPurchases() {
     m_purchases->exec();
 }
 
-void PurchaseModule::openAlarm()
-{
+void PurchaseModule::openAlarm() {
     m_alarm->exec();
 }
 
-void PurchaseModule::openReconciliation()
-{
+void PurchaseModule::openReconciliation() {
     m_reconciliation->exec();
 }
 

@@ -13,16 +13,15 @@ const QString kPrice = QStringLiteral("进价");
 const QString kDiscount = QStringLiteral("折扣");
 const QString kAmount = QStringLiteral("金额");
 
-bool present(const QVariant &v)
-{
-    return v.isValid() && !v.isNull() && !(v.typeId() == QMetaType::QString && v.toString().isEmpty());
+bool present(const QVariant &v) {
+    return v.isValid() && !v.isNull() &&
+           !(v.typeId() == QMetaType::QString && v.toString().isEmpty());
 }
 
 } // namespace
 
 double PurchaseNotes::lineAmount(const QVariant &quantity, const QVariant &price,
-                                 const QVariant &discount)
-{
+                                 const QVariant &discount) {
     const double q = present(quantity) ? quantity.toDouble() : 0.0;
     const double p = present(price) ? price.toDouble() : 0.0;
     if (present(discount))
@@ -30,8 +29,7 @@ double PurchaseNotes::lineAmount(const QVariant &quantity, const QVariant &price
     return q * p;
 }
 
-void PurchaseNotes::attachLineRules(DataSet &lines, std::function<QString()> noteNumber)
-{
+void PurchaseNotes::attachLineRules(DataSet &lines, std::function<QString()> noteNumber) {
     QObject::connect(&lines, &DataSet::fieldChanged, &lines, [&lines](const QString &column) {
         if (column != kQuantity && column != kPrice && column != kDiscount)
             return;
@@ -44,24 +42,21 @@ void PurchaseNotes::attachLineRules(DataSet &lines, std::function<QString()> not
     });
 }
 
-bool PurchaseNotes::isPosted(const QString &number)
-{
+bool PurchaseNotes::isPosted(const QString &number) {
     return m_store
-               .scalar(QStringLiteral("select 1 from purm where 单据编号=:no and 状态=:st limit 1"),
-                       {{QStringLiteral("no"), number}, {QStringLiteral("st"), postedStatus()}})
-               .isValid();
+        .scalar(QStringLiteral("select 1 from purm where 单据编号=:no and 状态=:st limit 1"),
+                {{QStringLiteral("no"), number}, {QStringLiteral("st"), postedStatus()}})
+        .isValid();
 }
 
-bool PurchaseNotes::exists(const QString &number)
-{
+bool PurchaseNotes::exists(const QString &number) {
     return m_store
         .scalar(QStringLiteral("select 1 from purm where 单据编号=:no limit 1"),
                 {{QStringLiteral("no"), number}})
         .isValid();
 }
 
-PurchaseNotes::Entry PurchaseNotes::enterCode(const QString &number, const QString &text)
-{
+PurchaseNotes::Entry PurchaseNotes::enterCode(const QString &number, const QString &text) {
     if (text.isEmpty())
         return Entry::Ignored;
     if (isPosted(number))
@@ -78,8 +73,8 @@ PurchaseNotes::Entry PurchaseNotes::enterCode(const QString &number, const QStri
     if (found.rows.size() > 1)
         return Entry::SeveralProducts;
     const bool product = found.rows.size() == 1;
-    const QString code = (product ? found.value(0, QStringLiteral("商品编号")).toString() : text)
-                             .trimmed();
+    const QString code =
+        (product ? found.value(0, QStringLiteral("商品编号")).toString() : text).trimmed();
 
     Transaction tx(m_store);
     const QVariant line = m_store.scalar(
@@ -111,8 +106,7 @@ PurchaseNotes::Entry PurchaseNotes::enterCode(const QString &number, const QStri
     return result;
 }
 
-PurchaseNotes::Posting PurchaseNotes::post(const QString &number)
-{
+PurchaseNotes::Posting PurchaseNotes::post(const QString &number) {
     Transaction tx(m_store, true);
     // The stored state decides, inside the transaction: of two workstations posting the same
     // note, only the first changes the row.
@@ -124,21 +118,21 @@ PurchaseNotes::Posting PurchaseNotes::post(const QString &number)
     const SqlRows lines = m_store.select(
         QStringLiteral("select 商品编号,数量 from purd\nwhere 单据编号=:bh order by rowid"),
         {{QStringLiteral("bh"), number}});
-    const QString update = QStringLiteral(
-        "UPDATE sp SET 库存=coalesce(库存,0)+(:sl) WHERE 商品编号=:spbh");
+    const QString update =
+        QStringLiteral("UPDATE sp SET 库存=coalesce(库存,0)+(:sl) WHERE 商品编号=:spbh");
     for (size_t i = 0; i < lines.rows.size(); ++i) {
         const QVariant quantity = lines.value(i, kQuantity);
         const double q = present(quantity) ? quantity.toDouble() : 0.0;
-        m_store.exec(update, {{QStringLiteral("sl"), q},
-                              {QStringLiteral("spbh"), lines.value(i, QStringLiteral("商品编号"))}});
+        m_store.exec(update,
+                     {{QStringLiteral("sl"), q},
+                      {QStringLiteral("spbh"), lines.value(i, QStringLiteral("商品编号"))}});
     }
     tx.commit();
     return Posting::Posted;
 }
 
 QString PurchaseNotes::copyNote(const QString &oldNumber, DocumentNumbering &numbering,
-                                const QString &user, const QDate &today)
-{
+                                const QString &user, const QDate &today) {
     Transaction tx(m_store, true);
     const std::optional<QString> number = numbering.AdvanceNumber();
     if (!number || number->isEmpty())
@@ -162,8 +156,7 @@ QString PurchaseNotes::copyNote(const QString &oldNumber, DocumentNumbering &num
     return *number;
 }
 
-PurchaseNotes::Deletion PurchaseNotes::deleteNote(const QString &number)
-{
+PurchaseNotes::Deletion PurchaseNotes::deleteNote(const QString &number) {
     Transaction tx(m_store, true);
     if (isPosted(number))
         return Deletion::Posted;
@@ -174,8 +167,7 @@ PurchaseNotes::Deletion PurchaseNotes::deleteNote(const QString &number)
     return Deletion::Deleted;
 }
 
-QString PurchaseNotes::searchSql()
-{
+QString PurchaseNotes::searchSql() {
     QStringList terms;
     for (const char *t : {"日期 like :rq", "单据编号 like :djbh", "供应商 like :gys",
                           "仓库名称 like :ckmc", "工号 like :gh", "状态 like :zt"})
@@ -184,8 +176,7 @@ QString PurchaseNotes::searchSql()
            QStringLiteral("\nORDER BY 单据编号");
 }
 
-SqlParams PurchaseNotes::searchParams(const QString &text)
-{
+SqlParams PurchaseNotes::searchParams(const QString &text) {
     const QString pattern = DataStore::likePattern(text);
     SqlParams p;
     for (const char *name : {"rq", "djbh", "gys", "ckmc", "gh", "zt"})
@@ -193,8 +184,7 @@ SqlParams PurchaseNotes::searchParams(const QString &text)
     return p;
 }
 
-void PurchaseNotes::search(DataSet &heads, const QString &text)
-{
+void PurchaseNotes::search(DataSet &heads, const QString &text) {
     heads.close();
     heads.setSql(searchSql());
     heads.setParams(searchParams(text));

@@ -35,13 +35,13 @@ public:
     bool exists(const QString &number);
 
     enum class Entry {
-        Ignored,          // empty text
-        Posted,           // "进货单已经过账，不能再增加商品!"
-        AddedProduct,     // one product found: a new line of it, 数量 1
-        CountedProduct,   // one product found, already on the note: 数量 + 1
-        AddedFreeCode,    // no product: a new line holding the code, 数量 1
-        CountedFreeCode,  // no product, the code already on the note: 数量 + 1
-        SeveralProducts   // more than one product: the caller lets the user pick
+        Ignored,         // empty text
+        Posted,          // "进货单已经过账，不能再增加商品!"
+        AddedProduct,    // one product found: a new line of it, 数量 1
+        CountedProduct,  // one product found, already on the note: 数量 + 1
+        AddedFreeCode,   // no product: a new line holding the code, 数量 1
+        CountedFreeCode, // no product, the code already on the note: 数量 + 1
+        SeveralProducts  // more than one product: the caller lets the user pick
     };
     // Entry by code into the stored note `number`: the text is searched (as typed, "%" and
     // quotes included) in the products' code, name, pinyin and wubi codes.

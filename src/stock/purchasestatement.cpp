@@ -16,13 +16,11 @@ const QString kColumns = QStringLiteral(
 
 } // namespace
 
-QString PurchaseStatement::allLinesSql()
-{
+QString PurchaseStatement::allLinesSql() {
     return kColumns;
 }
 
-PurchaseStatementQuery PurchaseStatement::build(const PurchaseFilter &f)
-{
+PurchaseStatementQuery PurchaseStatement::build(const PurchaseFilter &f) {
     PurchaseStatementQuery q;
     QStringList lines{kColumns, QStringLiteral("WHERE (1=1) ")};
     if (!f.dateFrom.isEmpty() && !f.dateTo.isEmpty()) {
@@ -52,8 +50,7 @@ PurchaseStatementQuery PurchaseStatement::build(const PurchaseFilter &f)
     return q;
 }
 
-QString PurchaseStatement::run(DataSet &rows, const PurchaseFilter &filter)
-{
+QString PurchaseStatement::run(DataSet &rows, const PurchaseFilter &filter) {
     const PurchaseStatementQuery q = build(filter);
     if (!q.ok())
         return q.error;
@@ -65,13 +62,11 @@ QString PurchaseStatement::run(DataSet &rows, const PurchaseFilter &filter)
 }
 
 void PurchaseStatement::prepareReport(ReportEngine &engine, ReportCursor *rows, DataStore &store,
-                                      const PurchaseFilter &filter)
-{
+                                      const PurchaseFilter &filter) {
     engine.Load(templateName());
     engine.BindDataset(QStringLiteral("jhbdst"), rows);
     const QString company =
-        store
-            .scalar(QStringLiteral("select 中文名称 from 销货单位 where 本公司=1 limit 1"))
+        store.scalar(QStringLiteral("select 中文名称 from 销货单位 where 本公司=1 limit 1"))
             .toString();
     // The range printed is the one the statement used: none unless both boxes hold a date.
     QString from, to;

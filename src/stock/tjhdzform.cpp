@@ -21,8 +21,7 @@ namespace zentavo {
 
 namespace {
 
-QLabel *label(const QString &text, QWidget *buddy)
-{
+QLabel *label(const QString &text, QWidget *buddy) {
     auto *l = new QLabel(text);
     l->setBuddy(buddy);
     buddy->setAccessibleName(QString(text).remove(QChar(0xFF1A)).trimmed());
@@ -32,8 +31,7 @@ QLabel *label(const QString &text, QWidget *buddy)
 } // namespace
 
 TjhdzForm::TjhdzForm(DataStore &store, QWidget *parent)
-    : QDialog(parent), m_store(store), m_rows(new DataSet(store, this))
-{
+    : QDialog(parent), m_store(store), m_rows(new DataSet(store, this)) {
     setObjectName(QStringLiteral("jhdzForm"));
     setWindowTitle(QStringLiteral("进货对账报表"));
     setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint);
@@ -109,12 +107,11 @@ TjhdzForm::TjhdzForm(DataStore &store, QWidget *parent)
         c.width = width;
         return c;
     };
-    QList<GridColumn> cols = {col("日期", 90),     col("单据编号", 100), col("供应商", 95),
-                              col("仓库名称", 80), col("工号", 40),      col("商品编号", 80),
-                              col("名称", 100),    col("规格型号", 100), col("单位", 40),
-                              col("数量", 60),     col("进价", 60),      col("折扣", 50),
-                              col("金额", 80),     col("类别", 80),      col("产地", 80),
-                              col("备注", 80)};
+    QList<GridColumn> cols = {
+        col("日期", 90), col("单据编号", 100), col("供应商", 95), col("仓库名称", 80),
+        col("工号", 40), col("商品编号", 80),  col("名称", 100),  col("规格型号", 100),
+        col("单位", 40), col("数量", 60),      col("进价", 60),   col("折扣", 50),
+        col("金额", 80), col("类别", 80),      col("产地", 80),   col("备注", 80)};
     cols[8].footer = GridColumn::Footer::Text;
     cols[8].footerText = QStringLiteral("合计：");
     cols[9].footer = GridColumn::Footer::Sum;
@@ -137,16 +134,14 @@ TjhdzForm::TjhdzForm(DataStore &store, QWidget *parent)
 
 TjhdzForm::~TjhdzForm() = default;
 
-QPushButton *TjhdzForm::button(const QString &caption) const
-{
+QPushButton *TjhdzForm::button(const QString &caption) const {
     for (QPushButton *b : m_buttons)
         if (b->text() == caption)
             return b;
     return nullptr;
 }
 
-bool TjhdzForm::guarded(const std::function<void()> &f)
-{
+bool TjhdzForm::guarded(const std::function<void()> &f) {
     try {
         f();
         return true;
@@ -156,14 +151,12 @@ bool TjhdzForm::guarded(const std::function<void()> &f)
     }
 }
 
-int TjhdzForm::exec()
-{
+int TjhdzForm::exec() {
     setWindowState(windowState() | Qt::WindowMaximized);
     return QDialog::exec();
 }
 
-void TjhdzForm::showEvent(QShowEvent *e)
-{
+void TjhdzForm::showEvent(QShowEvent *e) {
     QDialog::showEvent(e);
     for (auto [picker, days] : {std::pair{m_fromPicker, -30}, std::pair{m_toPicker, 0}}) {
         QSignalBlocker block(picker);
@@ -178,8 +171,7 @@ void TjhdzForm::showEvent(QShowEvent *e)
         });
 }
 
-void TjhdzForm::reloadLists()
-{
+void TjhdzForm::reloadLists() {
     guarded([this] {
         const QList<QPair<QComboBox *, QString>> lists = {
             {m_supplierList, QStringLiteral("select distinct 供应商 from purm order by 供应商 ")},
@@ -198,13 +190,11 @@ void TjhdzForm::reloadLists()
     });
 }
 
-PurchaseFilter TjhdzForm::filter() const
-{
+PurchaseFilter TjhdzForm::filter() const {
     return {m_from->text(), m_to->text(), m_supplier->text(), m_product->text()};
 }
 
-bool TjhdzForm::runStatement()
-{
+bool TjhdzForm::runStatement() {
     QString problem;
     if (!guarded([&] { problem = PurchaseStatement::run(*m_rows, filter()); }))
         return false;
@@ -215,15 +205,13 @@ bool TjhdzForm::runStatement()
     return true;
 }
 
-void TjhdzForm::exportStatement()
-{
+void TjhdzForm::exportStatement() {
     if (!runStatement())
         return;
     SpreadsheetExchange::ExportGrid(m_grid->view(), QStringLiteral("进货对账表"));
 }
 
-void TjhdzForm::printStatement()
-{
+void TjhdzForm::printStatement() {
     if (!runStatement())
         return;
     ReportEngine engine(m_store.folder());

@@ -44,7 +44,7 @@ public:
     PurchaseFilter filter() const;
 
 public slots:
-    bool runStatement(); // "确定 &T"; false when the filter could not be run
+    bool runStatement();    // "确定 &T"; false when the filter could not be run
     void exportStatement(); // "导出Excel"
     void printStatement();  // "打印对账单&P"
 

@@ -31,16 +31,14 @@ const QString kState = QStringLiteral("状态");
 const QString kCode = QStringLiteral("商品编号");
 const QString kHint = QStringLiteral("鼠标右键选择弹出菜单功能进行增加进货货品");
 
-QLabel *label(const QString &text, QWidget *buddy)
-{
+QLabel *label(const QString &text, QWidget *buddy) {
     auto *l = new QLabel(QString(text).replace(QLatin1Char('\r'), QLatin1Char('\n')));
     l->setBuddy(buddy);
     buddy->setAccessibleName(QString(text).remove(QLatin1Char('\r')).remove(QChar(0xFF1A)));
     return l;
 }
 
-QPushButton *commandButton(const QString &caption, const char *name)
-{
+QPushButton *commandButton(const QString &caption, const char *name) {
     auto *b = new QPushButton(caption);
     b->setObjectName(QString::fromLatin1(name));
     b->setAccessibleName(QString(caption).remove(QLatin1Char('&')).trimmed());
@@ -55,15 +53,14 @@ TJhForm::TJhForm(DataStore &store, QWidget *parent)
       m_numbering(store, DocumentNumbering::Kind::Purchase),
       m_heads(new DataSet(store, QStringLiteral("select * from purM"), this)),
       m_lines(new DataSet(store, QStringLiteral("select * from purD where 单据编号=:单据编号 "),
-                          this))
-{
+                          this)) {
     setObjectName(QStringLiteral("JhForm"));
     setWindowTitle(QStringLiteral("进货入库--过账后不能再修改，自动更新库存，有错误请开新单进行冲帐"
                                   "调整库存，数量可以为负数。"));
     setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint);
     // A line without its number belongs to the note the lines were read for.
-    PurchaseNotes::attachLineRules(
-        *m_lines, [this] { return m_lines->params().value(kNumber).toString(); });
+    PurchaseNotes::attachLineRules(*m_lines,
+                                   [this] { return m_lines->params().value(kNumber).toString(); });
 
     m_tabs = new QTabWidget;
     m_tabs->setObjectName(QStringLiteral("PageControl1"));
@@ -72,8 +69,8 @@ TJhForm::TJhForm(DataStore &store, QWidget *parent)
 
     auto *bar = new QHBoxLayout;
     const QList<QPair<QString, const char *>> buttons = {
-        {QStringLiteral("增加 &A"), "addbtn"},  {QStringLiteral("复制 &C"), "copybtn"},
-        {QStringLiteral("修改 &E"), "editbtn"}, {QStringLiteral("删除 &D"), "delbtn"},
+        {QStringLiteral("增加 &A"), "addbtn"},   {QStringLiteral("复制 &C"), "copybtn"},
+        {QStringLiteral("修改 &E"), "editbtn"},  {QStringLiteral("删除 &D"), "delbtn"},
         {QStringLiteral("关闭 &X"), "closebtn"}, {QStringLiteral("保存 &S"), "savebtn"},
         {QStringLiteral("过账 &U"), "postbtn"},
     };
@@ -83,7 +80,8 @@ TJhForm::TJhForm(DataStore &store, QWidget *parent)
         bar->addWidget(b);
         m_buttons << b;
     }
-    button(QStringLiteral("复制 &C"))->setToolTip(QStringLiteral("复制当前记录，生成新的进货记录。"));
+    button(QStringLiteral("复制 &C"))
+        ->setToolTip(QStringLiteral("复制当前记录，生成新的进货记录。"));
     auto *v = new QVBoxLayout(this);
     v->addWidget(m_tabs, 1);
     v->addLayout(bar);
@@ -96,6 +94,12 @@ TJhForm::TJhForm(DataStore &store, QWidget *parent)
     connect(button(QStringLiteral("保存 &S")), &QPushButton::clicked, this, &TJhForm::saveNote);
     connect(button(QStringLiteral("过账 &U")), &QPushButton::clicked, this, &TJhForm::postNote);
 
+    // A new note may not take the number of a stored one: their lines would run together.
+    connect(m_heads, &DataSet::aboutToPost, this, [this] {
+        const QString no = number();
+        if (m_heads->state() == DataSet::State::Insert && !no.isEmpty() && m_notes.exists(no))
+            throw DbError(QStringLiteral("进货编号“%1”已经存在,请换一个编号!").arg(no), QString());
+    });
     connect(m_heads, &DataSet::currentRowChanged, this, &TJhForm::reloadLines);
     connect(m_heads, &DataSet::posted, this, &TJhForm::reloadLines);
     connect(m_heads, &DataSet::rowChanged, this, &TJhForm::showLock);
@@ -105,8 +109,7 @@ TJhForm::TJhForm(DataStore &store, QWidget *parent)
 
 TJhForm::~TJhForm() = default;
 
-QWidget *TJhForm::buildEntryTab()
-{
+QWidget *TJhForm::buildEntryTab() {
     auto *tab = new QWidget;
     tab->setObjectName(QStringLiteral("TabSheet1"));
     auto *v = new QVBoxLayout(tab);
@@ -153,12 +156,14 @@ QWidget *TJhForm::buildEntryTab()
     m_operator->setObjectName(QStringLiteral("gh"));
     m_date = new QLineEdit;
     m_date->setObjectName(QStringLiteral("rq"));
-    m_date->setMinimumWidth(m_date->fontMetrics().horizontalAdvance(QStringLiteral("2026-12-31")) + 12);
+    m_date->setMinimumWidth(m_date->fontMetrics().horizontalAdvance(QStringLiteral("2026-12-31")) +
+                            12);
     m_datePicker = new QDateEdit;
     m_datePicker->setObjectName(QStringLiteral("rqdt"));
     m_datePicker->setCalendarPopup(true);
     m_datePicker->setDisplayFormat(datetext::storedFormat());
-    m_datePicker->setFixedWidth(20 + m_datePicker->fontMetrics().horizontalAdvance(QLatin1Char('0')));
+    m_datePicker->setFixedWidth(20 +
+                                m_datePicker->fontMetrics().horizontalAdvance(QLatin1Char('0')));
     g->addWidget(label(QStringLiteral("进货编号："), m_number));
     g->addWidget(m_number, 2);
     g->addWidget(label(QStringLiteral("仓库："), m_warehouse));
@@ -209,7 +214,8 @@ QWidget *TJhForm::buildEntryTab()
         if (field == kCode)
             pickProduct();
     });
-    connect(m_linesGrid, &DataGrid::focusOut, this, [this] { guarded([this] { m_lines->post(); }); });
+    connect(m_linesGrid, &DataGrid::focusOut, this,
+            [this] { guarded([this] { m_lines->post(); }); });
     v->addWidget(m_linesGrid, 1);
     auto *status = new QLabel(kHint);
     status->setObjectName(QStringLiteral("StatusBar1"));
@@ -219,8 +225,7 @@ QWidget *TJhForm::buildEntryTab()
     return tab;
 }
 
-QWidget *TJhForm::buildBrowseTab()
-{
+QWidget *TJhForm::buildBrowseTab() {
     auto *tab = new QWidget;
     tab->setObjectName(QStringLiteral("TabSheet2"));
     auto *v = new QVBoxLayout(tab);
@@ -261,8 +266,7 @@ QWidget *TJhForm::buildBrowseTab()
     return tab;
 }
 
-void TJhForm::buildLineColumns(DataGrid *grid, bool ellipsis)
-{
+void TJhForm::buildLineColumns(DataGrid *grid, bool ellipsis) {
     auto col = [](const char *field, int width, const char *title = "") {
         GridColumn c;
         c.field = QString::fromUtf8(field);
@@ -270,8 +274,8 @@ void TJhForm::buildLineColumns(DataGrid *grid, bool ellipsis)
         c.width = width;
         return c;
     };
-    QList<GridColumn> cols = {col("商品编号", 90), col("名称", 200),   col("单位", 60),
-                              col("数量", 80),     col("进价", 80),    col("折扣", 60, "折扣(%)"),
+    QList<GridColumn> cols = {col("商品编号", 90), col("名称", 200),     col("单位", 60),
+                              col("数量", 80),     col("进价", 80),      col("折扣", 60, "折扣(%)"),
                               col("金额", 80),     col("规格型号", 100), col("类别", 100),
                               col("产地", 100),    col("备注", 120)};
     if (ellipsis)
@@ -283,37 +287,31 @@ void TJhForm::buildLineColumns(DataGrid *grid, bool ellipsis)
     grid->setColumns(cols);
 }
 
-QPushButton *TJhForm::button(const QString &caption) const
-{
+QPushButton *TJhForm::button(const QString &caption) const {
     for (QPushButton *b : m_buttons)
         if (b->text() == caption)
             return b;
     return nullptr;
 }
 
-void TJhForm::setClock(std::function<QDate()> clock)
-{
+void TJhForm::setClock(std::function<QDate()> clock) {
     m_clock = clock;
     m_numbering.setClock(std::move(clock));
 }
 
-QDate TJhForm::today() const
-{
+QDate TJhForm::today() const {
     return m_clock ? m_clock() : QDate::currentDate();
 }
 
-QString TJhForm::number() const
-{
+QString TJhForm::number() const {
     return m_heads->currentRow() < 0 ? QString() : m_heads->text(kNumber);
 }
 
-bool TJhForm::isPosted() const
-{
+bool TJhForm::isPosted() const {
     return m_heads->currentRow() >= 0 && m_heads->text(kState) == PurchaseNotes::postedStatus();
 }
 
-bool TJhForm::guarded(const std::function<void()> &f)
-{
+bool TJhForm::guarded(const std::function<void()> &f) {
     try {
         f();
         return true;
@@ -323,14 +321,12 @@ bool TJhForm::guarded(const std::function<void()> &f)
     }
 }
 
-int TJhForm::exec()
-{
+int TJhForm::exec() {
     setWindowState(windowState() | Qt::WindowMaximized);
     return QDialog::exec();
 }
 
-void TJhForm::showEvent(QShowEvent *e)
-{
+void TJhForm::showEvent(QShowEvent *e) {
     QDialog::showEvent(e);
     reloadLists();
     {
@@ -340,8 +336,7 @@ void TJhForm::showEvent(QShowEvent *e)
     openData();
 }
 
-void TJhForm::openData()
-{
+void TJhForm::openData() {
     guarded([this] {
         if (!m_heads->isOpen())
             m_heads->open();
@@ -349,8 +344,7 @@ void TJhForm::openData()
     });
 }
 
-void TJhForm::reloadLists()
-{
+void TJhForm::reloadLists() {
     guarded([this] {
         const QList<QPair<QComboBox *, QString>> lists = {
             {m_warehouse, QStringLiteral("select distinct 仓库名称 from purm order by 仓库名称")},
@@ -373,8 +367,7 @@ void TJhForm::reloadLists()
     });
 }
 
-void TJhForm::reloadLines()
-{
+void TJhForm::reloadLines() {
     guarded([this] {
         const QString no = number();
         if (m_lines->isOpen() && m_lines->params().value(kNumber).toString() == no &&
@@ -390,8 +383,7 @@ void TJhForm::reloadLines()
     showLock();
 }
 
-void TJhForm::showLock()
-{
+void TJhForm::showLock() {
     const bool posted = isPosted();
     const bool newHead = m_heads->state() == DataSet::State::Insert;
     // A stored head keeps its number: its lines are filed under it.
@@ -405,17 +397,19 @@ void TJhForm::showLock()
     buildLineColumns(m_linesGrid, !posted);
 }
 
-void TJhForm::writeHead()
-{
+void TJhForm::writeHead() {
     m_heads->post();
 }
 
-bool TJhForm::eventFilter(QObject *watched, QEvent *event)
-{
+bool TJhForm::eventFilter(QObject *watched, QEvent *event) {
     if (event->type() == QEvent::FocusIn) {
         if (watched == m_entry) {
-            // The lines are filed under the head: it is written before any line.
-            guarded([this] { writeHead(); });
+            // The lines are filed under the head: it is written before any line. A refusal is
+            // shown when the entry runs (leaving the number box has already said it once).
+            try {
+                writeHead();
+            } catch (const DbError &) {
+            }
         } else if (m_heads->currentRow() >= 0 && !isPosted()) {
             guarded([this] { m_heads->edit(); });
         }
@@ -423,8 +417,7 @@ bool TJhForm::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
-void TJhForm::addNote()
-{
+void TJhForm::addNote() {
     if (!guarded([this] {
             m_lines->post();
             m_heads->post();
@@ -447,8 +440,7 @@ void TJhForm::addNote()
     m_number->setFocus();
 }
 
-void TJhForm::copyNote()
-{
+void TJhForm::copyNote() {
     if (m_heads->currentRow() < 0)
         return;
     if (!guarded([this] {
@@ -480,8 +472,7 @@ void TJhForm::copyNote()
     m_number->setFocus();
 }
 
-void TJhForm::editNote()
-{
+void TJhForm::editNote() {
     if (m_heads->currentRow() < 0 || isPosted())
         return;
     guarded([this] {
@@ -491,8 +482,7 @@ void TJhForm::editNote()
     });
 }
 
-void TJhForm::deleteNote()
-{
+void TJhForm::deleteNote() {
     if (m_heads->currentRow() < 0)
         return;
     if (isPosted()) {
@@ -523,8 +513,7 @@ void TJhForm::deleteNote()
     reloadLines();
 }
 
-void TJhForm::saveNote()
-{
+void TJhForm::saveNote() {
     if (guarded([this] {
             m_heads->post();
             m_lines->post();
@@ -533,8 +522,7 @@ void TJhForm::saveNote()
     reloadLines();
 }
 
-void TJhForm::postNote()
-{
+void TJhForm::postNote() {
     if (m_heads->currentRow() < 0)
         return;
     if (isPosted()) {
@@ -559,8 +547,7 @@ void TJhForm::postNote()
         Dialogs::instance().warn(QStringLiteral("进货单货品已经过账!"));
 }
 
-void TJhForm::addLine()
-{
+void TJhForm::addLine() {
     if (m_heads->currentRow() < 0 || isPosted())
         return;
     if (!guarded([this] { writeHead(); }))
@@ -573,16 +560,14 @@ void TJhForm::addLine()
     m_linesGrid->setFocus();
 }
 
-void TJhForm::editLine()
-{
+void TJhForm::editLine() {
     if (m_heads->currentRow() < 0 || isPosted())
         return;
     guarded([this] { m_lines->edit(); });
     m_linesGrid->setFocus();
 }
 
-void TJhForm::deleteLine()
-{
+void TJhForm::deleteLine() {
     if (m_lines->currentRow() < 0)
         return;
     if (!Dialogs::instance().ask(QStringLiteral("您确定要删除这笔进货记录吗?"),
@@ -595,8 +580,7 @@ void TJhForm::deleteLine()
     guarded([this] { m_lines->remove(); });
 }
 
-void TJhForm::pickProduct()
-{
+void TJhForm::pickProduct() {
     if (m_heads->currentRow() < 0 || isPosted() || !m_picker)
         return;
     if (!guarded([this] { writeHead(); }))
@@ -605,8 +589,7 @@ void TJhForm::pickProduct()
     m_linesGrid->setFocus();
 }
 
-void TJhForm::runEntry()
-{
+void TJhForm::runEntry() {
     if (m_entering)
         return;
     const QString text = m_entry->text();
@@ -621,6 +604,11 @@ void TJhForm::runEntry()
     if (ok && m_heads->currentRow() < 0) {
         Dialogs::instance().warn(QStringLiteral("请先增加进货单!"));
         ok = false;
+    }
+    if (!ok) {
+        // What was scanned stays in the box until the note can take it.
+        m_entering = false;
+        return;
     }
     if (ok)
         ok = guarded([&] { result = m_notes.enterCode(number(), text); });
@@ -640,8 +628,7 @@ void TJhForm::runEntry()
     m_entering = false;
 }
 
-void TJhForm::search(const QString &text)
-{
+void TJhForm::search(const QString &text) {
     guarded([&] {
         m_heads->post();
         PurchaseNotes::search(*m_heads, text);
@@ -649,8 +636,7 @@ void TJhForm::search(const QString &text)
     reloadLines();
 }
 
-void TJhForm::reject()
-{
+void TJhForm::reject() {
     if (m_heads->isEditing() || m_lines->isEditing()) {
         if (Dialogs::instance().ask(QStringLiteral("您修改了这笔记录,要保存吗?"))) {
             if (!guarded([this] {

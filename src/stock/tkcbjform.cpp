@@ -13,8 +13,7 @@
 namespace zentavo {
 
 TkcbjForm::TkcbjForm(DataStore &store, QWidget *parent)
-    : QDialog(parent), m_store(store), m_products(new DataSet(store, this))
-{
+    : QDialog(parent), m_store(store), m_products(new DataSet(store, this)) {
     setObjectName(QStringLiteral("kcbjForm"));
     setWindowTitle(QStringLiteral("库存报警查询"));
     resize(1000, 600);
@@ -46,9 +45,9 @@ TkcbjForm::TkcbjForm(DataStore &store, QWidget *parent)
         return c;
     };
     m_grid->setColumns({col("商品编号", 80), col("名称", 100), col("单位", 50), col("库存", 80),
-                        col("库存下限", 80), col("库存上限", 80), col("售价", 80),
-                        col("进价", 80), col("折扣", 70, "折扣(%)"), col("规格型号", 80),
-                        col("类别", 80), col("产地", 80)});
+                        col("库存下限", 80), col("库存上限", 80), col("售价", 80), col("进价", 80),
+                        col("折扣", 70, "折扣(%)"), col("规格型号", 80), col("类别", 80),
+                        col("产地", 80)});
     m_grid->setDataSet(m_products);
     m_grid->setEditorEnterLeavesGrid(false);
 
@@ -59,8 +58,10 @@ TkcbjForm::TkcbjForm(DataStore &store, QWidget *parent)
     v->addWidget(m_grid, 1);
     v->addWidget(status);
 
-    connect(button(QStringLiteral("低于下限&D")), &QPushButton::clicked, this, &TkcbjForm::showBelow);
-    connect(button(QStringLiteral("高于上限&C")), &QPushButton::clicked, this, &TkcbjForm::showAbove);
+    connect(button(QStringLiteral("低于下限&D")), &QPushButton::clicked, this,
+            &TkcbjForm::showBelow);
+    connect(button(QStringLiteral("高于上限&C")), &QPushButton::clicked, this,
+            &TkcbjForm::showAbove);
     connect(button(QStringLiteral("关闭 &X")), &QPushButton::clicked, this, &TkcbjForm::reject);
     connect(button(QStringLiteral("导出&Excel ")), &QPushButton::clicked, this,
             &TkcbjForm::exportList);
@@ -68,16 +69,14 @@ TkcbjForm::TkcbjForm(DataStore &store, QWidget *parent)
 
 TkcbjForm::~TkcbjForm() = default;
 
-QPushButton *TkcbjForm::button(const QString &caption) const
-{
+QPushButton *TkcbjForm::button(const QString &caption) const {
     for (QPushButton *b : m_buttons)
         if (b->text() == caption)
             return b;
     return nullptr;
 }
 
-bool TkcbjForm::guarded(const std::function<void()> &f)
-{
+bool TkcbjForm::guarded(const std::function<void()> &f) {
     try {
         f();
         return true;
@@ -87,12 +86,15 @@ bool TkcbjForm::guarded(const std::function<void()> &f)
     }
 }
 
-void TkcbjForm::showBelow() { showList(StockAlarm::List::Below); }
+void TkcbjForm::showBelow() {
+    showList(StockAlarm::List::Below);
+}
 
-void TkcbjForm::showAbove() { showList(StockAlarm::List::Above); }
+void TkcbjForm::showAbove() {
+    showList(StockAlarm::List::Above);
+}
 
-void TkcbjForm::showList(StockAlarm::List list)
-{
+void TkcbjForm::showList(StockAlarm::List list) {
     if (!guarded([&] {
             m_products->post();
             StockAlarm::open(*m_products, list);
@@ -103,14 +105,12 @@ void TkcbjForm::showList(StockAlarm::List list)
     m_listName = StockAlarm::name(list);
 }
 
-void TkcbjForm::exportList()
-{
+void TkcbjForm::exportList() {
     guarded([this] { m_products->post(); });
     SpreadsheetExchange::ExportGrid(m_grid->view(), m_listName);
 }
 
-void TkcbjForm::reject()
-{
+void TkcbjForm::reject() {
     if (!guarded([this] { m_products->post(); }))
         return;
     QDialog::reject();

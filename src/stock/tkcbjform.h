@@ -27,8 +27,8 @@ public:
     QPushButton *button(const QString &caption) const; // by caption, "&" included
 
 public slots:
-    void showBelow(); // "低于下限&D"
-    void showAbove(); // "高于上限&C"
+    void showBelow();  // "低于下限&D"
+    void showAbove();  // "高于上限&C"
     void exportList(); // "导出&Excel "
     // A value still being edited is written before the window closes.
     void reject() override;

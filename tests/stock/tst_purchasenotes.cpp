@@ -14,36 +14,31 @@ struct Fixture {
     TempStore t;
     PurchaseNotes notes{t.store()};
 
-    Fixture()
-    {
-        t->exec("insert into sp(编号,商品编号,名称,规格型号,类别,产地,单位,进价,折扣,库存,拼音码) values"
+    Fixture() {
+        t->exec("insert into sp(编号,商品编号,名称,规格型号,类别,产地,单位,进价,折扣,库存,拼音码) "
+                "values"
                 "(1,'P1','水晶相册','金边','相册类','广州','本',12.5,80,10,'SJXC'),"
                 "(2,'P2','木质相框','黑色','相框类','东莞','个',30,NULL,NULL,'MZXK'),"
                 "(3,'X1','相纸A','光面','耗材','上海','包',5,NULL,0,'XZA'),"
                 "(4,'X2','相纸B','绒面','耗材','上海','包',6,NULL,0,'XZB')");
         addHead("JH2026120001");
     }
-    void addHead(const QString &no, const QString &state = QString())
-    {
+    void addHead(const QString &no, const QString &state = QString()) {
         t->exec("insert into purm(单据编号,日期,供应商,仓库名称,工号,状态) "
                 "values(:no,'2026-12-01','纸业公司','一号仓','A',:st)",
                 {{"no", no}, {"st", state.isEmpty() ? QVariant() : QVariant(state)}});
     }
-    void addLine(const QString &no, const QString &code, const QVariant &qty)
-    {
+    void addLine(const QString &no, const QString &code, const QVariant &qty) {
         t->exec("insert into purd(单据编号,商品编号,数量,进价) values(:no,:c,:q,1)",
                 {{"no", no}, {"c", code}, {"q", qty}});
     }
-    QVariant stock(const QString &code)
-    {
+    QVariant stock(const QString &code) {
         return t->scalar("select 库存 from sp where 商品编号=:c", {{"c", code}});
     }
-    QString state(const QString &no)
-    {
+    QString state(const QString &no) {
         return t->scalar("select 状态 from purm where 单据编号=:no", {{"no", no}}).toString();
     }
-    SqlRows lines(const QString &no)
-    {
+    SqlRows lines(const QString &no) {
         return t->select("select 商品编号,名称,单位,进价,折扣,数量,金额,类别,产地 from purd "
                          "where 单据编号=:no order by ID",
                          {{"no", no}});
@@ -55,8 +50,7 @@ struct Fixture {
 class TestPurchaseNotes : public QObject {
     Q_OBJECT
 private slots:
-    void lineAmount_data()
-    {
+    void lineAmount_data() {
         QTest::addColumn<QVariant>("quantity");
         QTest::addColumn<QVariant>("price");
         QTest::addColumn<QVariant>("discount");
@@ -68,8 +62,7 @@ private slots:
         QTest::newRow("empty price") << QVariant(4) << QVariant() << QVariant() << 0.0;
         QTest::newRow("negative") << QVariant(-3) << QVariant(2) << QVariant() << -6.0;
     }
-    void lineAmount()
-    {
+    void lineAmount() {
         QFETCH(QVariant, quantity);
         QFETCH(QVariant, price);
         QFETCH(QVariant, discount);
@@ -77,8 +70,7 @@ private slots:
         QCOMPARE(PurchaseNotes::lineAmount(quantity, price, discount), amount);
     }
 
-    void lineRulesKeepAmountAndFileUnderTheNote()
-    {
+    void lineRulesKeepAmountAndFileUnderTheNote() {
         Fixture f;
         DataSet lines(f.t.store(), "select * from purD where 单据编号=:单据编号 ");
         lines.setParam("单据编号", "JH2026120001");
@@ -99,8 +91,7 @@ private slots:
         QCOMPARE(f.lines("JH2026120001").value(0, "金额").toDouble(), 30.0);
     }
 
-    void sameCodeTwiceCountsOneLine()
-    {
+    void sameCodeTwiceCountsOneLine() {
         Fixture f;
         QCOMPARE(f.notes.enterCode("JH2026120001", "P1"), PurchaseNotes::Entry::AddedProduct);
         SqlRows l = f.lines("JH2026120001");
@@ -125,16 +116,14 @@ private slots:
         QCOMPARE(f.lines("JH2026120001").value(0, "金额").toDouble(), 3 * 12.5 * 0.8);
     }
 
-    void freeCodeIsStoredAsTyped_data()
-    {
+    void freeCodeIsStoredAsTyped_data() {
         QTest::addColumn<QString>("code");
         QTest::newRow("plain") << "ZZ9";
         QTest::newRow("quote") << "O'Neil 8\"";
         QTest::newRow("percent") << "A%9";
         QTest::newRow("underscore") << "Q_1";
     }
-    void freeCodeIsStoredAsTyped()
-    {
+    void freeCodeIsStoredAsTyped() {
         QFETCH(QString, code);
         Fixture f;
         QCOMPARE(f.notes.enterCode("JH2026120001", code), PurchaseNotes::Entry::AddedFreeCode);
@@ -152,30 +141,27 @@ private slots:
         QCOMPARE(f.t->scalar("select sum(coalesce(库存,0)) from sp").toDouble(), 10.0);
     }
 
-    void severalMatchesAddNothing()
-    {
+    void severalMatchesAddNothing() {
         Fixture f;
         QCOMPARE(f.notes.enterCode("JH2026120001", "相纸"), PurchaseNotes::Entry::SeveralProducts);
         QCOMPARE(f.notes.enterCode("JH2026120001", "X"), PurchaseNotes::Entry::SeveralProducts);
         QVERIFY(f.lines("JH2026120001").rows.empty());
     }
 
-    void entryIntoPostedNoteIsRefused()
-    {
+    void entryIntoPostedNoteIsRefused() {
         Fixture f;
         f.addHead("JH2026120002", "已过账");
         QCOMPARE(f.notes.enterCode("JH2026120002", "P1"), PurchaseNotes::Entry::Posted);
         QVERIFY(f.lines("JH2026120002").rows.empty());
     }
 
-    void postingAddsStockOnce()
-    {
+    void postingAddsStockOnce() {
         Fixture f;
         f.addLine("JH2026120001", "P1", 5);
-        f.addLine("JH2026120001", "P1", 2);   // two lines of one product add up
-        f.addLine("JH2026120001", "P2", -3);  // empty stock ends at -3
+        f.addLine("JH2026120001", "P1", 2);          // two lines of one product add up
+        f.addLine("JH2026120001", "P2", -3);         // empty stock ends at -3
         f.addLine("JH2026120001", "X1", QVariant()); // empty quantity adds nothing
-        f.addLine("JH2026120001", "NOPE", 9); // no such product
+        f.addLine("JH2026120001", "NOPE", 9);        // no such product
         QCOMPARE(f.notes.post("JH2026120001"), PurchaseNotes::Posting::Posted);
         QCOMPARE(f.state("JH2026120001"), QString("已过账"));
         QCOMPARE(f.stock("P1").toDouble(), 17.0);
@@ -190,8 +176,7 @@ private slots:
         QCOMPARE(f.notes.post("NO-SUCH"), PurchaseNotes::Posting::NotStored);
     }
 
-    void failureHalfwayLeavesNoteAndStock()
-    {
+    void failureHalfwayLeavesNoteAndStock() {
         Fixture f;
         f.addLine("JH2026120001", "P1", 5);
         f.addLine("JH2026120001", "P2", 4);
@@ -214,8 +199,7 @@ private slots:
         QCOMPARE(f.stock("P2").toDouble(), 4.0);
     }
 
-    void twoConnectionsPostingAddOnce()
-    {
+    void twoConnectionsPostingAddOnce() {
         Fixture f;
         f.addLine("JH2026120001", "P1", 5);
         DataStore other(f.t.folder());
@@ -232,8 +216,7 @@ private slots:
         QCOMPARE(other.scalar("select 库存 from sp where 商品编号='P1'").toDouble(), 15.0);
     }
 
-    void copyGivesOpenNoteWithSameLines()
-    {
+    void copyGivesOpenNoteWithSameLines() {
         Fixture f;
         f.t->exec("update djno set 进仓单日期='202612', 进仓单号=1");
         f.addLine("JH2026120001", "P1", 5);
@@ -242,7 +225,8 @@ private slots:
         QCOMPARE(f.notes.post("JH2026120001"), PurchaseNotes::Posting::Posted);
         DocumentNumbering numbering(f.t.store(), DocumentNumbering::Kind::Purchase);
         numbering.setClock([] { return QDate(2026, 12, 20); });
-        const QString copied = f.notes.copyNote("JH2026120001", numbering, "B", QDate(2026, 12, 20));
+        const QString copied =
+            f.notes.copyNote("JH2026120001", numbering, "B", QDate(2026, 12, 20));
         QCOMPARE(copied, QString("JH2026120002"));
         const SqlRows head = f.t->select("select * from purm where 单据编号=:no", {{"no", copied}});
         QCOMPARE(head.rows.size(), size_t(1));
@@ -255,28 +239,27 @@ private slots:
         const SqlRows b = f.lines(copied);
         QCOMPARE(b.rows.size(), size_t(2));
         QCOMPARE(b.rows, a.rows);
-        const SqlRows extra = f.t->select("select 备注 from purd where 单据编号=:no", {{"no", copied}});
+        const SqlRows extra =
+            f.t->select("select 备注 from purd where 单据编号=:no", {{"no", copied}});
         QCOMPARE(extra.value(0, "备注").toString(), QString("加急"));
         // The copy is open: it can be posted.
         QCOMPARE(f.notes.post(copied), PurchaseNotes::Posting::Posted);
         QCOMPARE(f.stock("P1").toDouble(), 20.0);
     }
 
-    void copyFailingLeavesNoHalfNote()
-    {
+    void copyFailingLeavesNoHalfNote() {
         Fixture f;
         f.addLine("JH2026120001", "P1", 5);
         f.t->exec("CREATE TRIGGER refuse BEFORE INSERT ON purd BEGIN SELECT RAISE(ABORT,'x'); END");
         const QVariant counter = f.t->scalar("select 进仓单号 from djno");
         DocumentNumbering numbering(f.t.store(), DocumentNumbering::Kind::Purchase);
-        QVERIFY_THROWS_EXCEPTION(DbError,
-                                 f.notes.copyNote("JH2026120001", numbering, "A", QDate(2026, 12, 2)));
+        QVERIFY_THROWS_EXCEPTION(
+            DbError, f.notes.copyNote("JH2026120001", numbering, "A", QDate(2026, 12, 2)));
         QCOMPARE(f.t->scalar("select count(*) from purm").toInt(), 1);
         QCOMPARE(f.t->scalar("select 进仓单号 from djno"), counter);
     }
 
-    void firstNoteOfMonthGets0001()
-    {
+    void firstNoteOfMonthGets0001() {
         Fixture f;
         f.t->exec("update djno set 进仓单日期='202611', 进仓单号=57");
         DocumentNumbering numbering(f.t.store(), DocumentNumbering::Kind::Purchase);
@@ -285,8 +268,7 @@ private slots:
         QCOMPARE(numbering.AdvanceNumber().value_or(QString()), QString("JH2026120002"));
     }
 
-    void deleteRemovesOpenNoteOnly()
-    {
+    void deleteRemovesOpenNoteOnly() {
         Fixture f;
         f.addLine("JH2026120001", "P1", 5);
         f.addHead("JH2026120002", "已过账");
@@ -305,8 +287,7 @@ private slots:
         QCOMPARE(f.lines("JH2026120003").rows.size(), size_t(1));
     }
 
-    void browseSearchTakesTextLiterally()
-    {
+    void browseSearchTakesTextLiterally() {
         Fixture f;
         f.addHead("JH2026120002");
         f.t->exec("update purm set 供应商='O''Brien_1' where 单据编号='JH2026120002'");

@@ -17,8 +17,7 @@ struct Fixture {
     TempStore t;
     DataSet rows{t.store()};
 
-    Fixture()
-    {
+    Fixture() {
         t->exec("insert into purm(单据编号,日期,供应商,仓库名称,工号) values"
                 "('JH2026110001','2026-11-03','纸业公司','一号仓','A'),"
                 "('JH2026110002','2026-11-20','木业公司','二号仓','B'),"
@@ -30,8 +29,7 @@ struct Fixture {
                 "('JH2026110002','F1','木质相框',2,30,60),"
                 "('JH2026120001','X1','相纸A',-3,5,-15)");
     }
-    QStringList numbers()
-    {
+    QStringList numbers() {
         QStringList out;
         for (int i = 0; i < rows.rowCount(); ++i)
             out << rows.valueAt(i, "单据编号").toString() + "/" +
@@ -45,8 +43,7 @@ struct Fixture {
 class TestPurchaseStatement : public QObject {
     Q_OBJECT
 private slots:
-    void statementLines_data()
-    {
+    void statementLines_data() {
         QTest::addColumn<QString>("from");
         QTest::addColumn<QString>("to");
         QTest::addColumn<QString>("supplier");
@@ -55,25 +52,51 @@ private slots:
         const QStringList all = {"JH2026110002/F1", "JH2026110001/X1", "JH2026110001/X2",
                                  "JH2026120001/X1", "JH2026120002/"};
         QTest::newRow("no filter: by supplier, date, note; a note without lines shows once")
-            << "" << "" << "" << "" << all;
-        QTest::newRow("only from: no date filter") << "2026-12-01" << "" << "" << "" << all;
-        QTest::newRow("only to: no date filter") << "" << "2026-11-01" << "" << "" << all;
+            << ""
+            << ""
+            << ""
+            << "" << all;
+        QTest::newRow("only from: no date filter") << "2026-12-01"
+                                                   << ""
+                                                   << ""
+                                                   << "" << all;
+        QTest::newRow("only to: no date filter") << ""
+                                                 << "2026-11-01"
+                                                 << ""
+                                                 << "" << all;
         QTest::newRow("both bounds inclusive")
-            << "2026-11-20" << "2026-12-01" << "" << "" << QStringList{"JH2026110002/F1", "JH2026120001/X1"};
+            << "2026-11-20"
+            << "2026-12-01"
+            << ""
+            << "" << QStringList{"JH2026110002/F1", "JH2026120001/X1"};
         QTest::newRow("dates typed as the records search reads them")
-            << "2026年11月20日" << "2026/12/1" << "" << "" << QStringList{"JH2026110002/F1", "JH2026120001/X1"};
-        QTest::newRow("supplier as typed")
-            << "" << "" << "木业公司" << "" << QStringList{"JH2026110002/F1"};
-        QTest::newRow("part of a supplier finds nothing") << "" << "" << "木业" << "" << QStringList{};
-        QTest::newRow("with its own wildcards it matches")
-            << "" << "" << "%木业%" << "" << QStringList{"JH2026110002/F1"};
+            << "2026年11月20日"
+            << "2026/12/1"
+            << ""
+            << "" << QStringList{"JH2026110002/F1", "JH2026120001/X1"};
+        QTest::newRow("supplier as typed") << ""
+                                           << ""
+                                           << "木业公司"
+                                           << "" << QStringList{"JH2026110002/F1"};
+        QTest::newRow("part of a supplier finds nothing") << ""
+                                                          << ""
+                                                          << "木业"
+                                                          << "" << QStringList{};
+        QTest::newRow("with its own wildcards it matches") << ""
+                                                           << ""
+                                                           << "%木业%"
+                                                           << "" << QStringList{"JH2026110002/F1"};
         QTest::newRow("product name drops notes without lines")
-            << "" << "" << "" << "相纸A" << QStringList{"JH2026110001/X1", "JH2026120001/X1"};
-        QTest::newRow("all filters")
-            << "2026-12-01" << "2026-12-31" << "纸业公司" << "相纸A" << QStringList{"JH2026120001/X1"};
+            << ""
+            << ""
+            << ""
+            << "相纸A" << QStringList{"JH2026110001/X1", "JH2026120001/X1"};
+        QTest::newRow("all filters") << "2026-12-01"
+                                     << "2026-12-31"
+                                     << "纸业公司"
+                                     << "相纸A" << QStringList{"JH2026120001/X1"};
     }
-    void statementLines()
-    {
+    void statementLines() {
         QFETCH(QString, from);
         QFETCH(QString, to);
         QFETCH(QString, supplier);
@@ -84,8 +107,7 @@ private slots:
         QCOMPARE(f.numbers(), expected);
     }
 
-    void statementText()
-    {
+    void statementText() {
         const PurchaseStatementQuery q =
             PurchaseStatement::build({"2026-12-01", "2026-12-31", "纸业", "相纸"});
         QVERIFY(q.ok());
@@ -99,26 +121,24 @@ private slots:
         QCOMPARE(q.params.value("hp").toString(), QString("相纸"));
     }
 
-    void unreadableDateChangesNothing()
-    {
+    void unreadableDateChangesNothing() {
         Fixture f;
         QCOMPARE(PurchaseStatement::run(f.rows, {}), QString());
         const int before = f.rows.rowCount();
-        const QString problem = PurchaseStatement::run(f.rows, {"2026-13-01", "2026-12-31", "", ""});
+        const QString problem =
+            PurchaseStatement::run(f.rows, {"2026-13-01", "2026-12-31", "", ""});
         QVERIFY(problem.contains("2026-13-01"));
         QCOMPARE(f.rows.rowCount(), before);
     }
 
-    void totalsOverListedRows()
-    {
+    void totalsOverListedRows() {
         Fixture f;
         PurchaseStatement::run(f.rows, {"", "", "纸业公司", ""});
         QCOMPARE(f.rows.sum("数量"), 11.0);
         QCOMPARE(f.rows.sum("金额"), 59.0);
     }
 
-    void statementPrintsThroughShippedTemplate()
-    {
+    void statementPrintsThroughShippedTemplate() {
         Fixture f;
         f.t->exec("insert into 销货单位(中文名称,本公司) values('星河影像制作中心',1)");
         // A new data folder receives the statement's template.
@@ -136,33 +156,31 @@ private slots:
         p.start("pdftotext", {"-enc", "UTF-8", "-layout", pdf, "-"});
         QVERIFY(p.waitForFinished());
         const QString text = QString::fromUtf8(p.readAllStandardOutput());
-        for (const char *s : {"星河影像制作中心", "进货对账单", "2026-11-01", "2026-12-31",
-                              "木业公司", "纸业公司", "JH2026110001", "相纸B", "-15.00", "119.00",
-                              "第1页"})
+        for (const char *s :
+             {"星河影像制作中心", "进货对账单", "2026-11-01", "2026-12-31", "木业公司", "纸业公司",
+              "JH2026110001", "相纸B", "-15.00", "119.00", "第1页"})
             QVERIFY2(text.contains(QString::fromUtf8(s)), s);
     }
 
-    void upgradeAddsTheStatementOrderIndex()
-    {
+    void upgradeAddsTheStatementOrderIndex() {
         TempStore t;
         t->exec("drop index ix_purm_statement");
         t->exec("PRAGMA user_version=3");
         t.reopen();
         QCOMPARE(t->schemaVersion(), 4);
-        const QString plan =
-            t->select("EXPLAIN QUERY PLAN " + PurchaseStatement::build({}).sql).value(0, "detail").toString();
+        const QString plan = t->select("EXPLAIN QUERY PLAN " + PurchaseStatement::build({}).sql)
+                                 .value(0, "detail")
+                                 .toString();
         QVERIFY2(plan.contains("ix_purm_statement"), qPrintable(plan));
     }
 
-    void alarmLists_data()
-    {
+    void alarmLists_data() {
         QTest::addColumn<int>("list");
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("below") << int(StockAlarm::List::Below) << QStringList{"B4", "A1"};
         QTest::newRow("above") << int(StockAlarm::List::Above) << QStringList{"C1"};
     }
-    void alarmLists()
-    {
+    void alarmLists() {
         QFETCH(int, list);
         QFETCH(QStringList, expected);
         TempStore t;

@@ -13,14 +13,14 @@
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProcess>
 #include <QPushButton>
 #include <QTableView>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QProcess>
 #include <QtTest>
 
 using namespace zentavo;
@@ -29,8 +29,7 @@ using zentavo::test::TempStore;
 namespace {
 
 // Reads the exported workbook's first sheet back as rows of cell texts.
-QList<QStringList> readWorkbook(const QString &path)
-{
+QList<QStringList> readWorkbook(const QString &path) {
     QProcess p;
     p.start(QStringLiteral("/usr/bin/python3"),
             {QStringLiteral(ZENTAVO_SOURCE_DIR "/tests/bindings/read_workbook.py"), path});
@@ -49,8 +48,7 @@ QList<QStringList> readWorkbook(const QString &path)
 struct Export {
     QString path;
     QTemporaryDir dir;
-    Export()
-    {
+    Export() {
         SpreadsheetExchange::setOpener([this](const QString &file) {
             const QString copy = dir.filePath(QStringLiteral("%1.xlsx").arg(++count));
             QFile::copy(file, copy);
@@ -62,10 +60,10 @@ struct Export {
     int count = 0;
 };
 
-void seedProducts(DataStore &s)
-{
-    s.exec("insert into sp(商品编号,名称,类别,库存,库存下限,库存上限,进价) values"
-           "('A1','相纸A','b',1,5,100,3),('E5','相纸E','a',5,5,5,3),('C1','相框C','c',200,5,100,9)");
+void seedProducts(DataStore &s) {
+    s.exec(
+        "insert into sp(商品编号,名称,类别,库存,库存下限,库存上限,进价) values"
+        "('A1','相纸A','b',1,5,100,3),('E5','相纸E','a',5,5,5,3),('C1','相框C','c',200,5,100,9)");
 }
 
 } // namespace
@@ -73,8 +71,7 @@ void seedProducts(DataStore &s)
 class TestStockWindows : public QObject {
     Q_OBJECT
 private slots:
-    void alarmListsShowOneLimitAndExportTheVisibleColumns()
-    {
+    void alarmListsShowOneLimitAndExportTheVisibleColumns() {
         TempStore t;
         ScriptedDialogs d;
         ScopedDialogs scope(&d);
@@ -111,15 +108,15 @@ private slots:
         QCOMPARE(t->scalar("select 库存下限 from sp where 商品编号='A1'").toDouble(), 0.0);
     }
 
-    void reconciliationReadsOnOpeningAndRunsTheFilter()
-    {
+    void reconciliationReadsOnOpeningAndRunsTheFilter() {
         TempStore t;
         ScriptedDialogs d;
         ScopedDialogs scope(&d);
         t->exec("insert into purm(单据编号,日期,供应商) values('JH1','2026-11-03','纸业公司'),"
                 "('JH2','2026-12-01','木业公司')");
-        t->exec("insert into purd(单据编号,商品编号,名称,数量,金额) values('JH1','X1','相纸A',10,50),"
-                "('JH2','F1','相框',2,60)");
+        t->exec(
+            "insert into purd(单据编号,商品编号,名称,数量,金额) values('JH1','X1','相纸A',10,50),"
+            "('JH2','F1','相框',2,60)");
         TjhdzForm form(t.store());
         QVERIFY(!form.rows()->isOpen()); // nothing read before the window opens
         form.show();
@@ -161,8 +158,7 @@ private slots:
         QCOMPARE(pages, 1);
     }
 
-    void mainWindowOffersThePurchaseCommand()
-    {
+    void mainWindowOffersThePurchaseCommand() {
         TempStore t;
         TForm1 w(t.store(), false);
         auto *command = w.findChild<QPushButton *>("jhrkbtn");

@@ -4,6 +4,7 @@
 #include "stock/tjhform.h"
 #include "testsupport.h"
 #include "widgets/datagrid.h"
+#include "widgets/griddelegate.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -22,8 +23,7 @@ namespace {
 const QDate kToday(2026, 12, 12);
 
 // Types text as keystrokes, Chinese included.
-void typeText(QWidget *w, const QString &text)
-{
+void typeText(QWidget *w, const QString &text) {
     for (QChar c : text) {
         QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
         QApplication::sendEvent(w, &press);
@@ -39,8 +39,7 @@ struct Fixture {
     std::unique_ptr<TJhForm> form;
     int picks = 0;
 
-    Fixture()
-    {
+    Fixture() {
         CurrentUser::set({"王五", "W", "操作"});
         t->exec("insert into sp(编号,商品编号,名称,单位,进价,折扣,库存,拼音码) values"
                 "(1,'P1','水晶相册','本',12.5,80,10,'SJXC'),"
@@ -68,18 +67,15 @@ struct Fixture {
     ~Fixture() { CurrentUser::set({}); }
 
     void click(const QString &caption) { QTest::mouseClick(form->button(caption), Qt::LeftButton); }
-    void scan(const QString &code)
-    {
+    void scan(const QString &code) {
         form->entryEdit()->setFocus();
         typeText(form->entryEdit(), code);
         QTest::keyClick(form->entryEdit(), Qt::Key_Return);
     }
-    double stock(const QString &code)
-    {
+    double stock(const QString &code) {
         return t->scalar("select 库存 from sp where 商品编号=:c", {{"c", code}}).toDouble();
     }
-    QString lineCodes()
-    {
+    QString lineCodes() {
         QStringList out;
         DataSet *l = form->lines();
         for (int i = 0; i < l->rowCount(); ++i)
@@ -93,8 +89,7 @@ struct Fixture {
 class TestTJhForm : public QObject {
     Q_OBJECT
 private slots:
-    void newNoteTakesNumberUserAndDate()
-    {
+    void newNoteTakesNumberUserAndDate() {
         Fixture f;
         f.t->exec("update djno set 进仓单日期='202611', 进仓单号=7");
         f.click("增加 &A");
@@ -117,8 +112,7 @@ private slots:
         QCOMPARE(f.form->numberEdit()->text(), QString("JH2026120002"));
     }
 
-    void scanningCodesFillsTheNote()
-    {
+    void scanningCodesFillsTheNote() {
         Fixture f;
         f.click("增加 &A");
         f.scan("P1");
@@ -138,8 +132,7 @@ private slots:
         QCOMPARE(f.form->lines()->number("金额"), f.form->lines()->number("数量") * 6);
     }
 
-    void typingQuantityKeepsAmount()
-    {
+    void typingQuantityKeepsAmount() {
         Fixture f;
         f.click("增加 &A");
         f.scan("P1");
@@ -160,8 +153,7 @@ private slots:
         QCOMPARE(f.t->scalar("select 金额 from purd where 商品编号='P1'").toDouble(), 0.0);
     }
 
-    void postingLocksTheNoteAndRefusesChanges()
-    {
+    void postingLocksTheNoteAndRefusesChanges() {
         Fixture f;
         f.click("增加 &A");
         f.scan("P1");
@@ -180,10 +172,10 @@ private slots:
         f.scan("P1");
         f.d.answers = {DlgResult::Yes};
         f.form->linesMenu()->actions().at(2)->trigger();
-        QCOMPARE(f.d.texts(), QStringList({"此进货单已经过账,不能再过账!", "进货单已过账，不能删除！",
-                                           "进货单已经过账，不能再增加商品!",
-                                           "您确定要删除这笔进货记录吗?",
-                                           "进货货品已经过账,不能删除!"}));
+        QCOMPARE(f.d.texts(),
+                 QStringList({"此进货单已经过账,不能再过账!", "进货单已过账，不能删除！",
+                              "进货单已经过账，不能再增加商品!", "您确定要删除这笔进货记录吗?",
+                              "进货货品已经过账,不能删除!"}));
         for (const auto &s : f.d.shown)
             if (s.buttons == DlgButtons::Ok)
                 QCOMPARE(s.caption, QString("信息"));
@@ -193,8 +185,7 @@ private slots:
         QCOMPARE(f.form->lines()->rowCount(), 1);
     }
 
-    void copyGivesOpenNoteAndDeleteRemovesIt()
-    {
+    void copyGivesOpenNoteAndDeleteRemovesIt() {
         Fixture f;
         f.form->heads()->locate("单据编号", "JH2026110007");
         f.click("过账 &U");
@@ -217,8 +208,49 @@ private slots:
         QCOMPARE(f.t->scalar("select count(*) from purd").toInt(), 1);
     }
 
-    void browseSearchAndDoubleClick()
-    {
+    void ellipsisPicksIntoTheLineUntilPosted() {
+        Fixture f;
+        f.click("增加 &A");
+        f.form->linesMenu()->actions().at(0)->trigger(); // "增加 &A": an empty line
+        QCOMPARE(f.form->lines()->state(), DataSet::State::Insert);
+        QTableView *view = f.form->linesGrid()->view();
+        const QRect cell = view->visualRect(view->model()->index(0, 0));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                          GridDelegate::buttonRect(cell).center());
+        QCOMPARE(f.picks, 1);
+        QCOMPARE(f.form->lines()->text("商品编号"), QString("X2"));
+        f.click("保存 &S");
+        QCOMPARE(f.t->scalar("select 单据编号 from purd where 商品编号='X2'").toString(),
+                 f.form->numberEdit()->text());
+        f.click("过账 &U");
+        QCOMPARE(f.stock("X2"), 0.0); // an empty quantity adds nothing
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                          GridDelegate::buttonRect(cell).center());
+        QCOMPARE(f.picks, 1);
+    }
+
+    void newNoteRefusesAStoredNumber() {
+        Fixture f;
+        f.click("增加 &A");
+        f.form->numberEdit()->setFocus();
+        f.form->numberEdit()->selectAll();
+        QTest::keyClicks(f.form->numberEdit(), "JH2026110007");
+        f.scan("P1");
+        QVERIFY(f.d.lastText().contains("JH2026110007"));
+        QCOMPARE(f.form->entryEdit()->text(), QString("P1"));
+        QCOMPARE(f.t->scalar("select count(*) from purm").toInt(), 1);
+        QCOMPARE(f.t->scalar("select count(*) from purd").toInt(), 1);
+        f.form->numberEdit()->setFocus();
+        QTest::keyClick(f.form->numberEdit(), Qt::Key_Backspace);
+        QTest::keyClicks(f.form->numberEdit(), "9");
+        f.form->entryEdit()->setFocus();
+        QTest::keyClick(f.form->entryEdit(), Qt::Key_Return);
+        QCOMPARE(f.lineCodes(), QString("P1x1"));
+        QCOMPARE(f.t->scalar("select 单据编号 from purd where 商品编号='P1'").toString(),
+                 QString("JH2026110009"));
+    }
+
+    void browseSearchAndDoubleClick() {
         Fixture f;
         f.click("增加 &A");
         f.scan("P1");
