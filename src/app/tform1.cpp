@@ -24,6 +24,7 @@
 #include "delivery/tsetlmform.h"
 #include "delivery/tsprnform.h"
 #include "widgets/datagrid.h"
+#include "stock/purchasemodule.h"
 #include "stock/tspform.h"
 #include "settings/companyprofile.h"
 
@@ -172,6 +173,8 @@ TForm1::TForm1(DataStore &store, bool autoStart, QWidget *parent)
 
     // The header panel is designed disabled and enabled once the window exists.
     m_delivery->headerPanel()->setEnabled(true);
+
+    installModule(new PurchaseModule(store, *m_products));
 }
 
 TForm1::~TForm1() = default;

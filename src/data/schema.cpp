@@ -274,6 +274,12 @@ QStringList noteFindUpgrade()
                        noteFindText("s") + " FROM shd s"};
 }
 
+// Version 4: the purchase statement reads the notes in supplier, date and number order.
+QStringList purchaseStatementIndex()
+{
+    return {"CREATE INDEX IF NOT EXISTS ix_purm_statement ON purm(供应商, 日期, 单据编号)"};
+}
+
 // Indexes for the lookups the windows make; the list grows with the windows that need them.
 QStringList indexStatements()
 {
@@ -304,14 +310,14 @@ QStringList indexStatements()
         "CREATE INDEX IF NOT EXISTS ix_purd_no ON purd(单据编号)",
         "CREATE INDEX IF NOT EXISTS ix_detail_cid ON detail(cid)",
         "CREATE INDEX IF NOT EXISTS ix_title_no ON title(发票号码)",
-    } + companyMarkerIndex();
+    } + companyMarkerIndex() + purchaseStatementIndex();
 }
 
 } // namespace
 
 QStringList indexes() { return indexStatements(); }
 
-int currentVersion() { return 4; }
+int currentVersion() { return 5; }
 
 const QList<TableDef> &tables()
 {
@@ -348,6 +354,7 @@ QStringList upgradeStatements(int from)
     case 1: return companyMarkerUpgrade();
     case 2: return noteFindUpgrade();
     case 3: return {QStringLiteral("ALTER TABLE bbmc ADD COLUMN 打印机 TEXT COLLATE NOCASE")};
+    case 4: return purchaseStatementIndex();
     default: return {};
     }
 }

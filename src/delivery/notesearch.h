@@ -2,6 +2,7 @@
 // The search of the records page: one statement over the stored notes built from the filter
 // boxes that hold text, re-run on every change of any box.
 
+#include "core/datetext.h"
 #include "data/datastore.h"
 
 #include <QDate>
@@ -38,7 +39,7 @@ struct NoteQuery {
 class NoteSearch {
 public:
     // The form the date pickers write, and the one the stored 日期2 has.
-    static QString dateFormat() { return QStringLiteral("yyyy-MM-dd"); }
+    static QString dateFormat() { return datetext::storedFormat(); }
 
     // Reads a typed date: 2010-03-07, 2010-3-7, 2010/03/07, 2010.3.7, 2010年3月7日 or
     // 20100307; blanks around it are ignored. Nothing for a text that is no date.

@@ -231,7 +231,8 @@ private slots:
         QStringList stats;
         for (QAction *a : w.statisticsMenu()->actions())
             stats << (a->isSeparator() ? "-" : a->text());
-        QCOMPARE(stats.size(), 10);
+        QCOMPARE(stats.size(), 11);
+        QCOMPARE(stats.at(stats.indexOf("送货对账单") + 1), QString("进货对账单"));
         QCOMPARE(stats.last(), QString("利润统计"));
     }
 

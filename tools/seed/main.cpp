@@ -1,6 +1,7 @@
 // zentavo-seed: fills a data folder with a generated photo-lab database.
 //   zentavo-seed [--size small|large] [--customers N] [--products N] [--list-lines N]
-//                [--notes N] [--note-lines N] [--seed N] [--last-day yyyy-MM-dd] [--years N]
+//                [--notes N] [--note-lines N] [--purchase-notes N] [--purchase-lines N]
+//                [--seed N] [--last-day yyyy-MM-dd] [--years N]
 //                [--replace] folder
 
 #include "data/dberror.h"
@@ -45,6 +46,8 @@ int main(int argc, char **argv)
         {"list-lines", "Delivery-list lines over all customers.", "n"},
         {"notes", "Number of delivery notes.", "n"},
         {"note-lines", "Note lines over all notes.", "n"},
+        {"purchase-notes", "Number of purchase notes.", "n"},
+        {"purchase-lines", "Purchase note lines over all purchase notes.", "n"},
         {"seed", "Random seed; the same seed gives the same database.", "n", "1"},
         {"last-day", "Day of the newest notes (yyyy-MM-dd).", "date", "2025-12-31"},
         {"years", "Years of notes up to the last day.", "n", "3"},
@@ -65,7 +68,9 @@ int main(int argc, char **argv)
     if (!readCount(p, "customers", &o.size.customers) ||
         !readCount(p, "products", &o.size.products) ||
         !readCount(p, "list-lines", &o.size.listLines) || !readCount(p, "notes", &o.size.notes) ||
-        !readCount(p, "note-lines", &o.size.noteLines) || !readCount(p, "years", &o.years))
+        !readCount(p, "note-lines", &o.size.noteLines) ||
+        !readCount(p, "purchase-notes", &o.size.purchaseNotes) ||
+        !readCount(p, "purchase-lines", &o.size.purchaseLines) || !readCount(p, "years", &o.years))
         return 2;
     bool ok = false;
     o.seed = p.value("seed").toULongLong(&ok);
@@ -85,9 +90,9 @@ int main(int argc, char **argv)
     try {
         const SeedResult r = g.fill(folder, p.isSet("replace"));
         std::printf("%s: %lld customers, %lld products, %lld list lines, %lld notes, "
-                    "%lld note lines in %.1f s\n",
+                    "%lld note lines, %lld purchase notes, %lld purchase lines in %.1f s\n",
                     qPrintable(folder), r.customers, r.products, r.listLines, r.notes, r.noteLines,
-                    r.seconds);
+                    r.purchaseNotes, r.purchaseLines, r.seconds);
     } catch (const DbError &e) {
         std::fprintf(stderr, "%s\n%s\n", qPrintable(e.message()), qPrintable(e.sql()));
         return 1;

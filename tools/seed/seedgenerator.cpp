@@ -21,11 +21,11 @@ using namespace seedwords;
 
 SeedSize SeedSize::small()
 {
-    return {60, 200, 600, 1000, 8000};
+    return {60, 200, 600, 1000, 8000, 150, 1000};
 }
 SeedSize SeedSize::large()
 {
-    return {2000, 5000, 30000, 150000, 1500000};
+    return {2000, 5000, 30000, 150000, 1500000, 20000, 150000};
 }
 
 bool SeedSize::byName(const QString &name, SeedSize *out)
@@ -213,6 +213,8 @@ public:
         makeProducts();
         makeLists();
         makeNotes();
+        makePurchases();
+        makeStockLimits();
         makeCompany();
         SeedResult r;
         r.customers = qint64(m_customers.size());
@@ -220,6 +222,8 @@ public:
         r.listLines = qint64(m_lines.size());
         r.notes = m_noteCount;
         r.noteLines = m_noteLineCount;
+        r.purchaseNotes = m_purchaseCount;
+        r.purchaseLines = m_purchaseLineCount;
         return r;
     }
 
@@ -627,6 +631,155 @@ private:
                 {{QStringLiteral("p"), kStandardPages}});
     }
 
+    struct PurchaseLine {
+        size_t product = 0;
+        double quantity = 0;
+        double price = 0;
+        std::optional<double> discount;
+    };
+
+    // Purchase notes over the same days as the delivery notes, from a few suppliers into a few
+    // warehouses. Older notes are posted; about one in ten is a correction of an earlier posted
+    // note of its supplier with negative quantities. The products' stock takes every posted line.
+    void makePurchases()
+    {
+        Random r = stream(6);
+        const long long notes = m_o.size.purchaseNotes;
+        if (notes <= 0 || m_products.empty())
+            return;
+        std::vector<std::string> suppliers;
+        static const std::vector<std::string> trades = {"相纸", "相册材料", "相框", "影像耗材",
+                                                        "包装材料", "水晶制品", "皮具"};
+        static const std::vector<std::string> kinds = {"有限公司", "贸易行", "制品厂"};
+        std::unordered_set<std::string> used;
+        for (int i = 0; i < 14; ++i)
+            suppliers.push_back(uniqueName(used, [&] {
+                return r.pick(cities()) + r.pick(trades) + r.pick(kinds);
+            }));
+        static const std::vector<std::string> warehouses = {"一号仓", "二号仓", "材料仓",
+                                                            "成品仓"};
+        const std::vector<int> lineCounts = spread(r, int(notes), m_o.size.purchaseLines, 1);
+        int dayCount = 0;
+        const std::vector<Day> calendar = days(&dayCount);
+        Inserter head(m_db, "purm", {"单据编号", "日期", "供应商", "仓库名称", "工号", "状态"});
+        Inserter body(m_db, "purd", {"单据编号", "商品编号", "名称", "规格型号", "类别", "产地",
+                                     "单位", "数量", "进价", "折扣", "金额", "备注"});
+        std::vector<double> posted(m_products.size(), 0.0);
+        // The recent posted notes a correction may take back.
+        std::vector<std::pair<size_t, std::vector<PurchaseLine>>> recent;
+        std::string prefix;
+        int counter = 0;
+        std::vector<PurchaseLine> lines;
+        for (long long i = 0; i < notes; ++i) {
+            const int day = int(i * dayCount / notes);
+            const Day &d = calendar[size_t(day)];
+            if (d.prefix != prefix) {
+                prefix = d.prefix;
+                counter = 0;
+            }
+            const std::string number = "JH" + prefix + zeroPadded(++counter, 4);
+            const int k = lineCounts[size_t(i)];
+            const int age = dayCount - 1 - day;
+            lines.clear();
+            size_t supplier = size_t(r.below(int(suppliers.size())));
+            const bool correction = !recent.empty() && r.chance(0.1);
+            if (correction) {
+                const auto &[from, taken] = recent[size_t(r.below(int(recent.size())))];
+                supplier = from;
+                for (int j = 0; j < k; ++j) {
+                    PurchaseLine l = taken[size_t(j) % taken.size()];
+                    l.quantity = -std::max(1.0, std::floor(l.quantity * (0.1 + 0.4 * r.unit())));
+                    lines.push_back(l);
+                }
+            } else {
+                for (int j = 0; j < k; ++j) {
+                    PurchaseLine l;
+                    l.product = size_t(r.below(std::max(m_general, 1)));
+                    l.quantity = double(r.between(1, 10) * (r.chance(0.3) ? 10 : 1));
+                    l.price = cents(m_products[l.product].makeFee * 0.45);
+                    if (r.chance(0.15))
+                        l.discount = r.chance(0.5) ? 90.0 : 95.0;
+                    lines.push_back(l);
+                }
+            }
+            const bool isPosted = correction || age > 7 ? r.chance(0.97) : r.chance(0.5);
+            head.text(number).text(d.iso).text(suppliers[supplier]);
+            head.text(warehouses[supplier % warehouses.size()]).text(r.chance(0.6) ? "A" : "B");
+            head.textOrNull(isPosted ? "已过账" : "");
+            head.row();
+            for (const PurchaseLine &l : lines) {
+                const Product &p = m_products[l.product];
+                const double amount =
+                    cents(l.quantity * l.price * (l.discount ? *l.discount / 100.0 : 1.0));
+                body.text(number).text(p.code).text(p.name).text(p.model).text(p.category);
+                body.text(p.origin).text(p.unit).number(l.quantity).number(l.price);
+                body.number(l.discount).number(amount);
+                body.textOrNull(correction ? "冲帐" : (r.chance(0.03) ? "急用" : ""));
+                body.row();
+                if (isPosted)
+                    posted[l.product] += l.quantity;
+            }
+            if (isPosted && !correction) {
+                recent.emplace_back(supplier, lines);
+                if (recent.size() > 200)
+                    recent.erase(recent.begin());
+            }
+            m_purchaseLineCount += qint64(lines.size());
+            ++m_purchaseCount;
+        }
+        {
+            sqlite3_stmt *st = nullptr;
+            const char *sql = "update sp set 库存=coalesce(库存,0)+? where 编号=?";
+            if (sqlite3_prepare_v2(m_db, sql, -1, &st, nullptr) != SQLITE_OK)
+                throw DbError(QString::fromUtf8(sqlite3_errmsg(m_db)), QString::fromUtf8(sql));
+            for (size_t i = 0; i < posted.size(); ++i) {
+                if (posted[i] == 0)
+                    continue;
+                sqlite3_bind_double(st, 1, posted[i]);
+                sqlite3_bind_int64(st, 2, qint64(i + 1));
+                sqlite3_step(st);
+                sqlite3_reset(st);
+            }
+            sqlite3_finalize(st);
+        }
+        m_store.exec(QStringLiteral("update djno set 进仓单日期=:p, 进仓单号=:n"),
+                     {{QStringLiteral("p"), QString::fromStdString(prefix)},
+                      {QStringLiteral("n"), counter}});
+    }
+
+    // Limits on part of the catalogue only, around each product's stock, so that both alarm
+    // lists hold some products; the others have no limits.
+    void makeStockLimits()
+    {
+        Random r = stream(7);
+        if (m_products.empty())
+            return;
+        const SqlRows stock = m_store.select(QStringLiteral("select 编号, 库存 from sp"));
+        sqlite3_stmt *st = nullptr;
+        const char *sql = "update sp set 库存下限=?, 库存上限=? where 编号=?";
+        if (sqlite3_prepare_v2(m_db, sql, -1, &st, nullptr) != SQLITE_OK)
+            throw DbError(QString::fromUtf8(sqlite3_errmsg(m_db)), QString::fromUtf8(sql));
+        for (size_t i = 0; i < stock.rows.size(); ++i) {
+            const double s = stock.value(i, QStringLiteral("库存")).toDouble();
+            if (r.chance(0.6)) {
+                sqlite3_bind_null(st, 1);
+                sqlite3_bind_null(st, 2);
+            } else {
+                const double lower = std::round(std::max(5.0, s * (0.5 + 0.7 * r.unit())));
+                const double upper = std::round(std::max(lower + 10, s * (0.95 + 1.5 * r.unit())));
+                sqlite3_bind_double(st, 1, lower);
+                if (r.chance(0.8))
+                    sqlite3_bind_double(st, 2, upper);
+                else
+                    sqlite3_bind_null(st, 2);
+            }
+            sqlite3_bind_int64(st, 3, stock.value(i, QStringLiteral("编号")).toLongLong());
+            sqlite3_step(st);
+            sqlite3_reset(st);
+        }
+        sqlite3_finalize(st);
+    }
+
     const SeedOptions &m_o;
     DataStore &m_store;
     sqlite3 *m_db;
@@ -637,6 +790,8 @@ private:
     int m_general = 0; // the first products are the common catalogue, the rest per customer
     qint64 m_noteCount = 0;
     qint64 m_noteLineCount = 0;
+    qint64 m_purchaseCount = 0;
+    qint64 m_purchaseLineCount = 0;
 };
 
 } // namespace
@@ -656,6 +811,10 @@ QString SeedGenerator::check() const
         return QStringLiteral("Every note needs at least one line.");
     if (s.notes == 0 && s.noteLines > 0)
         return QStringLiteral("Note lines need notes.");
+    if (s.purchaseNotes < 0 || s.purchaseLines < s.purchaseNotes)
+        return QStringLiteral("Every purchase note needs at least one line.");
+    if (s.purchaseNotes > 0 && s.products == 0)
+        return QStringLiteral("Purchase notes need products.");
     if (!m_options.lastDay.isValid() || m_options.years < 1)
         return QStringLiteral("The date span is not valid.");
     return {};

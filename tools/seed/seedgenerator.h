@@ -1,6 +1,7 @@
 #pragma once
 // Fills a data folder with a realistic photo-lab database of a chosen size: a customer tree,
-// a product catalogue, standing delivery lists and years of delivery notes. Used for
+// a product catalogue, standing delivery lists, years of delivery notes and of purchase notes
+// with the stock they posted, and stock limits on part of the catalogue. Used for
 // measurements and for trying the program on a database of real-world size.
 
 #include <QDate>
@@ -15,6 +16,8 @@ struct SeedSize {
     int listLines = 0; // standing delivery-list lines (cust_sp) over all customers
     int notes = 0;
     int noteLines = 0; // shdsp lines over all notes
+    int purchaseNotes = 0; // purm heads; about one in ten corrects an earlier posted note
+    int purchaseLines = 0; // purd lines over all purchase notes
 
     static SeedSize small();
     static SeedSize large();
@@ -37,6 +40,8 @@ struct SeedResult {
     qint64 listLines = 0;
     qint64 notes = 0;
     qint64 noteLines = 0;
+    qint64 purchaseNotes = 0;
+    qint64 purchaseLines = 0;
     double seconds = 0;
 };
 
