@@ -168,13 +168,12 @@ TForm1::TForm1(DataStore &store, bool autoStart, QWidget *parent)
     // The header's customer row is written when the list grid takes the focus.
     connect(m_list->grid(), &DataGrid::focusIn, m_header, &NoteHeaderPanel::saveCustomer);
 
+    installModule(new PurchaseModule(store, *m_products));
     installModule(new ChequeModule(store));
     installModule(new CalculatorModule);
 
     // The header panel is designed disabled and enabled once the window exists.
     m_delivery->headerPanel()->setEnabled(true);
-
-    installModule(new PurchaseModule(store, *m_products));
 }
 
 TForm1::~TForm1() = default;

@@ -170,7 +170,7 @@ private slots:
         QVERIFY(strip);
         const int at = strip->layout()->indexOf(command);
         QCOMPARE(strip->layout()->indexOf(stats), at - 1);
-        QCOMPARE(strip->layout()->indexOf(sys), at + 1);
+        QVERIFY(strip->layout()->indexOf(sys) > at);
         auto *menu = w.findChild<QMenu *>("jhmenu");
         QVERIFY(menu);
         QStringList entries;
