@@ -3,7 +3,6 @@
 #include "core/amounttext.h"
 #include "core/dialogs.h"
 #include "data/datastore.h"
-#include "settings/companyprofile.h"
 
 namespace zentavo {
 
@@ -51,6 +50,10 @@ std::optional<qint64> sequenceOf(const QString &number, const QString &prefix, q
 
 } // namespace
 
+QString DocumentNumbering::storedMode(DataStore &store) {
+    return store.scalar(QStringLiteral("select 月天格式 from 销货单位 where 本公司=1")).toString();
+}
+
 DocumentNumbering::DocumentNumbering(DataStore &store, Kind kind) : m_store(store), m_kind(kind) {}
 
 QString DocumentNumbering::sequenceText(qint64 n) {
@@ -62,10 +65,10 @@ QString DocumentNumbering::prefix() const {
     const QString month = today.toString(QStringLiteral("yyyyMM"));
     if (m_kind == Kind::Purchase)
         return QStringLiteral("JH") + month;
-    const QString mode = m_mode ? m_mode() : CompanyProfile::storedNumberingMode(m_store);
-    if (mode == CompanyProfile::monthlyMode())
+    const QString mode = m_mode ? m_mode() : storedMode(m_store);
+    if (mode == monthlyMode())
         return month;
-    if (mode == CompanyProfile::dailyMode())
+    if (mode == dailyMode())
         return today.toString(QStringLiteral("yyyyMMdd"));
     // Blanks around a typed prefix would end up inside the number.
     return m_customPrefix ? m_customPrefix().trimmed() : QString();

@@ -24,12 +24,20 @@ public:
     using Clock = std::function<QDate()>;
     using Display = std::function<void(const QString &number)>;
 
+    // Values of 月天格式 (the company row's numbering mode), as stored.
+    static QString monthlyMode() { return QStringLiteral("每月从1开始"); }
+    static QString dailyMode() { return QStringLiteral("每天从1开始"); }
+    static QString customMode() { return QStringLiteral("自定格式"); }
+    // 月天格式 as stored in the company row (empty without one).
+    static QString storedMode(DataStore &store);
+
     explicit DocumentNumbering(DataStore &store, Kind kind = Kind::Delivery);
 
     // Where the custom prefix comes from: the company window's zdgs edit, so that an unsaved
     // change there already counts. Without a source the prefix is empty.
     void setCustomPrefixSource(TextSource source) { m_customPrefix = std::move(source); }
-    // Where 月天格式 comes from; by default the stored company row.
+    // Where 月天格式 comes from (the company window passes its own, unsaved edits included); by
+    // default storedMode().
     void setModeSource(TextSource source) { m_mode = std::move(source); }
     // Today's date; by default the system date.
     void setClock(Clock clock) { m_clock = std::move(clock); }
