@@ -2,6 +2,7 @@
 #include "data/datastore.h"
 
 #include "data/schema.h"
+#include "data/sqldialect.h"
 #include "data/sqlfunction.h"
 
 #include <QCoreApplication>
@@ -183,15 +184,16 @@ void DataStore::installTemplates(const QString &folder, const QString &fromDir)
 void DataStore::configure()
 {
     sqlite3_busy_timeout(m_db, 5000);
-    exec(QStringLiteral("PRAGMA journal_mode=WAL"));
-    exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
-    exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
-    exec(QStringLiteral("PRAGMA cache_size=-65536"));
+    for (const QString &setting : SqlDialect::current().connectionSettings())
+        exec(setting);
     addOwnFunctions();
     sqlfunctions::opened(m_db);
 }
 
-int DataStore::schemaVersion() { return scalar(QStringLiteral("PRAGMA user_version")).toInt(); }
+int DataStore::schemaVersion()
+{
+    return scalar(SqlDialect::current().schemaVersionQuery()).toInt();
+}
 
 void DataStore::migrate()
 {
@@ -205,8 +207,7 @@ void DataStore::migrate()
     Transaction tx(*this, true);
     if (version == 0) {
         // A database holding tables but no version is not ours to rebuild.
-        const int tables = scalar(QStringLiteral(
-            "select count(*) from sqlite_master where type='table' and name not like 'sqlite_%'")).toInt();
+        const int tables = scalar(SqlDialect::current().tableCountQuery()).toInt();
         if (tables > 0)
             throw DbError(QStringLiteral("不是本程序的数据库文件"), path());
         execScript(schema::createStatements());
@@ -216,7 +217,7 @@ void DataStore::migrate()
     for (; version < target; ++version)
         execScript(schema::upgradeStatements(version));
     execScript(schema::indexes());
-    exec(QStringLiteral("PRAGMA user_version=%1").arg(target));
+    exec(SqlDialect::current().setSchemaVersion(target));
     tx.commit();
 }
 
@@ -440,9 +441,9 @@ Transaction::Transaction(DataStore &store, bool immediate) : m_store(store)
     m_nested = store.inTransaction();
     if (m_nested) {
         m_name = QStringLiteral("sp%1").arg(++counter);
-        store.exec(QStringLiteral("SAVEPOINT ") + m_name);
+        store.exec(SqlDialect::current().savepoint(m_name));
     } else {
-        store.exec(immediate ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
+        store.exec(SqlDialect::current().begin(immediate));
     }
 }
 
@@ -452,8 +453,8 @@ Transaction::~Transaction()
         return;
     try {
         if (m_nested) {
-            m_store.exec(QStringLiteral("ROLLBACK TO ") + m_name);
-            m_store.exec(QStringLiteral("RELEASE ") + m_name);
+            m_store.exec(SqlDialect::current().rollbackTo(m_name));
+            m_store.exec(SqlDialect::current().release(m_name));
         } else if (m_store.inTransaction()) {
             m_store.exec(QStringLiteral("ROLLBACK"));
         }
@@ -466,7 +467,7 @@ void Transaction::commit()
 {
     if (m_done)
         return;
-    m_store.exec(m_nested ? QStringLiteral("RELEASE ") + m_name : QStringLiteral("COMMIT"));
+    m_store.exec(m_nested ? SqlDialect::current().release(m_name) : QStringLiteral("COMMIT"));
     m_done = true;
 }
 

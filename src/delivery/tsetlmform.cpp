@@ -1,5 +1,6 @@
 #include "delivery/tsetlmform.h"
 
+#include "core/linecolumns.h"
 #include "core/dialogs.h"
 #include "data/dataset.h"
 #include "widgets/datagrid.h"
@@ -19,9 +20,15 @@ QList<QPair<QString, QString>> Tsetlm_Form::switches()
     // Left column first, then the right one.
     const char *const items[][2] = {
         {"采购单号", "采购单号"}, {"商品编号", "商品编号/条码"}, {"名称", "名称"},
-        {"规格型号", "规格型号"}, {"数量", "数量"},             {"售价", "售价"},
-        {"散数", "散数"},         {"散数单价", "散数单价"},     {"折扣", "折扣"},
-        {"税率", "税率"},         {"含税单价", "含税单价"},     {"税额", "税额"},
+        {"规格型号", "规格型号"},
+        {"数量", "数量"},
+        {linecol::MakingFee, "售价"},
+        {linecol::OutputFee, "散数"},
+        {linecol::DesignFee, "散数单价"},
+        {"折扣", "折扣"},
+        {linecol::Length, "税率"},
+        {linecol::Width, "含税单价"},
+        {linecol::ExtraPageFee, "税额"},
         {"金额", "金额"},         {"单位", "单位"},             {"产地", "产地"},
         {"类别", "类别"},         {"备注", "备注"},
     };
