@@ -268,14 +268,8 @@ void TForm1::closeEvent(QCloseEvent *e)
 {
     // Whatever was typed into the header or the list is written before the program ends.
     bool ok = true;
-    for (DataSet *ds : {m_data->sele_qry, m_data->seledt_qry}) {
-        try {
-            ds->post();
-        } catch (const DbError &err) {
-            Dialogs::instance().error(err.text());
-            ok = false;
-        }
-    }
+    for (DataSet *ds : {m_data->sele_qry, m_data->seledt_qry})
+        ok = guarded([ds] { ds->post(); }) && ok;
     if (!ok) {
         e->ignore();
         return;

@@ -1,5 +1,6 @@
 #include "delivery/deliverylistview.h"
 
+#include "core/errorboundary.h"
 #include "core/dialogs.h"
 #include "data/dataset.h"
 #include "delivery/deliverylist.h"
@@ -205,15 +206,6 @@ QString DeliveryListView::customerName() const
     return m_customer.isOpen() && m_customer.currentRow() >= 0
                ? m_customer.text(QStringLiteral("客户名称"))
                : QString();
-}
-
-void DeliveryListView::guarded(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const DbError &e) {
-        Dialogs::instance().error(e.text());
-    }
 }
 
 void DeliveryListView::refreshSpecifications()

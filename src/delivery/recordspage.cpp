@@ -1,5 +1,6 @@
 #include "delivery/recordspage.h"
 
+#include "core/errorboundary.h"
 #include "core/amounttext.h"
 #include "core/dialogs.h"
 #include "data/dataset.h"
@@ -288,17 +289,6 @@ void RecordsPage::runLineCommand(const QString &caption)
             m_status->removeLine();
         }
     });
-}
-
-void RecordsPage::guarded(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const DbError &e) {
-        Dialogs::instance().error(e.text());
-    } catch (const AmountTextError &e) {
-        Dialogs::instance().warn(e.message());
-    }
 }
 
 } // namespace zentavo

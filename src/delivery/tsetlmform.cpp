@@ -1,5 +1,6 @@
 #include "delivery/tsetlmform.h"
 
+#include "core/errorboundary.h"
 #include "core/linecolumns.h"
 #include "core/dialogs.h"
 #include "data/dataset.h"
@@ -68,13 +69,10 @@ Tsetlm_Form::Tsetlm_Form(DataSet &setlm, QWidget *parent) : QDialog(parent), m_s
         g->addWidget(box, column == 0 ? i : i - 9, column);
         const QString field = all[i].first;
         connect(box, &QCheckBox::clicked, this, [this, field](bool on) {
-            try {
-                if (m_setlm.currentRow() < 0)
-                    return;
-                m_setlm.setValue(field, on ? 1 : 0);
-            } catch (const DbError &e) {
-                Dialogs::instance().error(e.text());
-            }
+            guarded([&] {
+                if (m_setlm.currentRow() >= 0)
+                    m_setlm.setValue(field, on ? 1 : 0);
+            });
         });
         m_boxes.append({field, box});
     }
@@ -122,25 +120,21 @@ void Tsetlm_Form::loadBoxes()
 void Tsetlm_Form::showEvent(QShowEvent *e)
 {
     QDialog::showEvent(e);
-    try {
+    guarded([&] {
         if (!m_setlm.isOpen())
             m_setlm.open();
         if (m_setlm.currentRow() >= 0)
             m_setlm.edit();
-    } catch (const DbError &err) {
-        Dialogs::instance().error(err.text());
-    }
+    });
     loadBoxes();
 }
 
 void Tsetlm_Form::confirm()
 {
-    try {
+    if (!guarded([&] {
         m_setlm.post();
-    } catch (const DbError &e) {
-        Dialogs::instance().error(e.text());
+    }))
         return;
-    }
     for (const auto &grid : m_grids)
         if (grid)
             applySwitches(m_setlm, *grid);

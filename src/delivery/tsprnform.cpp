@@ -1,5 +1,6 @@
 #include "delivery/tsprnform.h"
 
+#include "core/errorboundary.h"
 #include "bindings/report/modalrunner.h"
 #include "bindings/report/reportengine.h"
 #include "core/dialogs.h"
@@ -102,15 +103,13 @@ void TSprnForm::bindDataset(const QString &userName, ReportCursor *cursor)
 
 int TSprnForm::showModal()
 {
-    try {
+    guarded([&] {
         reload();
         // Without a default the box keeps the name used last time.
         const QString preset = CompanyTexts::read(m_store).defaultFormat;
         if (!preset.isEmpty())
             m_format->setText(preset);
-    } catch (const DbError &err) {
-        Dialogs::instance().error(err.text());
-    }
+    });
     return ModalRunner::run(*this);
 }
 
@@ -135,13 +134,11 @@ void TSprnForm::reload()
 
 void TSprnForm::addFormat()
 {
-    try {
+    if (!guarded([&] {
         m_register.add(m_newName->text());
         reload();
-    } catch (const DbError &err) {
-        Dialogs::instance().error(err.text());
+    }))
         return;
-    }
     m_newName->clear();
 }
 
@@ -151,12 +148,10 @@ void TSprnForm::deleteFormat()
         return;
     if (!Dialogs::instance().ask(QStringLiteral("您确定要删除这个报表格式吗?")))
         return;
-    try {
+    guarded([&] {
         m_register.remove(currentId());
         reload();
-    } catch (const DbError &err) {
-        Dialogs::instance().error(err.text());
-    }
+    });
 }
 
 void TSprnForm::printFormat()
@@ -172,12 +167,10 @@ void TSprnForm::designFormat()
 void TSprnForm::run(bool design)
 {
     CompanyTexts company;
-    try {
+    if (!guarded([&] {
         company = CompanyTexts::read(m_store);
-    } catch (const DbError &err) {
-        Dialogs::instance().error(err.text());
+    }))
         return;
-    }
     if (m_format->text().isEmpty()) {
         Dialogs::instance().warn(QStringLiteral("请先选择打印报表格式"));
         return;

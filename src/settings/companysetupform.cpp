@@ -1,5 +1,6 @@
 #include "settings/companysetupform.h"
 
+#include "core/errorboundary.h"
 #include "core/dialogs.h"
 
 #include <QFormLayout>
@@ -94,14 +95,10 @@ bool CompanySetupForm::saveIdentity() {
         m_edits.value(QStringLiteral("中文名称"))->setFocus();
         return false;
     }
-    try {
+    return guarded([&] {
         if (!CompanyProfile::create(m_store, id))
             Dialogs::instance().warn(QStringLiteral("公司资料已经存在,不能再次建立。"));
-        return true;
-    } catch (const DbError &e) {
-        Dialogs::instance().error(e.text());
-        return false;
-    }
+    });
 }
 
 bool runFirstRunSetup(CompanyProfile &company, bool userIsManager, QWidget *parent) {

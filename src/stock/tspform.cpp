@@ -1,5 +1,6 @@
 #include "stock/tspform.h"
 
+#include "core/errorboundary.h"
 #include "bindings/spreadsheetexchange.h"
 #include "core/dialogs.h"
 #include "data/dataset.h"
@@ -268,17 +269,6 @@ bool TSpForm::execAs(const QString &mode, DataSet *target)
     setWindowState(windowState() | Qt::WindowMaximized);
     exec();
     return m_picked;
-}
-
-bool TSpForm::guarded(const std::function<void()> &f)
-{
-    try {
-        f();
-        return true;
-    } catch (const DbError &e) {
-        Dialogs::instance().error(e.text());
-        return false;
-    }
 }
 
 void TSpForm::showEvent(QShowEvent *e)
