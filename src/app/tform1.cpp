@@ -16,6 +16,7 @@
 #include "delivery/deliverypage.h"
 #include "stock/tspform.h"
 #include "settings/companyprofile.h"
+#include "widgets/windowfont.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -53,9 +54,7 @@ TForm1::TForm1(DataStore &store, bool autoStart, QWidget *parent)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Zentavo影像制作管理软件 V1.3 专业版 -- 技术支持：support@zentavo.example"));
-    QFont f(QStringLiteral("新宋体"));
-    f.setPixelSize(15);
-    setFont(f);
+    windowfont::apply(this);
 
     m_data = new MainData(store, this);
 

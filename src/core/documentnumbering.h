@@ -7,6 +7,10 @@
 // purchase number is "JH" + year + month. Reading and changing the counter happens in one
 // immediate transaction, so two programs on the same database never advance to the same
 // number, and the counter is never moved backwards.
+//
+// ShowNextNumber and AdvanceNumber: capitalised only because that is how the studio's
+// procedures name them; the names are kept so that a procedure and its code read alike. Other
+// names follow the usual style.
 
 #include <QDate>
 #include <QString>

@@ -492,17 +492,16 @@ QVariant DataSet::valueAt(int row, const QString &column) const
 
 QVariant DataSet::value(const QString &column) const { return valueAt(m_current, column); }
 
-QString DataSet::text(const QString &column) const
+QString DataSet::textOf(const QVariant &v)
 {
-    const QVariant v = value(column);
-    if (v.isNull())
+    if (!v.isValid() || v.isNull())
         return {};
-    if (v.typeId() == QMetaType::Double) {
-        const double d = v.toDouble();
-        return QString::number(d, 'g', 15);
-    }
+    if (v.typeId() == QMetaType::Double)
+        return QString::number(v.toDouble(), 'g', 15);
     return v.toString();
 }
+
+QString DataSet::text(const QString &column) const { return textOf(value(column)); }
 
 double DataSet::number(const QString &column) const
 {

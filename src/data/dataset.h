@@ -87,6 +87,9 @@ public:
     bool isNull(const QString &column) const;
     QVariant valueAt(int row, int column) const;
     QVariant valueAt(int row, const QString &column) const;
+    // A stored value as text, the one way every reader and editor shows it unformatted: Null
+    // is "", a real number has up to 15 significant digits and no trailing zeros.
+    static QString textOf(const QVariant &v);
     // Sum of a column over every row.
     double sum(const QString &column) const;
 

@@ -4,6 +4,7 @@
 #include "core/errorboundary.h"
 #include "data/datastore.h"
 #include "delivery/customertree.h"
+#include "widgets/windowfont.h"
 
 #include <QDragMoveEvent>
 #include <QDropEvent>
@@ -74,9 +75,7 @@ CustomerPanel::CustomerPanel(DataStore &store, QWidget *parent)
     m_tree->setDropIndicatorShown(true);
     m_tree->setDragDropMode(QAbstractItemView::InternalMove);
     m_tree->setSelectionMode(QAbstractItemView::SingleSelection);
-    QFont f(QStringLiteral("宋体"));
-    f.setPixelSize(15);
-    m_tree->setFont(f);
+    windowfont::apply(m_tree, windowfont::Face::SongTi);
     // Keep the selection visible when the tree loses focus.
     m_tree->setStyleSheet(QStringLiteral(
         "QTreeWidget::item:selected:!active { background: palette(highlight); color: palette(highlighted-text); }"));

@@ -11,6 +11,7 @@
 #include "core/linecolumns.h"
 #include "delivery/linegrid.h"
 #include "widgets/datagrid.h"
+#include "widgets/windowfont.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -163,8 +164,7 @@ DeliveryListView::~DeliveryListView() = default;
 
 void DeliveryListView::buildGrid()
 {
-    QFont f(QStringLiteral("新宋体"));
-    f.setPixelSize(15);
+    const QFont f = windowfont::font();
     m_grid->setFont(f);
     m_grid->setRowHeight(20);
     m_grid->setAllowAppend(true);

@@ -34,13 +34,8 @@ QList<GridColumn> columns(const int (&widths)[kFieldCount])
     QList<GridColumn> out;
     for (int i = 0; i < kFieldCount; ++i) {
         const Field &f = fields()[i];
-        GridColumn c;
-        c.field = QString::fromUtf8(f.field);
-        c.title = QString::fromUtf8(f.title);
-        c.width = widths[i];
-        if (f.kind == Kind::Money)
-            c.footer = GridColumn::Footer::Sum;
-        out << c;
+        const GridColumn c = GridColumn::make(f.field, f.title, widths[i]);
+        out << (f.kind == Kind::Money ? c.summed() : c);
     }
     return out;
 }

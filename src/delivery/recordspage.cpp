@@ -44,11 +44,7 @@ const ColumnBox kColumnBoxes[] = {
 
 GridColumn noteColumn(const char *field, int width, bool sortable)
 {
-    GridColumn c;
-    c.field = QString::fromUtf8(field);
-    c.width = width;
-    c.sortable = sortable;
-    return c;
+    return GridColumn::make(field, "", width).sorted(sortable);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "core/dialogs.h"
 #include "data/dataset.h"
 #include "widgets/datagrid.h"
+#include "widgets/windowfont.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -54,9 +55,7 @@ Tsetlm_Form::Tsetlm_Form(DataSet &setlm, QWidget *parent) : QDialog(parent), m_s
 {
     setObjectName(QStringLiteral("Tsetlm_Form"));
     setWindowTitle(QStringLiteral("设置送货清单表格显示栏目"));
-    QFont f(QStringLiteral("新宋体"));
-    f.setPixelSize(15);
-    setFont(f);
+    windowfont::apply(this);
 
     auto *panel = new QGroupBox;
     auto *g = new QGridLayout(panel);

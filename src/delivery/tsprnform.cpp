@@ -5,6 +5,7 @@
 #include "bindings/report/reportengine.h"
 #include "core/dialogs.h"
 #include "data/datastore.h"
+#include "widgets/windowfont.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -25,9 +26,7 @@ TSprnForm::TSprnForm(DataStore &store, QWidget *parent)
     setObjectName(QStringLiteral("TSprnForm"));
     setWindowTitle(QStringLiteral("选择送货单打印格式"));
     setModal(true);
-    QFont f(QStringLiteral("新宋体"));
-    f.setPixelSize(15);
-    setFont(f);
+    windowfont::apply(this);
 
     m_format = new QLineEdit;
     m_format->setObjectName(QStringLiteral("bbmcedit"));

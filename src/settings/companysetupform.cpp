@@ -2,6 +2,7 @@
 
 #include "core/errorboundary.h"
 #include "core/dialogs.h"
+#include "widgets/windowfont.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -40,9 +41,7 @@ CompanySetupForm::CompanySetupForm(DataStore &store, QWidget *parent)
     : QDialog(parent), m_store(store) {
     setObjectName(QStringLiteral("companysetup"));
     setWindowTitle(QStringLiteral("公司资料"));
-    QFont f(QStringLiteral("宋体"));
-    f.setPixelSize(15);
-    setFont(f);
+    windowfont::apply(this, windowfont::Face::SongTi);
     resize(560, 440);
 
     auto *outer = new QVBoxLayout(this);

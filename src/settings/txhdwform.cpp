@@ -4,6 +4,7 @@
 #include "core/dialogs.h"
 #include "core/documentnumbering.h"
 #include "settings/companyprofile.h"
+#include "widgets/windowfont.h"
 
 #include <QAbstractItemView>
 #include <QBuffer>
@@ -49,9 +50,7 @@ Txhdwform::Txhdwform(CompanyProfile &company, QWidget *parent)
     : QDialog(parent), m_company(company) {
     setObjectName(QStringLiteral("xhdwform"));
     setWindowTitle(QStringLiteral("公司资料"));
-    QFont f(QStringLiteral("宋体"));
-    f.setPixelSize(15);
-    setFont(f);
+    windowfont::apply(this, windowfont::Face::SongTi);
     resize(643, 605);
     build();
 

@@ -194,13 +194,7 @@ void TSpForm::buildGrid()
 {
     auto col = [](const char *field, const char *title, int width, bool sortable = false,
                   bool visible = true) {
-        GridColumn c;
-        c.field = QString::fromUtf8(field);
-        c.title = QString::fromUtf8(title);
-        c.width = width;
-        c.sortable = sortable;
-        c.visible = visible;
-        return c;
+        return GridColumn::make(field, title, width).sorted(sortable).shown(visible);
     };
     QList<GridColumn> cols = {
         col("商品编号", "编号/条码", 100, true),
