@@ -3,6 +3,7 @@
 #include "core/amounttext.h"
 #include "core/dialogs.h"
 #include "data/datastore.h"
+#include "data/sqldialect.h"
 
 namespace zentavo {
 
@@ -91,9 +92,9 @@ std::optional<QString> DocumentNumbering::propose(bool advance) {
 
     Transaction tx(m_store, true);
     const SqlRows rows = m_store.select(
-        QStringLiteral("select rowid as rid, \"%1\" as period, \"%2\" as counter from djno "
-                       "order by rowid limit 1")
-            .arg(col.period, col.counter));
+        QStringLiteral("select %3 as rid, \"%1\" as period, \"%2\" as counter from djno "
+                       "order by %3 limit 1")
+            .arg(col.period, col.counter, SqlDialect::current().rowKey()));
     qint64 rid = 0;
     qint64 counter = 0;
     QString storedPeriod;
@@ -112,7 +113,8 @@ std::optional<QString> DocumentNumbering::propose(bool advance) {
             sql += QStringLiteral(", \"%1\"=:period").arg(col.period);
             p.insert(QStringLiteral("period"), newPeriod);
         }
-        m_store.exec(sql + QStringLiteral(" where rowid=:rid"), p);
+        const QString row = SqlDialect::current().rowKey();
+        m_store.exec(sql + QStringLiteral(" where %1=:rid").arg(row), p);
     };
 
     if (advance) {

@@ -278,8 +278,9 @@ QStringList noteFindTable()
     const QString removed = "DELETE FROM shd_find WHERE no=coalesce(old.送货单号,'') AND id=old." +
                             d.rowKey();
     return {
-        "CREATE TABLE IF NOT EXISTS shd_find (no TEXT COLLATE NOCASE NOT NULL, id INTEGER NOT NULL, d TEXT, "
-        "amt REAL, t TEXT, PRIMARY KEY (no, id))" + SqlDialect::current().withoutRowKey(),
+        "CREATE TABLE IF NOT EXISTS shd_find (no " + d.columnType(ColumnKind::Text) +
+            " NOT NULL, id INTEGER NOT NULL, d TEXT, amt REAL, t TEXT, PRIMARY KEY (no, id))" +
+            d.withoutRowKey(),
         "CREATE INDEX IF NOT EXISTS ix_shd_find_d ON shd_find(d)",
         d.createTrigger("shd_find_ins", "INSERT", "shd", noteFindInsert("new")),
         d.createTrigger("shd_find_del", "DELETE", "shd", removed),

@@ -12,7 +12,7 @@ std::vector<CustomerNode> CustomerTree::build() const
 {
     // One read of the table, assembled in memory: thousands of customers stay instant.
     QHash<qint64, std::vector<CustomerRow>> byParent;
-    m_store.forEachRow(QStringLiteral("select psid, fatherId, 客户名称 from cust order by rowid"), {},
+    m_store.forEachRow(QStringLiteral("select psid, fatherId, 客户名称 from cust order by psid"), {},
                        [&](const RowView &row) {
                            CustomerRow r;
                            r.psid = row.integer(0);
@@ -89,7 +89,7 @@ void CustomerTree::remove(qint64 psid)
 std::optional<qint64> CustomerTree::move(qint64 draggedPsid, const QString &targetName)
 {
     const QVariant parent = m_store.scalar(
-        QStringLiteral("select psid from cust where 客户名称=:dkf order by rowid limit 1"),
+        QStringLiteral("select psid from cust where 客户名称=:dkf order by psid limit 1"),
         {{QStringLiteral("dkf"), targetName}});
     if (parent.isNull())
         return std::nullopt;
