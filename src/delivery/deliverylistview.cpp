@@ -171,7 +171,8 @@ void DeliveryListView::buildGrid()
 
     QList<GridColumn> cols =
         linegrid::columns({85, 93, 71, 44, 46, 52, 40, 40, 55, 50, 45, 55, 45, 40, 55, 54, 66, 90});
-    for (GridColumn &c : cols) {
+    for (int i = 0; i < cols.size(); ++i) {
+        GridColumn &c = cols[i];
         if (c.field == QString::fromUtf8(linecol::ExtraPagePrice))
             c.title = QStringLiteral("加 P单价"); // this grid's own spelling
         // A title wider than its column goes on two lines, before a bracket or at its middle.
@@ -179,14 +180,12 @@ void DeliveryListView::buildGrid()
             const qsizetype bracket = c.title.indexOf(QLatin1Char('('));
             c.title.insert(bracket > 0 ? bracket : (c.title.size() + 1) / 2, QLatin1Char('|'));
         }
-    }
-    for (int i = 0; i < cols.size(); ++i) {
         const linegrid::Kind kind = linegrid::fields()[i].kind;
         if (kind == linegrid::Kind::Measure)
-            cols[i].background = skyBlue;
+            c.background = skyBlue;
         if (kind == linegrid::Kind::Money) {
-            cols[i].background = moneyGreen;
-            cols[i].footerColor = Qt::blue;
+            c.background = moneyGreen;
+            c.footerColor = Qt::blue;
         }
     }
     cols[0].editor = GridColumn::Editor::Ellipsis;
