@@ -1,5 +1,6 @@
 #include "benchharness.h"
-#include "data/notefind.h"
+#include "data/sqlfunction.h"
+#include "delivery/notefind.h"
 
 #include "app/application.h"
 #include "core/dialogs.h"
@@ -346,7 +347,8 @@ void configureDirect(sqlite3 *db)
     for (const char *p : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL",
                           "PRAGMA foreign_keys=OFF", "PRAGMA cache_size=-65536"})
         runDirect(db, QString::fromLatin1(p));
-    notefind::registerFunctions(db); // the records search's own function
+    notefind::install(); // the records search's own function
+    sqlfunctions::installOn(db);
 }
 
 long long runDirect(sqlite3 *db, const QString &sql, const TextParams &params, DirectOut *out)

@@ -1,5 +1,6 @@
 #include "app/taboutform.h"
 
+#include "core/errorboundary.h"
 #include "core/dialogs.h"
 #include "data/dataset.h"
 
@@ -48,12 +49,10 @@ TtsForm::TtsForm(DataSet &users, QWidget *parent) : QDialog(parent), m_users(use
             m_users.setValue(QStringLiteral("提示"), on);
     });
     connect(ok, &QPushButton::clicked, this, [this] {
-        try {
+        if (!guarded([&] {
             m_users.save();
-        } catch (const DbError &e) {
-            Dialogs::instance().error(e.text());
+        }))
             return;
-        }
         accept();
     });
     auto *v = new QVBoxLayout(this);

@@ -1,5 +1,6 @@
 #include "app/tepassform.h"
 
+#include "core/errorboundary.h"
 #include "core/currentuser.h"
 #include "core/dialogs.h"
 #include "core/login.h"
@@ -102,11 +103,9 @@ TepassForm::TepassForm(DataSet &users, QWidget *parent) : QDialog(parent), m_use
     connect(m_grid, &QTableWidget::currentCellChanged, this, [this](int row) {
         if (m_loading || row < 0)
             return;
-        try {
+        guarded([&] {
             m_users.setCurrentRow(row);
-        } catch (const DbError &e) {
-            Dialogs::instance().error(e.text());
-        }
+        });
         showRow();
     });
     FieldLink::bind(m_name, m_users, QStringLiteral("用户"));
@@ -151,11 +150,9 @@ void TepassForm::reload()
 void TepassForm::showEvent(QShowEvent *e)
 {
     QDialog::showEvent(e);
-    try {
+    guarded([&] {
         reload();
-    } catch (const DbError &err) {
-        Dialogs::instance().error(err.text());
-    }
+    });
 }
 
 void TepassForm::fillGrid()
@@ -201,14 +198,12 @@ bool TepassForm::saveUser()
 {
     if (!m_users.isEditing() && !m_passwordTyped)
         return true;
-    try {
+    if (!guarded([&] {
         if (m_passwordTyped)
             m_users.setValue(QStringLiteral("密码"), login::storedPassword(m_password->text()));
         m_users.post();
-    } catch (const DbError &e) {
-        Dialogs::instance().error(e.text());
+    }))
         return false;
-    }
     m_passwordTyped = false;
     m_password->clear();
     fillGrid();
@@ -223,12 +218,10 @@ void TepassForm::deleteUser()
         return;
     if (!Dialogs::instance().ask(QStringLiteral("您是否真的要删除这笔用户记录吗?"), QStringLiteral("信息")))
         return;
-    try {
+    if (!guarded([&] {
         m_users.remove();
-    } catch (const DbError &e) {
-        Dialogs::instance().error(e.text());
+    }))
         return;
-    }
     fillGrid();
     showRow();
 }

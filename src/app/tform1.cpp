@@ -9,24 +9,18 @@
 #include "app/tloginform.h"
 #include "core/currentuser.h"
 #include "core/documentnumbering.h"
-#include "settings/companyprofile.h"
 #include "settings/companysetupform.h"
 #include "settings/txhdwform.h"
 #include "settings/datasafety.h"
 #include "core/dialogs.h"
+#include "core/errorboundary.h"
 #include "delivery/customerpanel.h"
-#include "delivery/deliverylistview.h"
+#include "delivery/deliverymodule.h"
 #include "delivery/deliverypage.h"
-#include "delivery/issuecommand.h"
-#include "delivery/noteheaderpanel.h"
-#include "delivery/printcommands.h"
-#include "delivery/recordspage.h"
-#include "delivery/tsetlmform.h"
-#include "delivery/tsprnform.h"
-#include "widgets/datagrid.h"
 #include "stock/purchasemodule.h"
 #include "stock/tspform.h"
 #include "settings/companyprofile.h"
+#include "widgets/windowfont.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -64,9 +58,7 @@ TForm1::TForm1(DataStore &store, bool autoStart, QWidget *parent)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Zentavo影像制作管理软件 V1.3 专业版 -- 技术支持：support@zentavo.example"));
-    QFont f(QStringLiteral("新宋体"));
-    f.setPixelSize(15);
-    setFont(f);
+    windowfont::apply(this);
 
     m_data = new MainData(store, this);
 
@@ -81,17 +73,6 @@ TForm1::TForm1(DataStore &store, bool autoStart, QWidget *parent)
     m_pgc->setObjectName(QStringLiteral("pgc"));
     m_pgc->setAccessibleName(QStringLiteral("pgc"));
     m_pgc->setStyleSheet(QStringLiteral("QTabBar::tab { height: 25px; }"));
-    m_delivery = new DeliveryPage;
-    m_list = new DeliveryListView(
-        store, *m_data->seledt_qry, *m_data->sele_qry,
-        // The company row as the company window holds it, unsaved edits included.
-        [this] { return m_company && m_company->hasRow() ? m_company->standardPages() : 0; },
-        [this] { return m_company && m_company->hasRow() && m_company->productsByCustomer(); });
-    m_delivery->body()->addWidget(m_list);
-    m_records = new RecordsPage(*m_data->shdTqry, *m_data->shdDqry);
-    m_list->columnSettings()->addGrid(m_records->linesGrid());
-    m_pgc->addTab(m_delivery, QStringLiteral("客户送货清单"));
-    m_pgc->addTab(m_records, QStringLiteral("客户送货单记录"));
 
     auto *corner = new QWidget;
     auto *ch = new QHBoxLayout(corner);
@@ -120,10 +101,6 @@ TForm1::TForm1(DataStore &store, bool autoStart, QWidget *parent)
     m_login = new TloginForm(*m_data->userqry, this);
     m_users = new TepassForm(*m_data->userqry, this);
     m_products = new TSpForm(store, m_data->spqry, m_data->sele_qry, this);
-    m_list->setProductPicker([this](const QString &filterText) {
-        return DeliveryListView::pickFromCatalogue(*m_products, *m_data->spqry,
-                                                   *m_data->seledt_qry, filterText);
-    });
     m_company = std::make_unique<CompanyProfile>(*m_data->xhqry);
     m_companyForm = new Txhdwform(*m_company, this);
     m_numbering = std::make_unique<DocumentNumbering>(store);
@@ -134,49 +111,27 @@ TForm1::TForm1(DataStore &store, bool autoStart, QWidget *parent)
     connect(stats, &QPushButton::clicked, this, &TForm1::showStatisticsMenu);
     connect(sys, &QPushButton::clicked, this, &TForm1::showSystemMenu);
     connect(close, &QPushButton::clicked, this, &QWidget::close);
-    connect(m_delivery->showCustomersBox(), &QCheckBox::toggled, m_customers, &QWidget::setVisible);
     connect(m_customers, &CustomerPanel::customerSelected, this, &TForm1::onCustomerSelected);
     connect(m_customers, &CustomerPanel::customerChanged, this,
             [this](qint64 psid) { guarded([&] { m_data->selectCustomer(psid); }); });
 
-    m_header = new NoteHeaderPanel(*m_data);
-    m_delivery->setHeaderPanel(m_header);
-    m_header->setEntryBox(m_list->entryBox()); // the header's last box leads to the entry box
-    m_numbering->setDisplay([this](const QString &number) {
-        m_header->setNumber(number);
-        m_header->numberBox()->setFocus();
-    });
-    m_printForm = new TSprnForm(store, this);
-    m_records->setPrintHook([this] { printStoredNote(*m_data, *m_printForm); });
-    auto *direct = new QPushButton(QStringLiteral("送货单直接打印&P"));
-    direct->setObjectName(QStringLiteral("zjdy"));
-    direct->setAccessibleName(QStringLiteral("送货单直接打印P"));
-    direct->setToolTip(QStringLiteral("按 系统设置 默认送货单格式 直接打印 送货单"));
-    m_delivery->commandStrip()->addWidget(direct);
-    connect(direct, &QPushButton::clicked, this, &TForm1::directPrint);
-    auto *preview = new QPushButton(QStringLiteral("送货单预览打印&V"));
-    preview->setObjectName(QStringLiteral("yldy"));
-    preview->setAccessibleName(QStringLiteral("送货单预览打印V"));
-    preview->setToolTip(QStringLiteral("选择 送货单格式 打印送货单"));
-    m_delivery->commandStrip()->addWidget(preview);
-    connect(preview, &QPushButton::clicked, this, &TForm1::previewPrint);
-    auto *later = new QPushButton(QStringLiteral("以后打印&L"));
-    later->setObjectName(QStringLiteral("yhdy"));
-    later->setAccessibleName(QStringLiteral("以后打印L"));
-    m_delivery->commandStrip()->addWidget(later);
-    connect(later, &QPushButton::clicked, this, &TForm1::storeForLater);
-    // The header's customer row is written when the list grid takes the focus.
-    connect(m_list->grid(), &DataGrid::focusIn, m_header, &NoteHeaderPanel::saveCustomer);
-
+    installModule(m_delivery = new DeliveryModule(store, *m_data, *m_company, *m_numbering,
+                                                  *m_products));
+    // The delivery page's check box shows and hides the customer tree beside the pages.
+    connect(m_delivery->page()->showCustomersBox(), &QCheckBox::toggled, m_customers,
+            &QWidget::setVisible);
     installModule(new PurchaseModule(store, *m_products));
     installModule(new ChequeModule(store));
     installModule(new CalculatorModule);
-
-    // The header panel is designed disabled and enabled once the window exists.
-    m_delivery->headerPanel()->setEnabled(true);
 }
 
 TForm1::~TForm1() = default;
+
+DeliveryPage *TForm1::deliveryPage() const { return m_delivery->page(); }
+NoteHeaderPanel *TForm1::header() const { return m_delivery->header(); }
+DeliveryListView *TForm1::deliveryList() const { return m_delivery->list(); }
+RecordsPage *TForm1::recordsPage() const { return m_delivery->records(); }
+TSprnForm *TForm1::printForm() const { return m_delivery->printForm(); }
 
 void TForm1::addPage(QWidget *page, const QString &title) { m_pgc->addTab(page, title); }
 
@@ -234,28 +189,6 @@ void TForm1::openUsers()
     activated();
 }
 
-void TForm1::storeForLater()
-{
-    guarded([this] { IssueNote(*m_data, *m_header, *m_numbering, companyAfterIssueOptions(m_store)); });
-}
-
-void TForm1::previewPrint()
-{
-    guarded([this] {
-        previewPrintNewNote({*m_data, *m_header, *m_list->amountBox(), *m_numbering,
-                             companyAfterIssueOptions(m_store)},
-                            *m_printForm);
-    });
-}
-
-void TForm1::directPrint()
-{
-    guarded([this] {
-        directPrintNewNote({*m_data, *m_header, *m_list->amountBox(), *m_numbering,
-                            companyAfterIssueOptions(m_store)});
-    });
-}
-
 void TForm1::openProducts()
 {
     if (!permissions::check(Operation::ProductCatalogue))
@@ -268,15 +201,6 @@ void TForm1::openCompany()
 {
     m_companyForm->exec();
     activated();
-}
-
-void TForm1::guarded(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const DbError &e) {
-        Dialogs::instance().error(e.text());
-    }
 }
 
 void TForm1::showEvent(QShowEvent *e)
@@ -301,11 +225,9 @@ bool TForm1::startUp()
     bool loaded = true;
     guarded([&] {
         loaded = false;
-        // The records page's default range opens the note list, so the activation below
-        // finds it open and does not read every stored note first.
-        m_records->setDateRange(QDate::currentDate().addDays(-30), QDate::currentDate());
+        m_delivery->prepareStart();
         activated();
-        m_records->loadDropDowns([this](const QString &list) { return m_data->values(list); });
+        m_delivery->loadLists();
         if (!CompanyProfile::exists(m_store)) {
             // A new database: the manager fills in the studio's identity first.
             if (firstRunDriver())
@@ -314,9 +236,8 @@ bool TForm1::startUp()
                 runFirstRunSetup(*m_company, CurrentUser::instance().isManager(), this);
         }
         m_customers->build();
-        m_pgc->setCurrentWidget(m_delivery);
-        m_header->setDate(QDate::currentDate());
-        m_numbering->ShowNextNumber();
+        m_pgc->setCurrentWidget(m_delivery->page());
+        m_delivery->startNewNote();
         loaded = true;
     });
     return loaded;
@@ -324,11 +245,6 @@ bool TForm1::startUp()
 
 void TForm1::activated()
 {
-    // Each return to the main window resets the picker; the date text stays as it was.
-    if (m_header && m_header->datePicker()) {
-        QSignalBlocker block(m_header->datePicker());
-        m_header->datePicker()->setDate(QDate::currentDate());
-    }
     if (!CurrentUser::instance().LoginName.isEmpty() || m_login->loginResult().outcome == LoginOutcome::Ok)
         guarded([this] {
             m_data->openAll();
@@ -349,7 +265,7 @@ void TForm1::onCustomerSelected(qint64 psid, bool byClick)
 {
     guarded([&] {
         m_data->selectCustomer(psid);
-        m_list->refreshSpecifications();
+        m_delivery->customerSelected();
         if (byClick)
             m_data->showNotesOf(m_data->sele_qry->text(QStringLiteral("客户名称")));
     });
@@ -359,14 +275,8 @@ void TForm1::closeEvent(QCloseEvent *e)
 {
     // Whatever was typed into the header or the list is written before the program ends.
     bool ok = true;
-    for (DataSet *ds : {m_data->sele_qry, m_data->seledt_qry}) {
-        try {
-            ds->post();
-        } catch (const DbError &err) {
-            Dialogs::instance().error(err.text());
-            ok = false;
-        }
-    }
+    for (DataSet *ds : {m_data->sele_qry, m_data->seledt_qry})
+        ok = guarded([ds] { ds->post(); }) && ok;
     if (!ok) {
         e->ignore();
         return;

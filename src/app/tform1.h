@@ -1,5 +1,6 @@
 #pragma once
-// The main window: customer panel, the two working pages, the statistics and system menus.
+// The main window: the customer panel, the pages, commands and menu entries the subsystems
+// modules give it, and the statistics and system menus.
 
 #include "widgets/modulehost.h"
 
@@ -20,6 +21,7 @@ class DocumentNumbering;
 class Txhdwform;
 class DataStore;
 class DeliveryListView;
+class DeliveryModule;
 class DeliveryPage;
 class MainData;
 class NoteHeaderPanel;
@@ -49,10 +51,11 @@ public:
     MainData &data() const { return *m_data; }
     DataStore &store() const { return m_store; }
     CustomerPanel *customers() const { return m_customers; }
-    DeliveryPage *deliveryPage() const { return m_delivery; }
-    NoteHeaderPanel *header() const { return m_header; }
-    DeliveryListView *deliveryList() const { return m_list; }
-    RecordsPage *recordsPage() const { return m_records; }
+    DeliveryModule *delivery() const { return m_delivery; }
+    DeliveryPage *deliveryPage() const;
+    NoteHeaderPanel *header() const;
+    DeliveryListView *deliveryList() const;
+    RecordsPage *recordsPage() const;
     QTabWidget *pages() const { return m_pgc; }
     TloginForm *loginForm() const { return m_login; }
     TepassForm *userForm() const { return m_users; }
@@ -61,7 +64,7 @@ public:
     CompanyProfile &company() const { return *m_company; }
     DocumentNumbering &numbering() const { return *m_numbering; }
     // The delivery-note format chooser, shared by the issue and records pages.
-    TSprnForm *printForm() const { return m_printForm; }
+    TSprnForm *printForm() const;
 
     // ModuleHost: where the subsystems place what they give the main window.
     void addPage(QWidget *page, const QString &title) override;
@@ -79,11 +82,6 @@ public slots:
     // "产品资料": the catalogue in plain editing, for managers and finance.
     void openProducts();
     void openCompany();
-    // "以后打印&L": stores the note without printing.
-    void storeForLater();
-    // "送货单预览打印&V" and "送货单直接打印&P": print the note, then store it as printed.
-    void previewPrint();
-    void directPrint();
 
 protected:
     void showEvent(QShowEvent *e) override;
@@ -94,7 +92,6 @@ private:
     void buildMenus();
     void onCustomerSelected(qint64 psid, bool byClick);
     void activated();
-    void guarded(const std::function<void()> &f);
 
     DataStore &m_store;
     bool m_autoStart;
@@ -102,9 +99,7 @@ private:
     MainData *m_data;
     CustomerPanel *m_customers;
     QTabWidget *m_pgc;
-    DeliveryPage *m_delivery;
-    DeliveryListView *m_list;
-    RecordsPage *m_records;
+    DeliveryModule *m_delivery = nullptr;
     QMenu *m_systemMenu;
     QMenu *m_statsMenu;
     QHBoxLayout *m_commandStrip = nullptr;
@@ -116,8 +111,6 @@ private:
     std::unique_ptr<CompanyProfile> m_company;
     std::unique_ptr<DocumentNumbering> m_numbering;
     Txhdwform *m_companyForm;
-    NoteHeaderPanel *m_header = nullptr;
-    TSprnForm *m_printForm = nullptr;
 };
 
 } // namespace zentavo

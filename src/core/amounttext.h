@@ -1,5 +1,9 @@
 #pragma once
 // Money amounts in Chinese capital numerals and dates in the form printed on documents.
+//
+// AmountToCapitals and DateText: capitalised only because that is how the studio's procedures
+// name them; the names are kept so that a procedure and its code read alike. Other names follow
+// the usual style.
 
 #include <QDate>
 #include <QString>

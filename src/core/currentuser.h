@@ -1,6 +1,10 @@
 #pragma once
 // The logged-in user for the whole run, and the one table of permission checks that every
 // window consults where an operation is carried out.
+//
+// UserName, LoginName and Permission: capitalised only because that is how the studio's
+// procedures name them; the names are kept so that a procedure and its code read alike. Other
+// names follow the usual style.
 
 #include <QString>
 

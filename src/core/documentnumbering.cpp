@@ -3,7 +3,7 @@
 #include "core/amounttext.h"
 #include "core/dialogs.h"
 #include "data/datastore.h"
-#include "settings/companyprofile.h"
+#include "data/sqldialect.h"
 
 namespace zentavo {
 
@@ -51,6 +51,10 @@ std::optional<qint64> sequenceOf(const QString &number, const QString &prefix, q
 
 } // namespace
 
+QString DocumentNumbering::storedMode(DataStore &store) {
+    return store.scalar(QStringLiteral("select 月天格式 from 销货单位 where 本公司=1")).toString();
+}
+
 DocumentNumbering::DocumentNumbering(DataStore &store, Kind kind) : m_store(store), m_kind(kind) {}
 
 QString DocumentNumbering::sequenceText(qint64 n) {
@@ -62,10 +66,10 @@ QString DocumentNumbering::prefix() const {
     const QString month = today.toString(QStringLiteral("yyyyMM"));
     if (m_kind == Kind::Purchase)
         return QStringLiteral("JH") + month;
-    const QString mode = m_mode ? m_mode() : CompanyProfile::storedNumberingMode(m_store);
-    if (mode == CompanyProfile::monthlyMode())
+    const QString mode = m_mode ? m_mode() : storedMode(m_store);
+    if (mode == monthlyMode())
         return month;
-    if (mode == CompanyProfile::dailyMode())
+    if (mode == dailyMode())
         return today.toString(QStringLiteral("yyyyMMdd"));
     // Blanks around a typed prefix would end up inside the number.
     return m_customPrefix ? m_customPrefix().trimmed() : QString();
@@ -88,9 +92,9 @@ std::optional<QString> DocumentNumbering::propose(bool advance) {
 
     Transaction tx(m_store, true);
     const SqlRows rows = m_store.select(
-        QStringLiteral("select rowid as rid, \"%1\" as period, \"%2\" as counter from djno "
-                       "order by rowid limit 1")
-            .arg(col.period, col.counter));
+        QStringLiteral("select %3 as rid, \"%1\" as period, \"%2\" as counter from djno "
+                       "order by %3 limit 1")
+            .arg(col.period, col.counter, SqlDialect::current().rowKey()));
     qint64 rid = 0;
     qint64 counter = 0;
     QString storedPeriod;
@@ -109,7 +113,8 @@ std::optional<QString> DocumentNumbering::propose(bool advance) {
             sql += QStringLiteral(", \"%1\"=:period").arg(col.period);
             p.insert(QStringLiteral("period"), newPeriod);
         }
-        m_store.exec(sql + QStringLiteral(" where rowid=:rid"), p);
+        const QString row = SqlDialect::current().rowKey();
+        m_store.exec(sql + QStringLiteral(" where %1=:rid").arg(row), p);
     };
 
     if (advance) {

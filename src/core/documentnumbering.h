@@ -7,6 +7,10 @@
 // purchase number is "JH" + year + month. Reading and changing the counter happens in one
 // immediate transaction, so two programs on the same database never advance to the same
 // number, and the counter is never moved backwards.
+//
+// ShowNextNumber and AdvanceNumber: capitalised only because that is how the studio's
+// procedures name them; the names are kept so that a procedure and its code read alike. Other
+// names follow the usual style.
 
 #include <QDate>
 #include <QString>
@@ -24,12 +28,20 @@ public:
     using Clock = std::function<QDate()>;
     using Display = std::function<void(const QString &number)>;
 
+    // Values of 月天格式 (the company row's numbering mode), as stored.
+    static QString monthlyMode() { return QStringLiteral("每月从1开始"); }
+    static QString dailyMode() { return QStringLiteral("每天从1开始"); }
+    static QString customMode() { return QStringLiteral("自定格式"); }
+    // 月天格式 as stored in the company row (empty without one).
+    static QString storedMode(DataStore &store);
+
     explicit DocumentNumbering(DataStore &store, Kind kind = Kind::Delivery);
 
     // Where the custom prefix comes from: the company window's zdgs edit, so that an unsaved
     // change there already counts. Without a source the prefix is empty.
     void setCustomPrefixSource(TextSource source) { m_customPrefix = std::move(source); }
-    // Where 月天格式 comes from; by default the stored company row.
+    // Where 月天格式 comes from (the company window passes its own, unsaved edits included); by
+    // default storedMode().
     void setModeSource(TextSource source) { m_mode = std::move(source); }
     // Today's date; by default the system date.
     void setClock(Clock clock) { m_clock = std::move(clock); }

@@ -1,6 +1,7 @@
 #include "data/dataset.h"
 
 #include "data/schema.h"
+#include "data/sqldialect.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -90,6 +91,12 @@ DataSet::DataSet(DataStore &store, const QString &sql, QObject *parent)
     setSql(sql);
 }
 
+DataSet::DataSet(DataStore &store, const TableQuery &query, QObject *parent)
+    : QObject(parent), m_store(store)
+{
+    setQuery(query);
+}
+
 DataSet::~DataSet() = default;
 
 
@@ -98,7 +105,15 @@ void DataSet::setSql(const QString &sql)
     m_sql = sql;
     m_keySql.clear();
     m_keyParams.clear();
-    detectTable();
+    declare(TableQuery::fromSql(sql));
+}
+
+void DataSet::setQuery(const TableQuery &query)
+{
+    m_sql = query.sql();
+    m_keySql.clear();
+    m_keyParams.clear();
+    declare(query);
 }
 
 void DataSet::setFetchOnDemand(const QString &keyColumn) { m_keyColumn = keyColumn; }
@@ -111,34 +126,54 @@ void DataSet::setKeyStatement(const QString &sql, const SqlParams &params)
 
 void DataSet::setParam(const QString &name, const QVariant &value) { m_params[name] = value; }
 
-void DataSet::detectTable()
+QString TableQuery::sql() const
 {
-    m_table.clear();
-    m_loadSql = m_sql;
-    m_selectList.clear();
-    m_fromTable.clear();
-    m_tail.clear();
-    static const QRegularExpression re(
-        QStringLiteral(R"(^\s*select\s+(.*?)\s+from\s+("[^"]+"|\[[^\]]+\]|[^\s,;()]+)\s*((where|order\s+by)\b.*)?$)"),
+    QString out = QStringLiteral("select * from ") + SqlDialect::current().quoted(table);
+    if (!where.isEmpty())
+        out += QStringLiteral(" where ") + where;
+    if (!order.isEmpty())
+        out += QStringLiteral(" order by ") + order;
+    return out;
+}
+
+std::optional<TableQuery> TableQuery::fromSql(const QString &sql)
+{
+    static const QRegularExpression shape(
+        QStringLiteral(R"(^\s*select\s+\*\s+from\s+("[^"]+"|\[[^\]]+\]|[^\s,;()]+)\s*)"
+                       R"((?:where\s+(.*?))?\s*(?:order\s+by\s+(.*?))?\s*$)"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
     static const QRegularExpression notSimple(
         QStringLiteral(R"(\b(join|group\s+by|union|distinct)\b|\(\s*select\b)"),
         QRegularExpression::CaseInsensitiveOption);
-    const auto m = re.match(m_sql);
-    if (!m.hasMatch() || notSimple.match(m_sql).hasMatch())
-        return;
-    QString table = m.captured(2);
+    const auto m = shape.match(sql);
+    if (!m.hasMatch() || notSimple.match(sql).hasMatch())
+        return std::nullopt;
+    QString table = m.captured(1);
     if (table.startsWith(QLatin1Char('"')) || table.startsWith(QLatin1Char('[')))
         table = table.mid(1, table.size() - 2);
     const TableDef *def = schema::table(table);
     if (!def)
+        return std::nullopt;
+    return TableQuery{def->name, m.captured(2).trimmed(), m.captured(3).trimmed()};
+}
+
+void DataSet::declare(const std::optional<TableQuery> &query)
+{
+    m_table.clear();
+    m_loadSql = m_sql;
+    m_fromTable.clear();
+    m_tail.clear();
+    if (!query || !schema::table(query->table))
         return;
-    m_table = def->name;
-    m_selectList = m.captured(1);
-    m_fromTable = m.captured(2);
-    m_tail = m.captured(3);
-    const int at = int(m.capturedStart(1));
-    m_loadSql = m_sql.left(at) + QStringLiteral("\"%1\".rowid AS %2, ").arg(table, kRowid) + m_sql.mid(at);
+    const SqlDialect &d = SqlDialect::current();
+    m_table = schema::table(query->table)->name;
+    m_fromTable = d.quoted(m_table);
+    if (!query->where.isEmpty())
+        m_tail += QStringLiteral("where ") + query->where;
+    if (!query->order.isEmpty())
+        m_tail += QStringLiteral(" order by ") + query->order;
+    m_loadSql = QStringLiteral("select %1.%2 AS %3, * from %1 %4")
+                    .arg(m_fromTable, d.rowKey(), kRowid, m_tail);
 }
 
 void DataSet::setState(State s)
@@ -194,8 +229,8 @@ void DataSet::load()
 
 QString DataSet::pageSql(const QString &rowids) const
 {
-    return QStringLiteral("select %1.rowid AS %2, %3 from %1 where %1.rowid in (%4)")
-        .arg(m_fromTable, kRowid, m_selectList, rowids);
+    return QStringLiteral("select %1.%2 AS %3, * from %1 where %1.%2 in (%4)")
+        .arg(m_fromTable, SqlDialect::current().rowKey(), kRowid, rowids);
 }
 
 void DataSet::loadKeys()
@@ -211,7 +246,9 @@ void DataSet::loadKeys()
     const bool own = !m_keySql.isEmpty();
     const QString sql =
         own ? m_keySql
-            : QStringLiteral("select %1.rowid, %1.\"%2\" from %1 %3").arg(m_fromTable, m_keyColumn, m_tail);
+            : QStringLiteral("select %1.%2, %1.%3 from %1 %4")
+                  .arg(m_fromTable, SqlDialect::current().rowKey(),
+                       SqlDialect::current().quoted(m_keyColumn), m_tail);
     std::vector<Row> rows;
     rows.reserve(m_rows.size()); // a search typed on usually finds about as many again
     m_store.forEach(sql, own ? m_keyParams : m_params, [&rows](sqlite3_stmt *st) {
@@ -286,7 +323,8 @@ void DataSet::fillRows(const std::vector<size_t> &wanted, bool wholeTable) const
             ids << QString::number(m_rows[i].rowid);
     }
     const QString sql =
-        wholeTable ? QStringLiteral("select %1.rowid AS %2, %3 from %1").arg(m_fromTable, kRowid, m_selectList)
+        wholeTable ? QStringLiteral("select %1.%2 AS %3, * from %1")
+                         .arg(m_fromTable, SqlDialect::current().rowKey(), kRowid)
                    : pageSql(ids.join(QLatin1Char(',')));
     m_store.forEach(sql, {}, [&](sqlite3_stmt *st) {
         const int n = sqlite3_column_count(st);
@@ -372,7 +410,8 @@ void DataSet::onMasterMoved()
     auto it = param.globalMatch(m_sql);
     while (it.hasNext()) {
         const QString name = it.next().captured(1);
-        m_params[name] = m_master->value(name);
+        // A parameter the master has no column for stays Null.
+        m_params[name] = m_master->hasColumn(name) ? m_master->value(name) : QVariant();
     }
     if (isOpen())
         reopen();
@@ -438,24 +477,31 @@ QVariant DataSet::valueAt(int row, int column) const
     return rowAt(row).values[size_t(column)];
 }
 
+int DataSet::requiredColumn(const QString &name) const
+{
+    const int c = columnIndex(name);
+    if (c < 0 && !m_columns.isEmpty())
+        throw DbError(QStringLiteral("no such column: %1").arg(name), m_sql);
+    return c;
+}
+
 QVariant DataSet::valueAt(int row, const QString &column) const
 {
-    return valueAt(row, columnIndex(column));
+    return valueAt(row, requiredColumn(column));
 }
 
 QVariant DataSet::value(const QString &column) const { return valueAt(m_current, column); }
 
-QString DataSet::text(const QString &column) const
+QString DataSet::textOf(const QVariant &v)
 {
-    const QVariant v = value(column);
-    if (v.isNull())
+    if (!v.isValid() || v.isNull())
         return {};
-    if (v.typeId() == QMetaType::Double) {
-        const double d = v.toDouble();
-        return QString::number(d, 'g', 15);
-    }
+    if (v.typeId() == QMetaType::Double)
+        return QString::number(v.toDouble(), 'g', 15);
     return v.toString();
 }
+
+QString DataSet::text(const QString &column) const { return textOf(value(column)); }
 
 double DataSet::number(const QString &column) const
 {
@@ -467,7 +513,7 @@ bool DataSet::isNull(const QString &column) const { return value(column).isNull(
 
 double DataSet::sum(const QString &column) const
 {
-    const int c = columnIndex(column);
+    const int c = requiredColumn(column);
     if (c < 0)
         return 0;
     // Rows not read yet hold the key column as the load found it.
@@ -534,7 +580,7 @@ void DataSet::append()
 
 void DataSet::setValue(const QString &column, const QVariant &value)
 {
-    const int c = columnIndex(column);
+    const int c = requiredColumn(column);
     if (c < 0 || m_current < 0)
         return;
     if (!isEditing())
@@ -565,21 +611,18 @@ void DataSet::post()
     if (isUpdatable() && !m_readOnly) {
         const TableDef *def = schema::table(m_table);
         SqlParams p;
-        QStringList sets;
+        QStringList changed;
         for (int i = 0; i < m_columns.size(); ++i) {
-            if (!m_dirty[size_t(i)] || !def->column(m_columns[i]))
+            const ColumnDef *col = m_dirty[size_t(i)] ? def->column(m_columns[i]) : nullptr;
+            if (!col || col->kind == ColumnKind::AutoNumber)
                 continue;
-            if (def->column(m_columns[i])->kind == ColumnKind::AutoNumber)
-                continue;
-            const QString pn = QStringLiteral("p%1").arg(i);
-            sets << QStringLiteral("\"%1\"").arg(m_columns[i]) + QStringLiteral("=:") + pn;
-            p[pn] = r.values[size_t(i)];
+            p[QStringLiteral("v%1").arg(changed.size())] = r.values[size_t(i)];
+            changed << m_columns[i];
         }
         if (m_state == State::Edit) {
-            if (!sets.isEmpty()) {
+            if (!changed.isEmpty()) {
                 p[QStringLiteral("rid")] = r.rowid;
-                const QString sql = QStringLiteral("update \"%1\" set %2 where rowid=:rid")
-                                        .arg(m_table, sets.join(QStringLiteral(", ")));
+                const QString sql = def->updateSql(changed);
                 if (m_store.exec(sql, p) == 0) {
                     // Removed by another user since it was read: the edit has nowhere to go,
                     // and saying nothing would report it saved.
@@ -591,18 +634,7 @@ void DataSet::post()
                 }
             }
         } else {
-            QStringList names, values;
-            for (const QString &s : sets) {
-                const int eq = int(s.indexOf(QStringLiteral("=:")));
-                names << s.left(eq);
-                values << s.mid(eq + 1);
-            }
-            const QString sql =
-                names.isEmpty()
-                    ? QStringLiteral("insert into \"%1\" default values").arg(m_table)
-                    : QStringLiteral("insert into \"%1\"(%2) values(%3)")
-                          .arg(m_table, names.join(','), values.join(','));
-            m_store.exec(sql, p);
+            m_store.exec(def->insertSql(changed), p);
             r.rowid = m_store.lastInsertId();
             const QString key = def->autoKey();
             const int kc = key.isEmpty() ? -1 : columnIndex(key);
@@ -645,7 +677,7 @@ void DataSet::remove()
         return;
     }
     if (isUpdatable() && !m_readOnly)
-        m_store.exec(QStringLiteral("delete from \"%1\" where rowid=:rid").arg(m_table),
+        m_store.exec(schema::table(m_table)->deleteSql(),
                      {{QStringLiteral("rid"), m_rows[size_t(m_current)].rowid}});
     const int row = m_current;
     m_rows.erase(m_rows.begin() + row);
@@ -673,13 +705,9 @@ std::vector<QVariant> DataSet::sortKeys(int c) const
     }
     if (missing.empty())
         return keys;
-    if (m_selectList.trimmed() != QLatin1String("*")) {
-        fetchAll();
-        for (const auto &[rowid, i] : missing)
-            keys[i] = m_rows[i].values[size_t(c)];
-        return keys;
-    }
-    const QString sql = QStringLiteral("select rowid, \"%1\" from %2").arg(m_columns[c], m_fromTable);
+    const SqlDialect &d = SqlDialect::current();
+    const QString sql = QStringLiteral("select %1, %2 from %3")
+                            .arg(d.rowKey(), d.quoted(m_columns[c]), m_fromTable);
     m_store.forEach(sql, {}, [&](sqlite3_stmt *st) {
         const auto it = missing.find(sqlite3_column_int64(st, 0));
         if (it != missing.end())

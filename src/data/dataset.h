@@ -1,6 +1,9 @@
 #pragma once
 // A data set: the rows of an SQL text kept in memory with a current row, as the windows and
-// grids use them. A data set over one table is updatable: a posted row is written at once.
+// grids use them. A data set declared over a table (TableQuery) is updatable: a posted row is
+// written at once through the statements the table's definition in the schema makes. A data set
+// over any other SQL text is read-only. Reading or setting a column the data set does not have
+// throws DbError, so that a misspelt name fails instead of reading Null.
 
 #include "data/datastore.h"
 
@@ -8,9 +11,24 @@
 #include <QPointer>
 #include <QVariant>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace zentavo {
+
+// The rows of one table an updatable data set holds: every column, the rows `where` selects
+// (empty: all) in `order` (empty: the table's own order). Both may name parameters (:name).
+struct TableQuery {
+    QString table;
+    QString where;
+    QString order;
+
+    // The statement that reads the rows.
+    QString sql() const;
+    // "select * from <table> [where ...] [order by ...]" as a declaration; nothing for any other
+    // text (a join, a list of columns, a sub-select, a table the schema does not know).
+    static std::optional<TableQuery> fromSql(const QString &sql);
+};
 
 class DataSet : public QObject {
     Q_OBJECT
@@ -18,12 +36,16 @@ public:
     enum class State { Inactive, Browse, Edit, Insert };
 
     explicit DataSet(DataStore &store, QObject *parent = nullptr);
+    // Updatable when sql has the shape TableQuery::fromSql takes; read-only otherwise.
     DataSet(DataStore &store, const QString &sql, QObject *parent = nullptr);
+    DataSet(DataStore &store, const TableQuery &query, QObject *parent = nullptr);
     ~DataSet() override;
 
     DataStore &store() const { return m_store; }
 
+    // As the constructors: a table declaration when the text has its shape.
     void setSql(const QString &sql);
+    void setQuery(const TableQuery &query);
     QString sql() const { return m_sql; }
     void setParam(const QString &name, const QVariant &value);
     void setParams(const SqlParams &params) { m_params = params; }
@@ -57,13 +79,17 @@ public:
     int columnIndex(const QString &name) const;
     bool hasColumn(const QString &name) const { return columnIndex(name) >= 0; }
 
-    // The current row's values; Null reads as 0 and as "".
+    // The current row's values; Null reads as 0 and as "". A column the data set does not have
+    // throws (once the data set knows its columns, that is, once it was opened).
     QVariant value(const QString &column) const;
     QString text(const QString &column) const;
     double number(const QString &column) const;
     bool isNull(const QString &column) const;
     QVariant valueAt(int row, int column) const;
     QVariant valueAt(int row, const QString &column) const;
+    // A stored value as text, the one way every reader and editor shows it unformatted: Null
+    // is "", a real number has up to 15 significant digits and no trailing zeros.
+    static QString textOf(const QVariant &v);
     // Sum of a column over every row.
     double sum(const QString &column) const;
 
@@ -123,7 +149,9 @@ private:
     void fillRows(const std::vector<size_t> &wanted, bool wholeTable) const;
     QString pageSql(const QString &rowids) const;
     std::vector<QVariant> sortKeys(int column) const;
-    void detectTable();
+    void declare(const std::optional<TableQuery> &query);
+    // The index of a column the data set must have.
+    int requiredColumn(const QString &name) const;
     void setState(State s);
     void onMasterMoved();
     QVariant normalised(int column, const QVariant &v) const;
@@ -131,8 +159,9 @@ private:
     DataStore &m_store;
     QString m_sql;
     QString m_loadSql;
-    // The parts of a one-table statement a load on demand puts together again.
-    QString m_selectList, m_fromTable, m_tail;
+    // The parts of a table declaration a load on demand puts together again: the quoted
+    // table and the where and order by clauses.
+    QString m_fromTable, m_tail;
     SqlParams m_params;
     QString m_keyColumn;
     QString m_keySql;

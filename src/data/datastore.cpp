@@ -1,8 +1,9 @@
 #include "buildpaths.h"
 #include "data/datastore.h"
 
-#include "data/notefind.h"
 #include "data/schema.h"
+#include "data/sqldialect.h"
+#include "data/sqlfunction.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -22,61 +23,64 @@ namespace {
 
 DataStore *g_main = nullptr;
 
-QString textArg(sqlite3_value *v)
-{
-    const auto *p = reinterpret_cast<const char *>(sqlite3_value_text(v));
-    return p ? QString::fromUtf8(p, sqlite3_value_bytes(v)) : QString();
-}
-
-void resultText(sqlite3_context *ctx, const QString &s)
-{
-    const QByteArray b = s.toUtf8();
-    sqlite3_result_text(ctx, b.constData(), int(b.size()), SQLITE_TRANSIENT);
-}
-
 // Date(): today's date, in the form dates are stored in (yyyy-MM-dd).
-void fnDate(sqlite3_context *ctx, int, sqlite3_value **)
-{
-    resultText(ctx, QDate::currentDate().toString(Qt::ISODate));
-}
+void fnDate(SqlFunctionCall &call) { call.setResult(QDate::currentDate().toString(Qt::ISODate)); }
 
 // Month(d): month number 1 to 12 of a stored date; Null when d is no date.
-void fnMonth(sqlite3_context *ctx, int, sqlite3_value **argv)
+void fnMonth(SqlFunctionCall &call)
 {
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
-        sqlite3_result_null(ctx);
+    if (call.isNull(0)) {
+        call.setNull();
         return;
     }
-    const QString s = textArg(argv[0]).left(10);
+    const std::string_view text = call.text(0);
+    const QString s = QString::fromUtf8(text.data(), qsizetype(text.size())).left(10);
     const QDate d = QDate::fromString(s, Qt::ISODate);
     if (!d.isValid()) {
-        sqlite3_result_null(ctx);
+        call.setNull();
         return;
     }
-    sqlite3_result_int(ctx, d.month());
+    call.setResult(qint64(d.month()));
 }
 
 // Str(n): a number as text, with one leading blank when it is not negative.
-void fnStr(sqlite3_context *ctx, int, sqlite3_value **argv)
+void fnStr(SqlFunctionCall &call)
 {
-    switch (sqlite3_value_type(argv[0])) {
-    case SQLITE_NULL: sqlite3_result_null(ctx); return;
-    case SQLITE_INTEGER: {
-        const qint64 n = sqlite3_value_int64(argv[0]);
-        resultText(ctx, (n >= 0 ? QStringLiteral(" ") : QString()) + QString::number(n));
-        return;
+    if (call.isNull(0)) {
+        call.setNull();
+    } else if (call.isInteger(0)) {
+        const qint64 n = call.integer(0);
+        call.setResult((n >= 0 ? QStringLiteral(" ") : QString()) + QString::number(n));
+    } else {
+        const double d = call.number(0);
+        call.setResult((d >= 0 ? QStringLiteral(" ") : QString()) + QString::number(d, 'g', 15));
     }
-    default: {
-        const double d = sqlite3_value_double(argv[0]);
-        resultText(ctx, (d >= 0 ? QStringLiteral(" ") : QString()) + QString::number(d, 'g', 15));
-        return;
-    }
-    }
+}
+
+void addOwnFunctions()
+{
+    static const bool once = [] {
+        sqlfunctions::add({"Date", 0, false, fnDate});
+        sqlfunctions::add({"Month", 1, true, fnMonth});
+        sqlfunctions::add({"Str", 1, true, fnStr});
+        return true;
+    }();
+    Q_UNUSED(once);
 }
 
 bool isParamChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_') || c.unicode() > 127; }
 
 } // namespace
+
+qint64 RowView::integer(int i) const { return sqlite3_column_int64(m_stmt, i); }
+
+QVariant RowView::value(int i) const { return DataStore::columnValue(m_stmt, i); }
+
+QString RowView::text(int i) const
+{
+    const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, i));
+    return p ? QString::fromUtf8(p, sqlite3_column_bytes(m_stmt, i)) : QString();
+}
 
 int SqlRows::columnIndex(const QString &name) const
 {
@@ -119,6 +123,7 @@ DataStore::DataStore(const QString &folder) : m_folder(folder)
         configure();
         migrate();
     } catch (...) {
+        sqlfunctions::closed(m_db);
         m_db = nullptr;
         QSqlDatabase::database(m_connectionName, false).close();
         QSqlDatabase::removeDatabase(m_connectionName);
@@ -130,6 +135,7 @@ DataStore::~DataStore()
 {
     if (g_main == this)
         g_main = nullptr;
+    sqlfunctions::closed(m_db);
     m_db = nullptr;
     {
         QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
@@ -178,18 +184,16 @@ void DataStore::installTemplates(const QString &folder, const QString &fromDir)
 void DataStore::configure()
 {
     sqlite3_busy_timeout(m_db, 5000);
-    exec(QStringLiteral("PRAGMA journal_mode=WAL"));
-    exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
-    exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
-    exec(QStringLiteral("PRAGMA cache_size=-65536"));
-    const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
-    sqlite3_create_function_v2(m_db, "Date", 0, SQLITE_UTF8, nullptr, fnDate, nullptr, nullptr, nullptr);
-    sqlite3_create_function_v2(m_db, "Month", 1, flags, nullptr, fnMonth, nullptr, nullptr, nullptr);
-    sqlite3_create_function_v2(m_db, "Str", 1, flags, nullptr, fnStr, nullptr, nullptr, nullptr);
-    notefind::registerFunctions(m_db);
+    for (const QString &setting : SqlDialect::current().connectionSettings())
+        exec(setting);
+    addOwnFunctions();
+    sqlfunctions::opened(m_db);
 }
 
-int DataStore::schemaVersion() { return scalar(QStringLiteral("PRAGMA user_version")).toInt(); }
+int DataStore::schemaVersion()
+{
+    return scalar(SqlDialect::current().schemaVersionQuery()).toInt();
+}
 
 void DataStore::migrate()
 {
@@ -203,8 +207,7 @@ void DataStore::migrate()
     Transaction tx(*this, true);
     if (version == 0) {
         // A database holding tables but no version is not ours to rebuild.
-        const int tables = scalar(QStringLiteral(
-            "select count(*) from sqlite_master where type='table' and name not like 'sqlite_%'")).toInt();
+        const int tables = scalar(SqlDialect::current().tableCountQuery()).toInt();
         if (tables > 0)
             throw DbError(QStringLiteral("不是本程序的数据库文件"), path());
         execScript(schema::createStatements());
@@ -214,7 +217,7 @@ void DataStore::migrate()
     for (; version < target; ++version)
         execScript(schema::upgradeStatements(version));
     execScript(schema::indexes());
-    exec(QStringLiteral("PRAGMA user_version=%1").arg(target));
+    exec(SqlDialect::current().setSchemaVersion(target));
     tx.commit();
 }
 
@@ -438,9 +441,9 @@ Transaction::Transaction(DataStore &store, bool immediate) : m_store(store)
     m_nested = store.inTransaction();
     if (m_nested) {
         m_name = QStringLiteral("sp%1").arg(++counter);
-        store.exec(QStringLiteral("SAVEPOINT ") + m_name);
+        store.exec(SqlDialect::current().savepoint(m_name));
     } else {
-        store.exec(immediate ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
+        store.exec(SqlDialect::current().begin(immediate));
     }
 }
 
@@ -450,8 +453,8 @@ Transaction::~Transaction()
         return;
     try {
         if (m_nested) {
-            m_store.exec(QStringLiteral("ROLLBACK TO ") + m_name);
-            m_store.exec(QStringLiteral("RELEASE ") + m_name);
+            m_store.exec(SqlDialect::current().rollbackTo(m_name));
+            m_store.exec(SqlDialect::current().release(m_name));
         } else if (m_store.inTransaction()) {
             m_store.exec(QStringLiteral("ROLLBACK"));
         }
@@ -464,7 +467,7 @@ void Transaction::commit()
 {
     if (m_done)
         return;
-    m_store.exec(m_nested ? QStringLiteral("RELEASE ") + m_name : QStringLiteral("COMMIT"));
+    m_store.exec(m_nested ? SqlDialect::current().release(m_name) : QStringLiteral("COMMIT"));
     m_done = true;
 }
 

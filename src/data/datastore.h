@@ -27,6 +27,18 @@ struct SqlRows {
     QVariant value(size_t row, const QString &column) const;
 };
 
+// The current row of a statement that forEachRow steps through, read by column position.
+class RowView {
+public:
+    explicit RowView(sqlite3_stmt *stmt) : m_stmt(stmt) {}
+    qint64 integer(int i) const;
+    QVariant value(int i) const; // Null is an invalid QVariant
+    QString text(int i) const;
+
+private:
+    sqlite3_stmt *m_stmt;
+};
+
 class DataStore {
 public:
     // Opens (creating when absent) folder/trfp.db, brings the schema to the current version and
@@ -60,6 +72,11 @@ public:
     SqlRows select(const QString &sql, const SqlParams &params = {});
     // Calls f(stmt) for each result row; for readers that need speed over convenience.
     template <typename F> void forEach(const QString &sql, const SqlParams &params, F &&f);
+    // Calls f(const RowView &) for each result row: the same speed without the engine's calls.
+    template <typename F> void forEachRow(const QString &sql, const SqlParams &params, F &&f)
+    {
+        forEach(sql, params, [&f](sqlite3_stmt *st) { f(RowView(st)); });
+    }
 
     qint64 lastInsertId() const;
     bool inTransaction() const;

@@ -1,5 +1,7 @@
 #include "data/schema.h"
 
+#include "data/sqldialect.h"
+
 namespace zentavo {
 
 const ColumnDef *TableDef::column(const QString &n) const
@@ -16,6 +18,40 @@ QString TableDef::autoKey() const
         if (c.kind == ColumnKind::AutoNumber)
             return c.name;
     return {};
+}
+
+namespace {
+QString valueParam(int i) { return QStringLiteral(":v%1").arg(i); }
+} // namespace
+
+QString TableDef::insertSql(const QStringList &columns) const
+{
+    const SqlDialect &d = SqlDialect::current();
+    if (columns.isEmpty())
+        return d.insertDefaults(name);
+    QStringList names, values;
+    for (int i = 0; i < columns.size(); ++i) {
+        names << d.quoted(columns[i]);
+        values << valueParam(i);
+    }
+    return QStringLiteral("insert into %1(%2) values(%3)")
+        .arg(d.quoted(name), names.join(QLatin1Char(',')), values.join(QLatin1Char(',')));
+}
+
+QString TableDef::updateSql(const QStringList &columns) const
+{
+    const SqlDialect &d = SqlDialect::current();
+    QStringList sets;
+    for (int i = 0; i < columns.size(); ++i)
+        sets << d.quoted(columns[i]) + QLatin1Char('=') + valueParam(i);
+    return QStringLiteral("update %1 set %2 where %3=:rid")
+        .arg(d.quoted(name), sets.join(QStringLiteral(", ")), d.rowKey());
+}
+
+QString TableDef::deleteSql() const
+{
+    const SqlDialect &d = SqlDialect::current();
+    return QStringLiteral("delete from %1 where %2=:rid").arg(d.quoted(name), d.rowKey());
 }
 
 namespace schema {
@@ -208,21 +244,7 @@ QList<TableDef> buildTables()
     return t;
 }
 
-QString sqlType(ColumnKind k)
-{
-    switch (k) {
-    case K::Text: return QStringLiteral("TEXT COLLATE NOCASE");
-    case K::Number:
-    case K::Currency: return QStringLiteral("REAL");
-    case K::Long:
-    case K::YesNo: return QStringLiteral("INTEGER");
-    case K::AutoNumber: return QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
-    case K::Date:
-    case K::DateTime: return QStringLiteral("TEXT");
-    case K::Picture: return QStringLiteral("BLOB");
-    }
-    return {};
-}
+QString sqlType(ColumnKind k) { return SqlDialect::current().columnType(k); }
 
 QString quoted(const QString &name) { return QLatin1Char('"') + name + QLatin1Char('"'); }
 
@@ -247,22 +269,23 @@ QString noteFindText(const QString &row)
 QString noteFindInsert(const QString &row)
 {
     return QStringLiteral("INSERT INTO shd_find(no, id, d, amt, t) SELECT coalesce(%1.送货单号,''), "
-                          "%1.rowid, %1.日期2, %1.总金额, %2")
-        .arg(row, noteFindText(row));
+                          "%1.%3, %1.日期2, %1.总金额, %2")
+        .arg(row, noteFindText(row), SqlDialect::current().rowKey());
 }
 
 QStringList noteFindTable()
 {
+    const SqlDialect &d = SqlDialect::current();
+    const QString removed = "DELETE FROM shd_find WHERE no=coalesce(old.送货单号,'') AND id=old." +
+                            d.rowKey();
     return {
-        "CREATE TABLE IF NOT EXISTS shd_find (no TEXT COLLATE NOCASE NOT NULL, id INTEGER NOT NULL, d TEXT, "
-        "amt REAL, t TEXT, PRIMARY KEY (no, id)) WITHOUT ROWID",
+        "CREATE TABLE IF NOT EXISTS shd_find (no " + d.columnType(ColumnKind::Text) +
+            " NOT NULL, id INTEGER NOT NULL, d TEXT, amt REAL, t TEXT, PRIMARY KEY (no, id))" +
+            d.withoutRowKey(),
         "CREATE INDEX IF NOT EXISTS ix_shd_find_d ON shd_find(d)",
-        "CREATE TRIGGER IF NOT EXISTS shd_find_ins AFTER INSERT ON shd BEGIN " + noteFindInsert("new") + "; END",
-        "CREATE TRIGGER IF NOT EXISTS shd_find_del AFTER DELETE ON shd BEGIN DELETE FROM shd_find WHERE "
-        "no=coalesce(old.送货单号,'') AND id=old.rowid; END",
-        "CREATE TRIGGER IF NOT EXISTS shd_find_upd AFTER UPDATE ON shd BEGIN DELETE FROM shd_find WHERE "
-        "no=coalesce(old.送货单号,'') AND id=old.rowid; " +
-            noteFindInsert("new") + "; END",
+        d.createTrigger("shd_find_ins", "INSERT", "shd", noteFindInsert("new")),
+        d.createTrigger("shd_find_del", "DELETE", "shd", removed),
+        d.createTrigger("shd_find_upd", "UPDATE", "shd", removed + "; " + noteFindInsert("new")),
     };
 }
 

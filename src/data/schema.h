@@ -8,6 +8,7 @@
 
 namespace zentavo {
 
+// Column kinds; SqlDialect::columnType gives each its type in the engine.
 enum class ColumnKind {
     Text,       // TEXT COLLATE NOCASE
     Number,     // REAL
@@ -30,6 +31,12 @@ struct TableDef {
     QList<ColumnDef> columns;
     const ColumnDef *column(const QString &name) const;
     QString autoKey() const; // the AutoNumber column, or empty
+
+    // The statements an updatable data set writes a row with. The values are the parameters
+    // :v0, :v1, ... in the order of `columns`; the row is :rid, its row key.
+    QString insertSql(const QStringList &columns) const;
+    QString updateSql(const QStringList &columns) const;
+    QString deleteSql() const;
 };
 
 namespace schema {

@@ -1,8 +1,10 @@
 #include "delivery/customerpanel.h"
 
 #include "core/dialogs.h"
+#include "core/errorboundary.h"
 #include "data/datastore.h"
 #include "delivery/customertree.h"
+#include "widgets/windowfont.h"
 
 #include <QDragMoveEvent>
 #include <QDropEvent>
@@ -73,9 +75,7 @@ CustomerPanel::CustomerPanel(DataStore &store, QWidget *parent)
     m_tree->setDropIndicatorShown(true);
     m_tree->setDragDropMode(QAbstractItemView::InternalMove);
     m_tree->setSelectionMode(QAbstractItemView::SingleSelection);
-    QFont f(QStringLiteral("宋体"));
-    f.setPixelSize(15);
-    m_tree->setFont(f);
+    windowfont::apply(m_tree, windowfont::Face::SongTi);
     // Keep the selection visible when the tree loses focus.
     m_tree->setStyleSheet(QStringLiteral(
         "QTreeWidget::item:selected:!active { background: palette(highlight); color: palette(highlighted-text); }"));
@@ -184,13 +184,8 @@ void CustomerPanel::addCustomer(bool child)
     QTreeWidgetItem *parentItem = child ? sel : (sel ? sel->parent() : nullptr);
     const qint64 parentId = psidOf(parentItem);
     qint64 psid = 0;
-    try {
-        psid = m_logic->add(parentId, name);
-    } catch (const DbError &e) {
-        // No node without a stored customer.
-        Dialogs::instance().error(e.text());
-        return;
-    }
+    if (!guarded([&] { psid = m_logic->add(parentId, name); }))
+        return; // no node without a stored customer
     QTreeWidgetItem *item = makeItem(psid, name);
     if (parentItem) {
         parentItem->addChild(item);
@@ -211,12 +206,8 @@ void CustomerPanel::renameCurrent()
     const QString name = CustomerTree::cleanName(answer.value_or(QString()));
     if (name.isEmpty())
         return;
-    try {
-        m_logic->rename(psidOf(item), name);
-    } catch (const DbError &e) {
-        Dialogs::instance().error(e.text());
+    if (!guarded([&] { m_logic->rename(psidOf(item), name); }))
         return;
-    }
     emit customerChanged(psidOf(item));
     item->setText(0, name);
 }
@@ -230,7 +221,8 @@ void CustomerPanel::deleteCurrent()
                                     DlgIcon::Question, DlgButtons::YesNo) != DlgResult::Yes)
         return;
     const qint64 psid = psidOf(item);
-    try {
+    bool removed = false;
+    guarded([&] {
         switch (m_logic->checkDelete(psid)) {
         case CustomerTree::DeleteCheck::HasSubCustomers:
             Dialogs::instance().warn(QStringLiteral("该客户下有下级客户,不能删除该客户"), QStringLiteral("提示信息"));
@@ -241,10 +233,10 @@ void CustomerPanel::deleteCurrent()
         case CustomerTree::DeleteCheck::Allowed: break;
         }
         m_logic->remove(psid);
-    } catch (const DbError &e) {
-        Dialogs::instance().error(e.text());
+        removed = true;
+    });
+    if (!removed)
         return;
-    }
     delete item;
 }
 
@@ -252,13 +244,10 @@ void CustomerPanel::moveItem(QTreeWidgetItem *dragged, QTreeWidgetItem *target)
 {
     if (!CustomerTreeWidget::canDrop(dragged, target))
         return;
-    try {
-        if (!m_logic->move(psidOf(dragged), target->text(0)))
-            return;
-    } catch (const DbError &e) {
-        Dialogs::instance().error(e.text());
+    bool moved = false;
+    guarded([&] { moved = m_logic->move(psidOf(dragged), target->text(0)).has_value(); });
+    if (!moved)
         return;
-    }
     m_tree->setUpdatesEnabled(false);
     QTreeWidgetItem *oldParent = dragged->parent();
     if (oldParent)

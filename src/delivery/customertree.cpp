@@ -5,7 +5,6 @@
 
 #include <QHash>
 #include <QSet>
-#include <sqlite3.h>
 
 namespace zentavo {
 
@@ -13,14 +12,14 @@ std::vector<CustomerNode> CustomerTree::build() const
 {
     // One read of the table, assembled in memory: thousands of customers stay instant.
     QHash<qint64, std::vector<CustomerRow>> byParent;
-    m_store.forEach(QStringLiteral("select psid, fatherId, 客户名称 from cust order by rowid"), {},
-                    [&](sqlite3_stmt *st) {
-                        CustomerRow r;
-                        r.psid = sqlite3_column_int64(st, 0);
-                        r.fatherId = sqlite3_column_int64(st, 1);
-                        r.name = DataStore::columnValue(st, 2).toString();
-                        byParent[r.fatherId].push_back(std::move(r));
-                    });
+    m_store.forEachRow(QStringLiteral("select psid, fatherId, 客户名称 from cust order by psid"), {},
+                       [&](const RowView &row) {
+                           CustomerRow r;
+                           r.psid = row.integer(0);
+                           r.fatherId = row.integer(1);
+                           r.name = row.value(2).toString();
+                           byParent[r.fatherId].push_back(std::move(r));
+                       });
     QSet<qint64> seen;
     std::function<std::vector<CustomerNode>(qint64)> children = [&](qint64 parent) {
         std::vector<CustomerNode> out;
@@ -90,7 +89,7 @@ void CustomerTree::remove(qint64 psid)
 std::optional<qint64> CustomerTree::move(qint64 draggedPsid, const QString &targetName)
 {
     const QVariant parent = m_store.scalar(
-        QStringLiteral("select psid from cust where 客户名称=:dkf order by rowid limit 1"),
+        QStringLiteral("select psid from cust where 客户名称=:dkf order by psid limit 1"),
         {{QStringLiteral("dkf"), targetName}});
     if (parent.isNull())
         return std::nullopt;

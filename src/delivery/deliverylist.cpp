@@ -1,5 +1,6 @@
 #include "delivery/deliverylist.h"
 
+#include "core/linecolumns.h"
 #include "core/amounttext.h"
 #include "data/dataset.h"
 #include "delivery/feerules.h"
@@ -76,8 +77,9 @@ void DeliveryList::fillPrices(const QString &customerName)
         return;
     m_lines.edit();
     const std::pair<const char *, const char *> copies[] = {
-        {"商品编号", "商品编号"}, {"出片单价", "出片单价"}, {"加P单价", "其它2"},
-        {"出片费", "散数"},       {"制作费", "售价"},       {"设计费", "散数单价"}};
+        {"商品编号", "商品编号"},       {"出片单价", "出片单价"},
+        {"加P单价", linecol::ExtraPagePrice}, {"出片费", linecol::OutputFee},
+        {"制作费", linecol::MakingFee},       {"设计费", linecol::DesignFee}};
     for (const auto &[from, to] : copies) {
         const QVariant v = r.value(0, QString::fromUtf8(from));
         if (!v.isNull())
@@ -91,9 +93,9 @@ void DeliveryList::clearSize()
         return;
     m_lines.edit();
     m_lines.setValue(QStringLiteral("类别"), QString());
-    m_lines.setValue(QStringLiteral("散数"), 0.0);
-    m_lines.setValue(QStringLiteral("售价"), 0.0);
-    m_lines.setValue(QStringLiteral("散数单价"), 0.0);
+    m_lines.setValue(QString::fromUtf8(linecol::OutputFee), 0.0);
+    m_lines.setValue(QString::fromUtf8(linecol::MakingFee), 0.0);
+    m_lines.setValue(QString::fromUtf8(linecol::DesignFee), 0.0);
 }
 
 QString DeliveryList::productFilterSql()
@@ -156,7 +158,8 @@ DeliveryList::Entry DeliveryList::quickEntry(const QString &t, qint64 psid, cons
         addOrRaise(found.value(0, QStringLiteral("商品编号")).toString(), customerName, psid, [&](DataSet &line) {
             const std::pair<const char *, const char *> copies[] = {
                 {"商品编号", "商品编号"}, {"出片尺寸", "类别"}, {"名称", "名称"}, {"规格型号", "规格型号"},
-                {"制作费", "售价"}, {"出片费", "散数"}, {"设计费", "散数单价"}, {"备注", "备注"}};
+                {"制作费", linecol::MakingFee}, {"出片费", linecol::OutputFee},
+                {"设计费", linecol::DesignFee}, {"备注", "备注"}};
             for (const auto &[from, to] : copies)
                 line.setValue(QString::fromUtf8(to), found.value(0, QString::fromUtf8(from)));
         });

@@ -1,5 +1,6 @@
 #include "delivery/deliverylistview.h"
 
+#include "core/errorboundary.h"
 #include "core/dialogs.h"
 #include "data/dataset.h"
 #include "delivery/deliverylist.h"
@@ -7,7 +8,10 @@
 #include "delivery/tsetlmform.h"
 #include "stock/productpicker.h"
 #include "stock/tspform.h"
+#include "core/linecolumns.h"
+#include "delivery/linegrid.h"
 #include "widgets/datagrid.h"
+#include "widgets/windowfont.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -160,46 +164,29 @@ DeliveryListView::~DeliveryListView() = default;
 
 void DeliveryListView::buildGrid()
 {
-    QFont f(QStringLiteral("新宋体"));
-    f.setPixelSize(15);
+    const QFont f = windowfont::font();
     m_grid->setFont(f);
     m_grid->setRowHeight(20);
     m_grid->setAllowAppend(true);
 
-    struct Def {
-        const char *field;
-        const char *title;
-        int width;
-        QColor background;
-    };
-    const Def defs[] = {
-        {"商品编号", "编号/条码", 85, {}},  {"规格型号", "产品规格", 93, {}},
-        {"类别", "出片尺寸", 71, {}},       {"税率", "长(CM)", 44, skyBlue},
-        {"含税单价", "宽(CM)", 46, skyBlue}, {"单位数量", "面积", 52, skyBlue},
-        {"出片数量", "出片数量", 40, skyBlue}, {"出片单价", "单价", 40, skyBlue},
-        {"散数", "出片费", 55, moneyGreen}, {"数量", "制作数量", 50, skyBlue},
-        {"制作单价", "制作单价", 45, skyBlue}, {"售价", "制作费", 55, moneyGreen},
-        {"其它3", "总P数", 45, skyBlue},    {"其它2", "加 P单价", 40, skyBlue},
-        {"税额", "加P费", 55, moneyGreen},  {"散数单价", "设计费", 54, moneyGreen},
-        {"金额", "金额", 66, moneyGreen},   {"备注", "备注", 90, {}},
-    };
-    QList<GridColumn> cols;
-    for (const Def &d : defs) {
-        GridColumn c;
-        c.field = QString::fromUtf8(d.field);
-        c.title = QString::fromUtf8(d.title);
-        c.width = d.width;
+    QList<GridColumn> cols =
+        linegrid::columns({85, 93, 71, 44, 46, 52, 40, 40, 55, 50, 45, 55, 45, 40, 55, 54, 66, 90});
+    for (int i = 0; i < cols.size(); ++i) {
+        GridColumn &c = cols[i];
+        if (c.field == QString::fromUtf8(linecol::ExtraPagePrice))
+            c.title = QStringLiteral("加 P单价"); // this grid's own spelling
         // A title wider than its column goes on two lines, before a bracket or at its middle.
         if (QFontMetrics(f).horizontalAdvance(c.title) > c.width - 6) {
             const qsizetype bracket = c.title.indexOf(QLatin1Char('('));
             c.title.insert(bracket > 0 ? bracket : (c.title.size() + 1) / 2, QLatin1Char('|'));
         }
-        c.background = d.background;
-        if (d.background == moneyGreen) {
-            c.footer = GridColumn::Footer::Sum;
+        const linegrid::Kind kind = linegrid::fields()[i].kind;
+        if (kind == linegrid::Kind::Measure)
+            c.background = skyBlue;
+        if (kind == linegrid::Kind::Money) {
+            c.background = moneyGreen;
             c.footerColor = Qt::blue;
         }
-        cols << c;
     }
     cols[0].editor = GridColumn::Editor::Ellipsis;
     cols[1].editor = GridColumn::Editor::PickList;
@@ -218,15 +205,6 @@ QString DeliveryListView::customerName() const
     return m_customer.isOpen() && m_customer.currentRow() >= 0
                ? m_customer.text(QStringLiteral("客户名称"))
                : QString();
-}
-
-void DeliveryListView::guarded(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const DbError &e) {
-        Dialogs::instance().error(e.text());
-    }
 }
 
 void DeliveryListView::refreshSpecifications()

@@ -69,7 +69,6 @@ private:
     void buildGrid();
     void onEditButton(const QString &field);
     void claimLine();
-    void guarded(const std::function<void()> &f);
 
     DataStore &m_store;
     DataSet &m_lines;

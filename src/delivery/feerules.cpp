@@ -1,5 +1,6 @@
 #include "delivery/feerules.h"
 
+#include "core/linecolumns.h"
 #include "data/dataset.h"
 
 #include <cfenv>
@@ -24,6 +25,10 @@ double FeeRules::area(double lengthCm, double widthCm)
     return std::nearbyint(lengthCm * widthCm) / 10000.0;
 }
 
+namespace {
+QString L(const char *column) { return QString::fromUtf8(column); }
+} // namespace
+
 bool FeeRules::present(const QString &column) const { return !m_lines.isNull(column); }
 double FeeRules::num(const QString &column) const { return m_lines.number(column); }
 
@@ -34,30 +39,31 @@ void FeeRules::recompute(const QString &column)
 
     if (is("数量") || is("制作单价")) {
         if (present(QStringLiteral("数量")) && present(QStringLiteral("制作单价")))
-            m_lines.setValue(QStringLiteral("售价"),
+            m_lines.setValue(L(linecol::MakingFee),
                              cents(num(QStringLiteral("数量")) * num(QStringLiteral("制作单价"))));
-    } else if (is("其它3") || is("其它2")) {
-        if (present(QStringLiteral("其它3")) && present(QStringLiteral("其它2"))) {
-            const double pages = num(QStringLiteral("其它3"));
+    } else if (is(linecol::TotalPages) || is(linecol::ExtraPagePrice)) {
+        if (present(L(linecol::TotalPages)) && present(L(linecol::ExtraPagePrice))) {
+            const double pages = num(L(linecol::TotalPages));
             const int standard = m_standardPages ? m_standardPages() : 0;
-            m_lines.setValue(QStringLiteral("税额"),
-                             pages > standard ? cents((pages - standard) * num(QStringLiteral("其它2")))
-                                              : 0.0);
+            const double price = num(L(linecol::ExtraPagePrice));
+            m_lines.setValue(L(linecol::ExtraPageFee),
+                             pages > standard ? cents((pages - standard) * price) : 0.0);
         }
-    } else if (is("税率") || is("含税单价") || is("出片数量") || is("出片单价")) {
-        if (present(QStringLiteral("税率")) && present(QStringLiteral("含税单价"))) {
-            const double len = num(QStringLiteral("税率"));
-            const double wid = num(QStringLiteral("含税单价"));
+    } else if (is(linecol::Length) || is(linecol::Width) || is("出片数量") || is("出片单价")) {
+        if (present(L(linecol::Length)) && present(L(linecol::Width))) {
+            const double len = num(L(linecol::Length));
+            const double wid = num(L(linecol::Width));
             m_lines.setValue(QStringLiteral("单位数量"), area(len, wid));
             if (present(QStringLiteral("出片数量")) && present(QStringLiteral("出片单价")))
-                m_lines.setValue(QStringLiteral("散数"),
+                m_lines.setValue(L(linecol::OutputFee),
                                  cents(len * num(QStringLiteral("出片数量")) * wid *
                                        num(QStringLiteral("出片单价")) / 10000.0));
         }
-    } else if (is("散数") || is("售价") || is("税额") || is("散数单价") || is("折扣")) {
-        m_lines.setValue(QStringLiteral("金额"), num(QStringLiteral("散数")) + num(QStringLiteral("售价")) +
-                                                     num(QStringLiteral("税额")) +
-                                                     num(QStringLiteral("散数单价")));
+    } else if (is(linecol::OutputFee) || is(linecol::MakingFee) || is(linecol::ExtraPageFee) ||
+               is(linecol::DesignFee) || is("折扣")) {
+        m_lines.setValue(QStringLiteral("金额"),
+                         num(L(linecol::OutputFee)) + num(L(linecol::MakingFee)) +
+                             num(L(linecol::ExtraPageFee)) + num(L(linecol::DesignFee)));
     } else if (is("规格型号")) {
         emit specificationChanged();
     } else if (is("类别")) {

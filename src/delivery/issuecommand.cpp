@@ -1,5 +1,6 @@
 #include "delivery/issuecommand.h"
 
+#include "core/errorboundary.h"
 #include "core/maindata.h"
 #include "core/dialogs.h"
 #include "core/documentnumbering.h"
@@ -27,13 +28,11 @@ bool IssueNote(MainData &data, NoteHeaderPanel &header, DocumentNumbering &numbe
     // Re-opening the customer row afterwards would drop a change still pending there.
     if (!header.saveCustomer())
         return false;
-    try {
+    if (!guarded([&] {
         if (list.isEditing())
             list.post();
-    } catch (const DbError &e) {
-        dialogs.error(e.text());
+    }))
         return false;
-    }
 
     const NoteHeader h = header.header();
     NoteStore notes(data.store());

@@ -1,5 +1,8 @@
 #pragma once
 // The command "以后打印&L": stores the note of the issue page without printing it.
+//
+// IssueNote: capitalised only because that is how the studio's procedures name them; the names
+// are kept so that a procedure and its code read alike. Other names follow the usual style.
 
 #include "delivery/notestore.h"
 

@@ -1,5 +1,6 @@
 #include "delivery/noteheaderpanel.h"
 
+#include "core/errorboundary.h"
 #include "core/maindata.h"
 #include "core/amounttext.h"
 #include "core/dialogs.h"
@@ -225,13 +226,7 @@ bool NoteHeaderPanel::saveCustomer()
 {
     if (!m_customer.isEditing())
         return true;
-    try {
-        m_customer.post();
-        return true;
-    } catch (const DbError &e) {
-        Dialogs::instance().error(e.text());
-        return false;
-    }
+    return guarded([this] { m_customer.post(); });
 }
 
 void NoteHeaderPanel::focusNext(QWidget *from)

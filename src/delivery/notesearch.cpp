@@ -2,7 +2,7 @@
 
 #include "core/datetext.h"
 #include "data/dataset.h"
-#include "data/notefind.h"
+#include "delivery/notefind.h"
 
 #include <QRegularExpression>
 
@@ -89,6 +89,7 @@ NoteQuery NoteSearch::keys(const NoteFilter &f, const NoteQuery &full)
         {&f.smart, "smart"},   {&f.customer, "skh"}, {&f.plate, "scp"},    {&f.status, "szt"},
         {&f.signer, "sqh"},    {&f.issuer, "skd"},   {&f.salesman, "syw"}, {&f.payment, "sk"},
     };
+    notefind::install();
     QStringList args;
     for (const auto &[text, name] : boxes) {
         if (!notefind::usable(*text))

@@ -1,5 +1,6 @@
 #include "delivery/notestore.h"
 
+#include "core/linecolumns.h"
 #include "bindings/report/engine/valueformat.h"
 #include "core/amounttext.h"
 #include "core/currentuser.h"
@@ -125,9 +126,9 @@ void NoteStore::AfterIssueRule(const QString &customerName, const AfterIssueOpti
                           {QStringLiteral("xh"), v("规格型号")},
                           {QStringLiteral("mc"), customerName},
                           {QStringLiteral("cc"), v("类别")},
-                          {QStringLiteral("cpf"), v("散数")},
-                          {QStringLiteral("zzf"), v("售价")},
-                          {QStringLiteral("sjf"), v("散数单价")}});
+                          {QStringLiteral("cpf"), v(linecol::OutputFee)},
+                          {QStringLiteral("zzf"), v(linecol::MakingFee)},
+                          {QStringLiteral("sjf"), v(linecol::DesignFee)}});
         }
     }
     if (options.deleteList)

@@ -1,6 +1,10 @@
 #pragma once
 // Issuing a delivery note: the note row and its lines, the number counter and the company's
 // after-issue options, stored together or not at all.
+//
+// StoreNote, AfterIssueRule and Issue: capitalised only because that is how the studio's
+// procedures name them; the names are kept so that a procedure and its code read alike. Other
+// names follow the usual style.
 
 #include <QDateTime>
 #include <QString>

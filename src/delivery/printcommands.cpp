@@ -1,5 +1,6 @@
 #include "delivery/printcommands.h"
 
+#include "core/errorboundary.h"
 #include "core/maindata.h"
 #include "bindings/report/datasetcursor.h"
 #include "bindings/report/reportengine.h"
@@ -107,20 +108,21 @@ QString missingTemplateMessage(const QString &format, const QString &file)
 bool previewPrintNewNote(IssuePage page, TSprnForm &chooser)
 {
     MainData &data = page.data;
-    try {
+    bool ready = false;
+    guarded([&] {
         double deducted = 0;
         if (!prepareNewNote(page, &deducted))
-            return false;
+            return;
         NewNoteRows rows(page);
         chooser.setNote(TSprnForm::Mode::NewNote, issuePageTexts(page));
         chooser.clearDatasets();
         rows.bindTo([&](const QString &name, ReportCursor *c) { chooser.bindDataset(name, c); });
         chooser.showModal();
         chooser.clearDatasets();
-    } catch (const DbError &e) {
-        Dialogs::instance().error(e.text());
+        ready = true;
+    });
+    if (!ready)
         return false;
-    }
     return IssueNote(data, page.header, page.numbering, page.options,
                      NoteStore::printedStatus());
 }
@@ -129,13 +131,14 @@ bool directPrintNewNote(IssuePage page, const DirectPrinter &printer)
 {
     MainData &data = page.data;
     Dialogs &dialogs = Dialogs::instance();
-    try {
+    bool ready = false;
+    guarded([&] {
         // Checked before anything else: a note that cannot be printed must not cost the
         // customer a deduction.
         const CompanyTexts company = CompanyTexts::read(data.store());
         if (company.defaultFormat.isEmpty()) {
             dialogs.warn(noDefaultFormatMessage());
-            return false;
+            return;
         }
         ReportEngine engine(data.store().folder());
         const QString file = FormatRegister::templateFile(company.defaultFormat);
@@ -143,12 +146,12 @@ bool directPrintNewNote(IssuePage page, const DirectPrinter &printer)
             // An unreadable file has had its own message.
             if (!QFileInfo::exists(engine.filePath()))
                 dialogs.warn(missingTemplateMessage(company.defaultFormat, file));
-            return false;
+            return;
         }
 
         double deducted = 0;
         if (!prepareNewNote(page, &deducted))
-            return false;
+            return;
         NewNoteRows rows(page);
         rows.bindTo([&](const QString &name, ReportCursor *c) { engine.BindDataset(name, c); });
         noteprint::fillTemplate(engine, company, issuePageTexts(page));
@@ -164,12 +167,12 @@ bool directPrintNewNote(IssuePage page, const DirectPrinter &printer)
                                    "WHERE 客户名称=:kfmc"),
                     {{QStringLiteral("sje"), deducted},
                      {QStringLiteral("kfmc"), page.header.header().customerName}});
-            return false;
+            return;
         }
-    } catch (const DbError &e) {
-        dialogs.error(e.text());
+        ready = true;
+    });
+    if (!ready)
         return false;
-    }
     return IssueNote(data, page.header, page.numbering, page.options,
                      NoteStore::printedStatus());
 }
@@ -203,12 +206,10 @@ void printStoredNote(MainData &data, TSprnForm &chooser)
     chooser.bindDataset(noteprint::notesDataset(), &noteList);
     chooser.showModal();
     chooser.clearDatasets();
-    try {
+    guarded([&] {
         lines.reopen();
         data.sele_qry->reopen();
-    } catch (const DbError &e) {
-        Dialogs::instance().error(e.text());
-    }
+    });
 }
 
 } // namespace zentavo

@@ -1,8 +1,10 @@
 #include "delivery/recordspage.h"
 
+#include "core/errorboundary.h"
 #include "core/amounttext.h"
 #include "core/dialogs.h"
 #include "data/dataset.h"
+#include "delivery/linegrid.h"
 #include "widgets/datagrid.h"
 
 #include <QComboBox>
@@ -42,22 +44,7 @@ const ColumnBox kColumnBoxes[] = {
 
 GridColumn noteColumn(const char *field, int width, bool sortable)
 {
-    GridColumn c;
-    c.field = QString::fromUtf8(field);
-    c.width = width;
-    c.sortable = sortable;
-    return c;
-}
-
-GridColumn lineColumn(const char *field, const char *title, int width, bool sum = false)
-{
-    GridColumn c;
-    c.field = QString::fromUtf8(field);
-    c.title = QString::fromUtf8(title);
-    c.width = width;
-    if (sum)
-        c.footer = GridColumn::Footer::Sum;
-    return c;
+    return GridColumn::make(field, "", width).sorted(sortable);
 }
 
 } // namespace
@@ -214,26 +201,8 @@ void RecordsPage::buildGrids()
     m_linesGrid = new DataGrid;
     m_linesGrid->setObjectName(QStringLiteral("shdspgrid"));
     m_linesGrid->setAccessibleName(QStringLiteral("送货单明细"));
-    m_linesGrid->setColumns({
-        lineColumn("商品编号", "编号/条码", 80),
-        lineColumn("规格型号", "产品规格", 75),
-        lineColumn("类别", "出片尺寸", 68),
-        lineColumn("税率", "长(CM)", 49),
-        lineColumn("含税单价", "宽(CM)", 37),
-        lineColumn("单位数量", "面积", 45),
-        lineColumn("出片数量", "", 43),
-        lineColumn("出片单价", "单价", 44),
-        lineColumn("散数", "出片费", 49, true),
-        lineColumn("数量", "制作数量", 49),
-        lineColumn("制作单价", "", 44),
-        lineColumn("售价", "制作费", 54, true),
-        lineColumn("其它3", "总P数", 47),
-        lineColumn("其它2", "加P单价", 43),
-        lineColumn("税额", "加P费", 45, true),
-        lineColumn("散数单价", "设计费", 52, true),
-        lineColumn("金额", "", 67, true),
-        lineColumn("备注", "", 91),
-    });
+    m_linesGrid->setColumns(
+        linegrid::columns({80, 75, 68, 49, 37, 45, 43, 44, 49, 49, 44, 54, 47, 43, 45, 52, 67, 91}));
     QHeaderView *titles = m_linesGrid->view()->horizontalHeader();
     titles->setMinimumHeight(2 * titles->fontMetrics().height() + 6);
     m_linesGrid->setDataSet(&m_lines);
@@ -316,17 +285,6 @@ void RecordsPage::runLineCommand(const QString &caption)
             m_status->removeLine();
         }
     });
-}
-
-void RecordsPage::guarded(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const DbError &e) {
-        Dialogs::instance().error(e.text());
-    } catch (const AmountTextError &e) {
-        Dialogs::instance().warn(e.message());
-    }
 }
 
 } // namespace zentavo

@@ -63,7 +63,6 @@ private:
     QLineEdit *addBox(const QString &key, const QString &label, const char *name, QWidget *row,
                       QWidget *dropDown = nullptr);
     void buildGrids();
-    void guarded(const std::function<void()> &f);
 
     DataSet &m_notes;
     DataSet &m_lines;

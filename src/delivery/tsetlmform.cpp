@@ -1,8 +1,11 @@
 #include "delivery/tsetlmform.h"
 
+#include "core/errorboundary.h"
+#include "core/linecolumns.h"
 #include "core/dialogs.h"
 #include "data/dataset.h"
 #include "widgets/datagrid.h"
+#include "widgets/windowfont.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -19,9 +22,15 @@ QList<QPair<QString, QString>> Tsetlm_Form::switches()
     // Left column first, then the right one.
     const char *const items[][2] = {
         {"采购单号", "采购单号"}, {"商品编号", "商品编号/条码"}, {"名称", "名称"},
-        {"规格型号", "规格型号"}, {"数量", "数量"},             {"售价", "售价"},
-        {"散数", "散数"},         {"散数单价", "散数单价"},     {"折扣", "折扣"},
-        {"税率", "税率"},         {"含税单价", "含税单价"},     {"税额", "税额"},
+        {"规格型号", "规格型号"},
+        {"数量", "数量"},
+        {linecol::MakingFee, "售价"},
+        {linecol::OutputFee, "散数"},
+        {linecol::DesignFee, "散数单价"},
+        {"折扣", "折扣"},
+        {linecol::Length, "税率"},
+        {linecol::Width, "含税单价"},
+        {linecol::ExtraPageFee, "税额"},
         {"金额", "金额"},         {"单位", "单位"},             {"产地", "产地"},
         {"类别", "类别"},         {"备注", "备注"},
     };
@@ -46,9 +55,7 @@ Tsetlm_Form::Tsetlm_Form(DataSet &setlm, QWidget *parent) : QDialog(parent), m_s
 {
     setObjectName(QStringLiteral("Tsetlm_Form"));
     setWindowTitle(QStringLiteral("设置送货清单表格显示栏目"));
-    QFont f(QStringLiteral("新宋体"));
-    f.setPixelSize(15);
-    setFont(f);
+    windowfont::apply(this);
 
     auto *panel = new QGroupBox;
     auto *g = new QGridLayout(panel);
@@ -61,13 +68,10 @@ Tsetlm_Form::Tsetlm_Form(DataSet &setlm, QWidget *parent) : QDialog(parent), m_s
         g->addWidget(box, column == 0 ? i : i - 9, column);
         const QString field = all[i].first;
         connect(box, &QCheckBox::clicked, this, [this, field](bool on) {
-            try {
-                if (m_setlm.currentRow() < 0)
-                    return;
-                m_setlm.setValue(field, on ? 1 : 0);
-            } catch (const DbError &e) {
-                Dialogs::instance().error(e.text());
-            }
+            guarded([&] {
+                if (m_setlm.currentRow() >= 0)
+                    m_setlm.setValue(field, on ? 1 : 0);
+            });
         });
         m_boxes.append({field, box});
     }
@@ -115,25 +119,21 @@ void Tsetlm_Form::loadBoxes()
 void Tsetlm_Form::showEvent(QShowEvent *e)
 {
     QDialog::showEvent(e);
-    try {
+    guarded([&] {
         if (!m_setlm.isOpen())
             m_setlm.open();
         if (m_setlm.currentRow() >= 0)
             m_setlm.edit();
-    } catch (const DbError &err) {
-        Dialogs::instance().error(err.text());
-    }
+    });
     loadBoxes();
 }
 
 void Tsetlm_Form::confirm()
 {
-    try {
+    if (!guarded([&] {
         m_setlm.post();
-    } catch (const DbError &e) {
-        Dialogs::instance().error(e.text());
+    }))
         return;
-    }
     for (const auto &grid : m_grids)
         if (grid)
             applySwitches(m_setlm, *grid);

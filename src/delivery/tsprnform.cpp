@@ -1,9 +1,11 @@
 #include "delivery/tsprnform.h"
 
+#include "core/errorboundary.h"
 #include "bindings/report/modalrunner.h"
 #include "bindings/report/reportengine.h"
 #include "core/dialogs.h"
 #include "data/datastore.h"
+#include "widgets/windowfont.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -27,9 +29,7 @@ TSprnForm::TSprnForm(DataStore &store, QWidget *parent)
     setObjectName(QStringLiteral("TSprnForm"));
     setWindowTitle(QStringLiteral("选择送货单打印格式"));
     setModal(true);
-    QFont f(QStringLiteral("新宋体"));
-    f.setPixelSize(15);
-    setFont(f);
+    windowfont::apply(this);
 
     m_format = new QLineEdit;
     m_format->setObjectName(QStringLiteral("bbmcedit"));
@@ -117,15 +117,13 @@ void TSprnForm::bindDataset(const QString &userName, ReportCursor *cursor)
 
 int TSprnForm::showModal()
 {
-    try {
+    guarded([&] {
         reload();
         // Without a default the box keeps the name used last time.
         const QString preset = CompanyTexts::read(m_store).defaultFormat;
         if (!preset.isEmpty())
             m_format->setText(preset);
-    } catch (const DbError &err) {
-        Dialogs::instance().error(err.text());
-    }
+    });
     return ModalRunner::run(*this);
 }
 
@@ -180,13 +178,11 @@ void TSprnForm::choosePrinter(int index)
 
 void TSprnForm::addFormat()
 {
-    try {
+    if (!guarded([&] {
         m_register.add(m_newName->text());
         reload();
-    } catch (const DbError &err) {
-        Dialogs::instance().error(err.text());
+    }))
         return;
-    }
     m_newName->clear();
 }
 
@@ -196,12 +192,10 @@ void TSprnForm::deleteFormat()
         return;
     if (!Dialogs::instance().ask(QStringLiteral("您确定要删除这个报表格式吗?")))
         return;
-    try {
+    guarded([&] {
         m_register.remove(currentId());
         reload();
-    } catch (const DbError &err) {
-        Dialogs::instance().error(err.text());
-    }
+    });
 }
 
 void TSprnForm::printFormat()
@@ -217,12 +211,10 @@ void TSprnForm::designFormat()
 void TSprnForm::run(bool design)
 {
     CompanyTexts company;
-    try {
+    if (!guarded([&] {
         company = CompanyTexts::read(m_store);
-    } catch (const DbError &err) {
-        Dialogs::instance().error(err.text());
+    }))
         return;
-    }
     if (m_format->text().isEmpty()) {
         Dialogs::instance().warn(QStringLiteral("请先选择打印报表格式"));
         return;

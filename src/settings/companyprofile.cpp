@@ -11,7 +11,7 @@ bool CompanyProfile::exists(DataStore &store) {
 }
 
 QString CompanyProfile::storedNumberingMode(DataStore &store) {
-    return store.scalar(QStringLiteral("select 月天格式 from 销货单位 where 本公司=1")).toString();
+    return DocumentNumbering::storedMode(store);
 }
 
 bool CompanyProfile::create(DataStore &store, const Identity &id) {

@@ -8,6 +8,7 @@
 // column), imports never write it, and a unique partial index keeps a second row from
 // claiming it. Sorting or importing seller rows therefore never changes which row is ours.
 
+#include "core/documentnumbering.h"
 #include "data/dataset.h"
 
 #include <QByteArray>
@@ -19,9 +20,9 @@ namespace zentavo {
 class CompanyProfile {
 public:
     // Values of 月天格式, as the company window's radio group stores them.
-    static QString monthlyMode() { return QStringLiteral("每月从1开始"); }
-    static QString dailyMode() { return QStringLiteral("每天从1开始"); }
-    static QString customMode() { return QStringLiteral("自定格式"); }
+    static QString monthlyMode() { return DocumentNumbering::monthlyMode(); }
+    static QString dailyMode() { return DocumentNumbering::dailyMode(); }
+    static QString customMode() { return DocumentNumbering::customMode(); }
 
     static QString tableName() { return QStringLiteral("销货单位"); }
     static QString markerColumn() { return QStringLiteral("本公司"); }

@@ -1,6 +1,8 @@
 #include "settings/companysetupform.h"
 
+#include "core/errorboundary.h"
 #include "core/dialogs.h"
+#include "widgets/windowfont.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -39,9 +41,7 @@ CompanySetupForm::CompanySetupForm(DataStore &store, QWidget *parent)
     : QDialog(parent), m_store(store) {
     setObjectName(QStringLiteral("companysetup"));
     setWindowTitle(QStringLiteral("公司资料"));
-    QFont f(QStringLiteral("宋体"));
-    f.setPixelSize(15);
-    setFont(f);
+    windowfont::apply(this, windowfont::Face::SongTi);
     resize(560, 440);
 
     auto *outer = new QVBoxLayout(this);
@@ -94,14 +94,10 @@ bool CompanySetupForm::saveIdentity() {
         m_edits.value(QStringLiteral("中文名称"))->setFocus();
         return false;
     }
-    try {
+    return guarded([&] {
         if (!CompanyProfile::create(m_store, id))
             Dialogs::instance().warn(QStringLiteral("公司资料已经存在,不能再次建立。"));
-        return true;
-    } catch (const DbError &e) {
-        Dialogs::instance().error(e.text());
-        return false;
-    }
+    });
 }
 
 bool runFirstRunSetup(CompanyProfile &company, bool userIsManager, QWidget *parent) {

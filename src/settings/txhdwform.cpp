@@ -1,8 +1,10 @@
 #include "settings/txhdwform.h"
 
+#include "core/errorboundary.h"
 #include "core/dialogs.h"
 #include "core/documentnumbering.h"
 #include "settings/companyprofile.h"
+#include "widgets/windowfont.h"
 
 #include <QAbstractItemView>
 #include <QBuffer>
@@ -48,9 +50,7 @@ Txhdwform::Txhdwform(CompanyProfile &company, QWidget *parent)
     : QDialog(parent), m_company(company) {
     setObjectName(QStringLiteral("xhdwform"));
     setWindowTitle(QStringLiteral("公司资料"));
-    QFont f(QStringLiteral("宋体"));
-    f.setPixelSize(15);
-    setFont(f);
+    windowfont::apply(this, windowfont::Face::SongTi);
     resize(643, 605);
     build();
 
@@ -287,15 +287,13 @@ void Txhdwform::refresh() {
 
 void Txhdwform::loadReportNames() {
     QStringList names;
-    try {
+    guarded([&] {
         const SqlRows rows = m_company.store().select(
             QStringLiteral("select distinct 报表名称 from bbmc order by 报表名称"));
         for (const auto &r : rows.rows)
             if (!r[0].isNull())
                 names << r[0].toString();
-    } catch (const DbError &e) {
-        Dialogs::instance().error(e.text());
-    }
+    });
     m_reports->clear();
     m_reports->addItems(names);
     m_reports->setCurrentIndex(-1);
@@ -360,13 +358,7 @@ void Txhdwform::removeLogo() {
 }
 
 bool Txhdwform::saveChanges() {
-    try {
-        m_company.save();
-        return true;
-    } catch (const DbError &e) {
-        Dialogs::instance().error(e.text());
-        return false;
-    }
+    return guarded([this] { m_company.save(); });
 }
 
 void Txhdwform::saveClicked() {

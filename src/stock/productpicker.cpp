@@ -1,5 +1,6 @@
 #include "stock/productpicker.h"
 
+#include "core/linecolumns.h"
 #include "core/dialogs.h"
 #include "data/dataset.h"
 
@@ -59,9 +60,10 @@ ProductPicker::Result ProductPicker::pickForDelivery(const DataSet &products)
     t.setValue(QStringLiteral("psid"), m_customer->value(QStringLiteral("psid")));
     static const QList<QPair<const char *, const char *>> map = {
         {"商品编号", "商品编号"}, {"名称", "名称"},       {"类别", "出片尺寸"},
-        {"规格型号", "规格型号"}, {"单位", "单位"},       {"售价", "制作费"},
-        {"产地", "产地"},         {"散数单价", "设计费"}, {"散数", "出片费"},
-        {"出片单价", "出片单价"}, {"其它2", "加P单价"},
+        {"规格型号", "规格型号"},         {"单位", "单位"},
+        {linecol::MakingFee, "制作费"},   {"产地", "产地"},
+        {linecol::DesignFee, "设计费"},   {linecol::OutputFee, "出片费"},
+        {"出片单价", "出片单价"},         {linecol::ExtraPagePrice, "加P单价"},
     };
     for (const auto &[to, from] : map)
         t.setValue(QString::fromUtf8(to), products.value(QString::fromUtf8(from)));

@@ -1,6 +1,7 @@
 #include "stock/tspform.h"
 #include "stock/ttmform.h"
 
+#include "core/errorboundary.h"
 #include "bindings/spreadsheetexchange.h"
 #include "core/dialogs.h"
 #include "data/dataset.h"
@@ -196,13 +197,7 @@ void TSpForm::buildGrid()
 {
     auto col = [](const char *field, const char *title, int width, bool sortable = false,
                   bool visible = true) {
-        GridColumn c;
-        c.field = QString::fromUtf8(field);
-        c.title = QString::fromUtf8(title);
-        c.width = width;
-        c.sortable = sortable;
-        c.visible = visible;
-        return c;
+        return GridColumn::make(field, title, width).sorted(sortable).shown(visible);
     };
     QList<GridColumn> cols = {
         col("商品编号", "编号/条码", 100, true),
@@ -271,17 +266,6 @@ bool TSpForm::execAs(const QString &mode, DataSet *target)
     setWindowState(windowState() | Qt::WindowMaximized);
     exec();
     return m_picked;
-}
-
-bool TSpForm::guarded(const std::function<void()> &f)
-{
-    try {
-        f();
-        return true;
-    } catch (const DbError &e) {
-        Dialogs::instance().error(e.text());
-        return false;
-    }
 }
 
 void TSpForm::showEvent(QShowEvent *e)

@@ -81,7 +81,6 @@ private:
     void showCurrent();
     void showPicture();
     void onMemoEdited();
-    bool guarded(const std::function<void()> &f);
 
     DataStore &m_store;
     DataSet *m_products;

@@ -18,14 +18,7 @@ bool isNumberType(const QVariant &v)
 }
 
 // The text an editor starts with: the stored value without display format.
-QString rawText(const QVariant &v)
-{
-    if (!v.isValid() || v.isNull())
-        return {};
-    if (v.typeId() == QMetaType::Double)
-        return QString::number(v.toDouble(), 'g', 15);
-    return v.toString();
-}
+QString rawText(const QVariant &v) { return DataSet::textOf(v); }
 
 } // namespace
 

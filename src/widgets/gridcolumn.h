@@ -42,6 +42,35 @@ struct GridColumn {
     QColor footerColor; // invalid: the grid's text colour
     Qt::Alignment footerAlignment = {}; // 0: as the column
 
+    // The one way columns are defined: field, title (empty shows the field name) and width,
+    // then whatever else differs, chained: GridColumn::make("日期", "", 115).sorted().
+    static GridColumn make(const char *field, const char *title, int width)
+    {
+        GridColumn c;
+        c.field = QString::fromUtf8(field);
+        c.title = QString::fromUtf8(title);
+        c.width = width;
+        return c;
+    }
+    GridColumn sorted(bool on = true) const
+    {
+        GridColumn c = *this;
+        c.sortable = on;
+        return c;
+    }
+    GridColumn shown(bool on) const
+    {
+        GridColumn c = *this;
+        c.visible = on;
+        return c;
+    }
+    GridColumn summed() const
+    {
+        GridColumn c = *this;
+        c.footer = Footer::Sum;
+        return c;
+    }
+
     QString shownTitle() const
     {
         QString t = title.isEmpty() ? field : title;

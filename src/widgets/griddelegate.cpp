@@ -1,5 +1,6 @@
 #include "widgets/griddelegate.h"
 
+#include "data/dataset.h"
 #include "widgets/datasetmodel.h"
 
 #include <QAbstractItemView>
@@ -32,15 +33,7 @@ bool hasButton(const QModelIndex &index)
            || col->editor == GridColumn::Editor::Ellipsis;
 }
 
-QString startText(const QModelIndex &index)
-{
-    const QVariant v = index.data(Qt::EditRole);
-    if (!v.isValid() || v.isNull())
-        return {};
-    if (v.typeId() == QMetaType::Double)
-        return QString::number(v.toDouble(), 'g', 15);
-    return v.toString();
-}
+QString startText(const QModelIndex &index) { return DataSet::textOf(index.data(Qt::EditRole)); }
 
 } // namespace
 

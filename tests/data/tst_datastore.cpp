@@ -537,6 +537,88 @@ private slots:
         f.close();
         QVERIFY_THROWS_EXCEPTION(DbError, DataStore{dir.path()});
     }
+
+    // A misspelt column fails instead of reading Null or writing nowhere, and leaves the row
+    // as it was.
+    void missingColumnThrows()
+    {
+        TempStore t;
+        t->exec("insert into cust(客户名称) values('甲')");
+        DataSet ds(t.store(), TableQuery{"cust", {}, "客户名称"});
+        ds.open();
+        QVERIFY_THROWS_EXCEPTION(DbError, ds.value("客户名"));
+        QVERIFY_THROWS_EXCEPTION(DbError, ds.text("客户名"));
+        QVERIFY_THROWS_EXCEPTION(DbError, ds.number("金额"));
+        QVERIFY_THROWS_EXCEPTION(DbError, ds.valueAt(0, "金额"));
+        QVERIFY_THROWS_EXCEPTION(DbError, ds.sum("金额"));
+        QVERIFY_THROWS_EXCEPTION(DbError, ds.setValue("客户名", "乙"));
+        QCOMPARE(ds.state(), DataSet::State::Browse);
+        QCOMPARE(ds.text("客户名称"), QString("甲"));
+        DataSet free(t.store(), "select 客户名称 as name from cust");
+        free.open();
+        QVERIFY_THROWS_EXCEPTION(DbError, free.text("客户名称"));
+        QCOMPARE(free.text("name"), QString("甲"));
+    }
+
+    // Only a text of the declaration's shape becomes an updatable data set over its table.
+    void updatableOnlyWhenDeclaredOverATable_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<QString>("order");
+        QTest::newRow("whole table") << "select * from cust" << "cust" << "" << "";
+        QTest::newRow("where and order")
+            << "select  *  from cust_sp\n where 客户名称=:客户名称 order by id "
+            << "cust_sp" << "客户名称=:客户名称" << "id";
+        QTest::newRow("order only") << "SELECT * FROM \"销货单位\" ORDER BY 中文简称" << "销货单位"
+                                    << "" << "中文简称";
+        QTest::newRow("column list") << "select 客户名称 from cust" << "" << "" << "";
+        QTest::newRow("join") << "select * from shd join shdsp on shd.送货单号=shdsp.送货单号" << ""
+                              << "" << "";
+        QTest::newRow("sub-select") << "select * from shd where 送货单号 in (select 送货单号 from shdsp)"
+                                    << "" << "" << "";
+        QTest::newRow("unknown table") << "select * from shd_find" << "" << "" << "";
+    }
+
+    void updatableOnlyWhenDeclaredOverATable()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, table);
+        QFETCH(QString, where);
+        QFETCH(QString, order);
+        const auto q = TableQuery::fromSql(sql);
+        QCOMPARE(q.has_value(), !table.isEmpty());
+        TempStore t;
+        DataSet ds(t.store(), sql);
+        QCOMPARE(ds.isUpdatable(), !table.isEmpty());
+        if (!q)
+            return;
+        QCOMPARE(q->table, table);
+        QCOMPARE(q->where, where);
+        QCOMPARE(q->order, order);
+        QCOMPARE(TableQuery::fromSql(q->sql())->table, table); // the text reads back the same
+    }
+
+    // A declared data set writes through its table's statements: insert, update, delete.
+    void declaredDataSetWritesItsTable()
+    {
+        TempStore t;
+        DataSet ds(t.store(), TableQuery{"cust_sp", "客户名称=:k", "id"});
+        ds.setParam("k", "甲");
+        ds.open();
+        ds.append();
+        ds.setValue("客户名称", "甲");
+        ds.setValue("税额", 1.234567);
+        ds.post();
+        QVERIFY(ds.value("id").toLongLong() > 0);
+        ds.setValue("数量", 3);
+        ds.post();
+        QCOMPARE(t->scalar("select 数量 from cust_sp").toDouble(), 3.0);
+        QCOMPARE(t->scalar("select 税额 from cust_sp").toDouble(), 1.2346);
+        ds.remove();
+        QCOMPARE(t->scalar("select count(*) from cust_sp").toInt(), 0);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestDataStore)

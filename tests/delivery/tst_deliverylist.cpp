@@ -127,7 +127,7 @@ private slots:
         f.lines.setValue("客户名称", "影楼甲");
         f.lines.setValue("规格型号", "12寸");
         f.lines.setValue("类别", "30x40");
-        f.lines.setValue("设计费", 10.0);
+        f.lines.setValue("散数单价", 10.0); // 设计费
         f.list.fillPrices("影楼甲");
         QCOMPARE(f.lines.number("出片单价"), expectedUnit);
         QCOMPARE(f.lines.text("商品编号"), QString(byCustomer ? "P2" : "P1"));
@@ -138,6 +138,7 @@ private slots:
             // Absent catalogue values are not copied.
             QCOMPARE(f.lines.number("其它2"), 5.0);
             QVERIFY(f.lines.isNull("售价"));
+            QCOMPARE(f.lines.number("散数单价"), 10.0);
         }
     }
 

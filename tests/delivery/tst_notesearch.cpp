@@ -1,5 +1,5 @@
 #include "data/dataset.h"
-#include "data/notefind.h"
+#include "delivery/notefind.h"
 #include "delivery/notesearch.h"
 #include "testsupport.h"
 

@@ -1,6 +1,10 @@
 #pragma once
 // The program's report engine. Callers run Load first, then SetText, SetPicture, Hide and
 // BindDataset, then one of Preview, PrintDirect or Design.
+//
+// Load, SetText, PrintDirect and the other engine calls: capitalised only because that is how
+// the studio's procedures name them; the names are kept so that a procedure and its code read
+// alike. Other names follow the usual style.
 
 #include "bindings/report/engine/preparedreport.h"
 #include "bindings/report/engine/reporttemplate.h"

@@ -1,10 +1,11 @@
-#include "data/notefind.h"
+#include "delivery/notefind.h"
+
+#include "data/sqlfunction.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
-#include <sqlite3.h>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -145,42 +146,38 @@ bool freeTextMatches(std::string_view t, const Pattern &p)
     return memmem(region.data(), region.size(), piece.data(), piece.size()) != nullptr;
 }
 
-const Pattern *patternArg(sqlite3_context *ctx, sqlite3_value **argv, int i)
+const Pattern *patternArg(SqlFunctionCall &call, int i)
 {
-    if (sqlite3_value_type(argv[i]) == SQLITE_NULL)
+    if (call.isNull(i))
         return nullptr;
-    auto *cached = static_cast<Pattern *>(sqlite3_get_auxdata(ctx, i));
-    if (cached)
+    if (auto *cached = static_cast<const Pattern *>(call.kept(i)))
         return cached;
-    const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(argv[i]));
-    auto *p = new Pattern(parse(text, sqlite3_value_bytes(argv[i])));
-    sqlite3_set_auxdata(ctx, i, p, [](void *d) { delete static_cast<Pattern *>(d); });
-    // The engine may drop it at once; ask again for the pointer it keeps.
-    cached = static_cast<Pattern *>(sqlite3_get_auxdata(ctx, i));
-    return cached;
+    const std::string_view text = call.text(i);
+    auto *p = new Pattern(parse(text.data(), int(text.size())));
+    return static_cast<const Pattern *>(
+        call.keep(i, p, [](void *d) { delete static_cast<Pattern *>(d); }));
 }
 
 // note_match(t, smart, 客户名称, 送货车牌, 状态, 签回人员, 开单人员, 业务员, 收款方式)
-void noteMatch(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+void noteMatch(SqlFunctionCall &call)
 {
     static constexpr Field boxes[] = {Customer, Plate, Status, Signer, Issuer, Salesman, Payment};
-    if (argc != 9 || sqlite3_value_type(argv[0]) == SQLITE_NULL) {
-        sqlite3_result_int(ctx, 0);
+    if (call.argumentCount() != 9 || call.isNull(0)) {
+        call.setResult(qint64(0));
         return;
     }
-    const std::string_view t(reinterpret_cast<const char *>(sqlite3_value_text(argv[0])),
-                             size_t(sqlite3_value_bytes(argv[0])));
+    const std::string_view t = call.text(0);
     const Pattern *box[7];
     bool anyBox = false;
     for (int i = 0; i < 7; ++i) {
-        box[i] = patternArg(ctx, argv, i + 2);
-        if (!box[i] && sqlite3_value_type(argv[i + 2]) != SQLITE_NULL) {
-            sqlite3_result_error_nomem(ctx);
+        box[i] = patternArg(call, i + 2);
+        if (!box[i] && !call.isNull(i + 2)) {
+            call.setOutOfMemory();
             return;
         }
         anyBox = anyBox || box[i];
     }
-    const Pattern *smart = patternArg(ctx, argv, 1);
+    const Pattern *smart = patternArg(call, 1);
     if (anyBox) {
         std::array<FieldView, FieldCount> fields{};
         int last = -1; // the furthest field a box needs, but for the last one
@@ -199,24 +196,23 @@ void noteMatch(sqlite3_context *ctx, int argc, sqlite3_value **argv)
                 continue;
             const FieldView &f = fields[size_t(boxes[i])];
             if (!box[i]->valid || !f.present || !matches(f.text, *box[i])) {
-                sqlite3_result_int(ctx, 0);
+                call.setResult(qint64(0));
                 return;
             }
         }
     }
-    if (smart && !freeTextMatches(t, *smart)) {
-        sqlite3_result_int(ctx, 0);
-        return;
-    }
-    sqlite3_result_int(ctx, 1);
+    call.setResult(qint64(smart && !freeTextMatches(t, *smart) ? 0 : 1));
 }
 
 } // namespace
 
-void registerFunctions(sqlite3 *db)
+void install()
 {
-    sqlite3_create_function_v2(db, "note_match", 9, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                               noteMatch, nullptr, nullptr, nullptr);
+    static const bool once = [] {
+        sqlfunctions::add({"note_match", 9, true, noteMatch});
+        return true;
+    }();
+    Q_UNUSED(once);
 }
 
 bool usable(const QString &text)

@@ -8,8 +8,6 @@
 
 #include <QString>
 
-struct sqlite3;
-
 namespace zentavo::notefind {
 
 // The fields of shd_find.t, in order; the first twelve take the free text.
@@ -19,7 +17,9 @@ enum Field {
 };
 constexpr int kFreeTextFields = 12;
 
-void registerFunctions(sqlite3 *db);
+// Adds note_match to every connection, open or opened later; the search calls it before it
+// builds a statement that uses the function.
+void install();
 
 // False for a typed text that the folded copy cannot answer for (it holds one of the
 // separator characters); such a search reads shd itself.
