@@ -45,10 +45,15 @@ QString NoteStore::sharedNumbersNotice(const QStringList &numbers)
 {
     if (numbers.isEmpty())
         return {};
+    // A box of reasonable size, however many there are.
+    constexpr int kListed = 20;
+    QString list = numbers.mid(0, kListed).join(QStringLiteral("、"));
+    if (numbers.size() > kListed)
+        list += QStringLiteral(" 等共 %1 个单号").arg(numbers.size());
     return QStringLiteral("以下送货单号被多张送货单共用，这些送货单的明细无法区分：\r%1\r"
-                          "请核对这些送货单，作废或删除多余的一张；没有共用的单号后，"
-                          "程序会自动启用送货单号唯一检查。")
-        .arg(numbers.join(QStringLiteral("、")));
+                          "请核对这些送货单，删除多余的一张（已打印的送货单可由管理员先改为"
+                          "“未打印”）；没有共用的单号后，程序会自动启用送货单号唯一检查。")
+        .arg(list);
 }
 
 bool NoteStore::numberTaken(const QString &number)
