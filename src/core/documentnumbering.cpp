@@ -87,7 +87,8 @@ std::optional<QString> DocumentNumbering::freeNumber(
         return std::nullopt;
     const QString pfx = prefix();
     const QString column = counterColumns(m_kind).counter;
-    const QString read = QStringLiteral("select \"%1\" from djno order by rowid limit 1").arg(column);
+    const QString read =
+        QStringLiteral("select \"%1\" from djno order by rowid limit 1").arg(column);
     qint64 counter = m_store.scalar(read).toLongLong();
     QString number = *proposal;
     if (!taken(number)) {

@@ -18,8 +18,7 @@ namespace {
 
 const QStringList kHeadings = {QStringLiteral("商品编号"), QStringLiteral("客户")};
 
-bool makeWorkbook(const QString &kind, const QString &path)
-{
+bool makeWorkbook(const QString &kind, const QString &path) {
     QProcess p;
     p.start(QStringLiteral("/usr/bin/python3"),
             {QStringLiteral(ZENTAVO_SOURCE_DIR "/tests/bindings/make_hostile_workbook.py"), kind,
@@ -27,15 +26,13 @@ bool makeWorkbook(const QString &kind, const QString &path)
     return p.waitForFinished(120000) && p.exitCode() == 0 && QFile::exists(path);
 }
 
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
+bool writeFile(const QString &path, const QByteArray &bytes) {
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
 // The comma-separated files of the hostile kinds.
-QByteArray makeCsv(const QString &kind)
-{
+QByteArray makeCsv(const QString &kind) {
     QByteArray out = "商品编号,客户";
     if (kind == QLatin1String("far-right")) {
         out += QByteArray(16000, ',') + "x\n";
@@ -59,8 +56,7 @@ QByteArray makeCsv(const QString &kind)
 }
 
 // The process's peak resident memory so far, in MB.
-double peakMb()
-{
+double peakMb() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     return double(u.ru_maxrss) / 1024.0;
@@ -72,14 +68,12 @@ class TestHostileFiles : public QObject {
     Q_OBJECT
 private slots:
     // First in the run, so that the peak memory of earlier cases does not hide theirs.
-    void farRightHeadingKeepsMemoryBounded_data()
-    {
+    void farRightHeadingKeepsMemoryBounded_data() {
         QTest::addColumn<QString>("file");
         QTest::newRow("xlsx") << QStringLiteral("farright.xlsx");
         QTest::newRow("csv") << QStringLiteral("farright.csv");
     }
-    void farRightHeadingKeepsMemoryBounded()
-    {
+    void farRightHeadingKeepsMemoryBounded() {
         QFETCH(QString, file);
         QTemporaryDir dir;
         const QString path = dir.filePath(file);
@@ -95,15 +89,13 @@ private slots:
         QCOMPARE(r.sheet->value(999, QStringLiteral("x")), QString());
     }
 
-    void deeplyNestedCellTextRefused_data()
-    {
+    void deeplyNestedCellTextRefused_data() {
         QTest::addColumn<QString>("kind");
         QTest::newRow("inline string") << QStringLiteral("nested-inline");
         QTest::newRow("shared string") << QStringLiteral("nested-shared");
         QTest::newRow("value") << QStringLiteral("nested-value");
     }
-    void deeplyNestedCellTextRefused()
-    {
+    void deeplyNestedCellTextRefused() {
         QFETCH(QString, kind);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("nested.xlsx"));
@@ -115,14 +107,12 @@ private slots:
     }
 
     // A sheet far larger than any catalogue is refused as a whole, as a damaged file is.
-    void outsizedSheetRefused_data()
-    {
+    void outsizedSheetRefused_data() {
         QTest::addColumn<QString>("kind");
         QTest::newRow("100,000 columns") << QStringLiteral("too-wide");
         QTest::newRow("1.2 million cells") << QStringLiteral("million-cells");
     }
-    void outsizedSheetRefused()
-    {
+    void outsizedSheetRefused() {
         QFETCH(QString, kind);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("big.csv"));
@@ -132,8 +122,7 @@ private slots:
         QVERIFY(r.error != SheetError::HeadingMissing);
     }
 
-    void zipBombRefusedBeforeInflating()
-    {
+    void zipBombRefusedBeforeInflating() {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("bomb.xlsx"));
         QVERIFY(makeWorkbook(QStringLiteral("bomb"), path));
@@ -152,15 +141,13 @@ private slots:
         QVERIFY(content.isEmpty());
     }
 
-    void outsizedTemplateRefusedWithLoaderMessage_data()
-    {
+    void outsizedTemplateRefusedWithLoaderMessage_data() {
         QTest::addColumn<int>("textLength");
         QTest::addColumn<int>("padding");
         QTest::newRow("40 MB file") << 10 << 40 * 1024 * 1024;
         QTest::newRow("2 million character text") << 2000000 << 0;
     }
-    void outsizedTemplateRefusedWithLoaderMessage()
-    {
+    void outsizedTemplateRefusedWithLoaderMessage() {
         QFETCH(int, textLength);
         QFETCH(int, padding);
         ReportTemplate tpl;

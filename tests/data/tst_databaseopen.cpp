@@ -15,15 +15,36 @@ using namespace zentavo;
 
 namespace {
 
-QByteArray bytesOf(const QString &path)
-{
+// Opens every main database read-only, as the engine does with a file it may not write (one
+// on a read-only mount, an immutable one, or one without write permission for the user).
+sqlite3_vfs *g_realVfs = nullptr;
+sqlite3_vfs g_readOnlyVfs;
+
+int openReadOnly(sqlite3_vfs *, const char *name, sqlite3_file *file, int flags, int *outFlags) {
+    if (flags & SQLITE_OPEN_MAIN_DB)
+        flags = (flags & ~(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) | SQLITE_OPEN_READONLY;
+    return g_realVfs->xOpen(g_realVfs, name, file, flags, outFlags);
+}
+
+struct ReadOnlyFiles {
+    ReadOnlyFiles() {
+        g_realVfs = sqlite3_vfs_find(nullptr);
+        g_readOnlyVfs = *g_realVfs;
+        g_readOnlyVfs.zName = "zentavo-test-readonly";
+        g_readOnlyVfs.pNext = nullptr;
+        g_readOnlyVfs.xOpen = openReadOnly;
+        sqlite3_vfs_register(&g_readOnlyVfs, 1);
+    }
+    ~ReadOnlyFiles() { sqlite3_vfs_unregister(&g_readOnlyVfs); }
+};
+
+QByteArray bytesOf(const QString &path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 // Runs statements on a file through the engine directly, as another program would.
-void runSql(const QString &path, const QStringList &statements)
-{
+void runSql(const QString &path, const QStringList &statements) {
     sqlite3 *db = nullptr;
     QCOMPARE(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
     for (const QString &s : statements)
@@ -31,8 +52,7 @@ void runSql(const QString &path, const QStringList &statements)
     sqlite3_close(db);
 }
 
-QString refusal(const QString &folder)
-{
+QString refusal(const QString &folder) {
     try {
         DataStore store(folder);
     } catch (const DbError &e) {
@@ -46,8 +66,7 @@ QString refusal(const QString &folder)
 class TestDatabaseOpen : public QObject {
     Q_OBJECT
 private slots:
-    void emptyFileRefusedNotMadeNew()
-    {
+    void emptyFileRefusedNotMadeNew() {
         QTemporaryDir dir;
         const QString path = dir.filePath(DataStore::databaseFileName());
         QFile f(path);
@@ -65,8 +84,7 @@ private slots:
     }
 
     // Another program's database: nothing in it changes, not even its journal mode.
-    void foreignDatabaseRefusedUnchanged_data()
-    {
+    void foreignDatabaseRefusedUnchanged_data() {
         QTest::addColumn<QStringList>("statements");
         QTest::addColumn<QString>("expected");
         QTest::newRow("tables, no version")
@@ -84,8 +102,7 @@ private slots:
         QTest::newRow("newer version")
             << QStringList{"PRAGMA user_version=999"} << QStringLiteral("比本程序新");
     }
-    void foreignDatabaseRefusedUnchanged()
-    {
+    void foreignDatabaseRefusedUnchanged() {
         QFETCH(QStringList, statements);
         QFETCH(QString, expected);
         QTemporaryDir dir;
@@ -99,8 +116,7 @@ private slots:
         QVERIFY(!QFile::exists(path + QStringLiteral("-wal")));
     }
 
-    void fileThatIsNoDatabaseRefusedUnchanged()
-    {
+    void fileThatIsNoDatabaseRefusedUnchanged() {
         QTemporaryDir dir;
         const QString path = dir.filePath(DataStore::databaseFileName());
         QFile f(path);
@@ -115,14 +131,14 @@ private slots:
 
     // A file the process cannot write is said at open, not at the first save. As root, mode
     // bits do not stop writing; the immutable attribute does (as a read-only mount would).
-    void readOnlyFileRefusedAtOpen()
-    {
+    void readOnlyFileRefusedAtOpen() {
         QTemporaryDir dir;
         const QString path = dir.filePath(DataStore::databaseFileName());
         { DataStore store(dir.path()); }
         bool immutable = false;
         if (geteuid() == 0) {
-            immutable = QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), path}) == 0;
+            immutable =
+                QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), path}) == 0;
             if (!immutable)
                 QSKIP("the immutable attribute cannot be set here, and root writes any file");
         } else {
@@ -137,8 +153,24 @@ private slots:
         QCOMPARE(bytesOf(path), before);
     }
 
-    void storedNotesSurviveAPowerCut()
-    {
+    // The same whatever makes the file unwritable: here the engine itself is made to open it
+    // read-only, so the case is tested on any machine and as any user.
+    void fileTheEngineOpensReadOnlyRefused() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(DataStore::databaseFileName());
+        { DataStore store(dir.path()); }
+        const QByteArray before = bytesOf(path);
+        QString message;
+        {
+            ReadOnlyFiles readOnly;
+            message = refusal(dir.path());
+        }
+        QVERIFY2(message.contains(QStringLiteral("是只读的")), qPrintable(message));
+        QCOMPARE(bytesOf(path), before);
+        DataStore writable(dir.path()); // and opens again once it may be written
+    }
+
+    void storedNotesSurviveAPowerCut() {
         QTemporaryDir dir;
         {
             DataStore store(dir.path());
@@ -146,7 +178,8 @@ private slots:
         }
         DataStore again(dir.path());
         QCOMPARE(again.scalar(QStringLiteral("PRAGMA synchronous")).toInt(), 2);
-        QCOMPARE(again.scalar(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
+        QCOMPARE(again.scalar(QStringLiteral("PRAGMA journal_mode")).toString(),
+                 QStringLiteral("wal"));
     }
 };
 

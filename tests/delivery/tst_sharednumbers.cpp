@@ -30,23 +30,23 @@ struct Workstation {
     std::unique_ptr<NoteStore> notes;
     QString customer;
 
-    Workstation(const QString &folder, const QString &customerName) : customer(customerName)
-    {
+    Workstation(const QString &folder, const QString &customerName) : customer(customerName) {
         store = std::make_unique<DataStore>(folder);
         numbering = std::make_unique<DocumentNumbering>(*store);
         numbering->setModeSource([] { return CompanyProfile::monthlyMode(); });
         numbering->setClock([] { return kToday; });
         notes = std::make_unique<NoteStore>(*store);
         notes->setClock([] { return QDateTime(kToday, QTime(9, 0)); });
-        if (store->scalar("select count(*) from cust where 客户名称=:c", {{"c", customer}}).toInt() == 0)
+        if (store->scalar("select count(*) from cust where 客户名称=:c", {{"c", customer}})
+                .toInt() == 0)
             store->exec("insert into cust(fatherId,客户名称) values(0,:c)", {{"c", customer}});
         for (double amount : {10.0, 20.0})
-            store->exec("insert into cust_sp(psid,客户名称,名称,数量,金额) values(1,:c,'相册',1,:je)",
-                        {{"c", customer}, {"je", amount}});
+            store->exec(
+                "insert into cust_sp(psid,客户名称,名称,数量,金额) values(1,:c,'相册',1,:je)",
+                {{"c", customer}, {"je", amount}});
     }
     // Issues the note with the number box holding `number`.
-    NoteStore::Result issueAs(const QString &number)
-    {
+    NoteStore::Result issueAs(const QString &number) {
         NoteHeader h;
         h.number = number;
         h.dateText = DateText(kToday);
@@ -55,8 +55,7 @@ struct Workstation {
     }
     // Issues the note with the number box holding the proposal.
     NoteStore::Result issue() { return issueAs(numbering->lastProposal()); }
-    qint64 count(const QString &sql, const SqlParams &p = {})
-    {
+    qint64 count(const QString &sql, const SqlParams &p = {}) {
         return store->scalar(sql, p).toLongLong();
     }
 };
@@ -70,8 +69,7 @@ struct TwoStations {
 
 // A file of the previous version holding `numbers` as notes, each with one line of its
 // customer; returns the folder's path.
-void writePreviousVersion(const QString &folder, const QList<std::pair<QString, QString>> &notes)
-{
+void writePreviousVersion(const QString &folder, const QList<std::pair<QString, QString>> &notes) {
     DataStore s(folder);
     s.exec("drop index ux_shd_no");
     for (const auto &[number, customer] : notes) {
@@ -88,8 +86,7 @@ void writePreviousVersion(const QString &folder, const QList<std::pair<QString, 
 class TestSharedNumbers : public QObject {
     Q_OBJECT
 private slots:
-    void proposalTakenMeanwhileGetsNextFreeNumber()
-    {
+    void proposalTakenMeanwhileGetsNextFreeNumber() {
         TwoStations s;
         QCOMPARE(s.a.numbering->ShowNextNumber(), std::optional<QString>("2026120001"));
         QCOMPARE(s.b.numbering->ShowNextNumber(), std::optional<QString>("2026120001"));
@@ -114,16 +111,17 @@ private slots:
         QCOMPARE(s.a.count("select count(*) from shdsp"), 4);
     }
 
-    void typedNumberThatExistsIsRefused_data()
-    {
+    void typedNumberThatExistsIsRefused_data() {
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("typed");
-        QTest::newRow("same text") << "2026120001" << "2026120001";
-        QTest::newRow("other letter case") << "ab-7" << "AB-7";
-        QTest::newRow("empty box") << "" << "";
+        QTest::newRow("same text") << "2026120001"
+                                   << "2026120001";
+        QTest::newRow("other letter case") << "ab-7"
+                                           << "AB-7";
+        QTest::newRow("empty box") << ""
+                                   << "";
     }
-    void typedNumberThatExistsIsRefused()
-    {
+    void typedNumberThatExistsIsRefused() {
         QFETCH(QString, stored);
         QFETCH(QString, typed);
         TwoStations s;
@@ -142,8 +140,7 @@ private slots:
 
     // Another workstation holds the write lock: after the wait, nothing is stored, the message
     // says so, and the same issue succeeds once the lock is free.
-    void busyDatabaseStoresNothingAndSaysSo()
-    {
+    void busyDatabaseStoresNothingAndSaysSo() {
         TwoStations s;
         QList<bool> indicator;
         DataStore::setBusyIndicator([&indicator](bool waiting) { indicator << waiting; });
@@ -164,8 +161,7 @@ private slots:
 
     // A file of the previous version gets the unique index when no number is shared; one
     // holding shared numbers keeps its notes as they are until none is shared.
-    void upgradeMakesNumbersUnique()
-    {
+    void upgradeMakesNumbersUnique() {
         QTemporaryDir dir;
         writePreviousVersion(dir.path(), {{"0001", "甲影楼"}, {"0002", "乙影楼"}});
         DataStore s(dir.path());
@@ -173,11 +169,13 @@ private slots:
         QVERIFY(s.sharedNoteNumbers().isEmpty());
         QVERIFY_THROWS_EXCEPTION(DbError, s.exec("insert into shd(送货单号) values('0001')"));
     }
-    void upgradeKeepsSharedNumbersUntilResolved()
-    {
+    void upgradeKeepsSharedNumbersUntilResolved() {
         QTemporaryDir dir;
-        writePreviousVersion(dir.path(), {{"0001", "甲影楼"}, {"0001", "乙影楼"}, {"0002", "甲影楼"},
-                                          {"0003", "甲影楼"}, {"0003", "甲影楼"}});
+        writePreviousVersion(dir.path(), {{"0001", "甲影楼"},
+                                          {"0001", "乙影楼"},
+                                          {"0002", "甲影楼"},
+                                          {"0003", "甲影楼"},
+                                          {"0003", "甲影楼"}});
         {
             DataStore s(dir.path());
             QCOMPARE(s.schemaVersion(), schema::currentVersion());
@@ -195,20 +193,19 @@ private slots:
 
     // On a file from before, two notes may still share a number: deleting one takes only the
     // lines its customer tells apart as its own, never the other note's.
-    void deletingANoteTakesOnlyItsOwnLines_data()
-    {
+    void deletingANoteTakesOnlyItsOwnLines_data() {
         QTest::addColumn<QString>("otherCustomer");
         QTest::addColumn<int>("linesLeft");
         // Lines of one customer under one shared number cannot be told apart: they stay.
         QTest::newRow("other customer") << "乙影楼" << 1;
         QTest::newRow("same customer") << "甲影楼" << 2;
     }
-    void deletingANoteTakesOnlyItsOwnLines()
-    {
+    void deletingANoteTakesOnlyItsOwnLines() {
         QFETCH(QString, otherCustomer);
         QFETCH(int, linesLeft);
         QTemporaryDir dir;
-        writePreviousVersion(dir.path(), {{"0001", otherCustomer}, {"0001", "甲影楼"}, {"0002", "甲影楼"}});
+        writePreviousVersion(dir.path(),
+                             {{"0001", otherCustomer}, {"0001", "甲影楼"}, {"0002", "甲影楼"}});
         DataStore store(dir.path());
         ScriptedDialogs dialogs;
         ScopedDialogs scoped(&dialogs);
@@ -224,9 +221,13 @@ private slots:
         dialogs.answers << DlgResult::Yes;
         QVERIFY(status.deleteNote());
         QCOMPARE(store.scalar("select count(*) from shd where 送货单号='0001'").toInt(), 1);
-        QCOMPARE(store.scalar("select count(*) from shdsp where 送货单号='0001'").toInt(), linesLeft);
-        QCOMPARE(store.scalar("select count(*) from shdsp where 送货单号='0001' and 客户名称=:c",
-                              {{"c", otherCustomer}}).toInt(), linesLeft);
+        QCOMPARE(store.scalar("select count(*) from shdsp where 送货单号='0001'").toInt(),
+                 linesLeft);
+        QCOMPARE(store
+                     .scalar("select count(*) from shdsp where 送货单号='0001' and 客户名称=:c",
+                             {{"c", otherCustomer}})
+                     .toInt(),
+                 linesLeft);
 
         // A number of its own: the note goes with all its lines.
         QVERIFY(notes.locate("送货单号", "0002"));
