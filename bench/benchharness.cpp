@@ -297,13 +297,17 @@ void note(const QString &line)
 QStringList recordStatements(sqlite3 *db, const std::function<void()> &f)
 {
     QStringList out;
-    const auto trace = [](unsigned, void *ctx, void *p, void *) -> int {
+    const auto trace = [](unsigned, void *ctx, void *p, void *x) -> int {
+        // A trigger's start is reported with the statement that fired it and a text of
+        // "-- TRIGGER name"; replaying that statement again would run it twice.
+        const char *raw = static_cast<const char *>(x);
+        if (raw && raw[0] == '-' && raw[1] == '-')
+            return 0;
         auto *st = static_cast<sqlite3_stmt *>(p);
         char *sql = sqlite3_expanded_sql(st);
         const QString text = QString::fromUtf8(sql ? sql : sqlite3_sql(st));
         sqlite3_free(sql);
-        if (!text.startsWith(QLatin1String("--"))) // statements of triggers
-            static_cast<QStringList *>(ctx)->append(text);
+        static_cast<QStringList *>(ctx)->append(text);
         return 0;
     };
     sqlite3_trace_v2(db, SQLITE_TRACE_STMT, trace, &out);
@@ -344,7 +348,7 @@ sqlite3 *sharedHandle()
 void configureDirect(sqlite3 *db)
 {
     sqlite3_busy_timeout(db, 5000);
-    for (const char *p : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL",
+    for (const char *p : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL",
                           "PRAGMA foreign_keys=OFF", "PRAGMA cache_size=-65536"})
         runDirect(db, QString::fromLatin1(p));
     notefind::install(); // the records search's own function

@@ -58,7 +58,12 @@ struct Issue {
         options = companyAfterIssueOptions(store);
         numbering = std::make_unique<DocumentNumbering>(store);
         counter = store.select(QStringLiteral("select * from djno"));
-        header.number = numbering->ShowNextNumber().value_or(QStringLiteral("BENCH0001"));
+        // The generated notes may already hold the number the counter proposes: the note
+        // takes the first free one, as issuing would.
+        NoteStore probe(store);
+        header.number =
+            numbering->freeNumber([&probe](const QString &n) { return probe.numberTaken(n); })
+                .value_or(QStringLiteral("BENCH0001"));
         undo(); // ShowNextNumber may have brought the counter up to date
         // Once, untimed: the note must really carry the 20 lines.
         run();

@@ -46,6 +46,13 @@ int runApplication(int argc, char *argv[])
     Dialogs::install(&dialogs);
 
     installFontSubstitutes();
+    // While another workstation holds the database's write lock.
+    DataStore::setBusyIndicator([](bool waiting) {
+        if (waiting)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        else
+            QApplication::restoreOverrideCursor();
+    });
 
     std::unique_ptr<DataStore> store;
     const QString folder = DataStore::dataFolder();

@@ -240,6 +240,9 @@ bool TForm1::startUp()
         m_delivery->startNewNote();
         loaded = true;
     });
+    // Once per start, until no note number is shared any more.
+    if (loaded && CurrentUser::instance().isManager() && !m_store.sharedNoteNumbers().isEmpty())
+        Dialogs::instance().warn(NoteStore::sharedNumbersNotice(m_store.sharedNoteNumbers()));
     return loaded;
 }
 

@@ -11,7 +11,8 @@ namespace zentavo {
 
 namespace {
 
-constexpr qint64 kMaxCsvBytes = 256LL * 1024 * 1024;
+// Far beyond a sheet of SheetCollector::kMaxCells cells, and small enough to hold decoded.
+constexpr qint64 kMaxCsvBytes = 64LL * 1024 * 1024;
 
 bool decodeGb18030(const QByteArray &bytes, QString *text)
 {
@@ -69,7 +70,17 @@ ReadStatus CsvReader::read(const QString &path, SheetCollector &out)
         return ReadStatus::fail(SheetError::NotAWorkbook, QStringLiteral("not UTF-8 or GBK text"));
 
     // RFC 4180 fields: quotes around a field allow commas, quotes ("") and line breaks in it.
+    // A row keeps no more fields than the headings have, however many commas follow; a
+    // heading row wider than a spreadsheet can be is refused.
     QStringList row;
+    bool tooWide = false;
+    const auto keep = [&out, &tooWide](const QStringList &r) {
+        const int width = out.width();
+        if (width >= 0)
+            return r.size() < width;
+        tooWide = tooWide || r.size() >= SheetCollector::kMaxColumns;
+        return !tooWide;
+    };
     QString field;
     bool quoted = false, fieldStarted = false;
     const qsizetype n = text.size();
@@ -90,14 +101,18 @@ ReadStatus CsvReader::read(const QString &path, SheetCollector &out)
             quoted = true;
             fieldStarted = true;
         } else if (c == QLatin1Char(',')) {
-            row.append(field);
+            if (keep(row))
+                row.append(field);
             field.clear();
             fieldStarted = false;
         } else if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
             if (c == QLatin1Char('\r') && i + 1 < n && text.at(i + 1) == QLatin1Char('\n'))
                 ++i;
-            row.append(field);
+            if (keep(row))
+                row.append(field);
             out.addRow(std::move(row));
+            if (out.tooLarge() || tooWide)
+                return ReadStatus::fail(SheetError::Damaged, QStringLiteral("sheet too large"));
             row = QStringList();
             field.clear();
             fieldStarted = false;
@@ -109,8 +124,11 @@ ReadStatus CsvReader::read(const QString &path, SheetCollector &out)
     if (quoted)
         return ReadStatus::fail(SheetError::Damaged, QStringLiteral("unterminated quote"));
     if (fieldStarted || !row.isEmpty()) {
-        row.append(field);
+        if (keep(row))
+            row.append(field);
         out.addRow(std::move(row));
+        if (tooWide)
+            return ReadStatus::fail(SheetError::Damaged, QStringLiteral("sheet too large"));
     }
     return {};
 }

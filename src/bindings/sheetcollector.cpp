@@ -4,24 +4,43 @@ namespace zentavo {
 
 void SheetCollector::addRow(QStringList cells)
 {
+    if (m_tooLarge)
+        return;
     while (!cells.isEmpty() && cells.last().isEmpty())
         cells.removeLast();
     if (cells.isEmpty())
         return;
+    if (cells.size() > kMaxColumns) {
+        m_tooLarge = true;
+        m_rows.clear();
+        return;
+    }
     if (m_width < 0) {
-        m_headings = cells;
+        for (int c = 0; c < cells.size(); ++c) {
+            if (cells[c].trimmed().isEmpty())
+                continue;
+            m_kept.append(c);
+            m_headings.append(cells[c]);
+        }
         m_width = int(cells.size());
         return;
     }
-    if (cells.size() > m_width)
-        cells.resize(m_width);
+    QStringList row;
+    row.reserve(m_kept.size());
     bool blank = true;
-    for (const QString &c : std::as_const(cells))
-        blank = blank && c.isEmpty();
+    for (int c : std::as_const(m_kept)) {
+        row.append(c < cells.size() ? cells[c] : QString());
+        blank = blank && row.last().isEmpty();
+    }
     if (blank)
         return;
-    cells.resize(m_width);
-    m_rows.append(std::move(cells));
+    m_cells += m_kept.size();
+    if (m_cells > kMaxCells) {
+        m_tooLarge = true;
+        m_rows.clear();
+        return;
+    }
+    m_rows.append(std::move(row));
 }
 
 SheetData SheetCollector::take(const QString &sheetName)
@@ -31,6 +50,8 @@ SheetData SheetCollector::take(const QString &sheetName)
     data.headings = std::move(m_headings);
     data.rows = std::move(m_rows);
     m_width = -1;
+    m_kept.clear();
+    m_cells = 0;
     return data;
 }
 

@@ -122,6 +122,8 @@ SheetResult SpreadsheetExchange::ImportSheet(const QString &path,
         return fail(SheetError::NotAWorkbook, QStringLiteral("unknown file format"));
     if (!status.ok())
         return fail(status.error, status.detail);
+    if (collector.tooLarge())
+        return fail(SheetError::Damaged, QStringLiteral("sheet too large"));
 
     SheetData data = collector.take(sheetName);
     for (QString &h : data.headings)

@@ -133,7 +133,9 @@ constexpr int kChildSeconds = 30;
     ::setrlimit(RLIMIT_CPU, &cpu);
 
     SheetCollector collector;
-    const ReadStatus status = XlsReader::readInProcess(path, sheetName, collector);
+    ReadStatus status = XlsReader::readInProcess(path, sheetName, collector);
+    if (status.ok() && collector.tooLarge())
+        status = ReadStatus::fail(SheetError::Damaged, QStringLiteral("sheet too large"));
     const SheetData data = collector.take(sheetName);
     QByteArray bytes;
     QDataStream stream(&bytes, QIODevice::WriteOnly);

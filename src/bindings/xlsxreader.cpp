@@ -3,6 +3,7 @@
 #include "bindings/celltext.h"
 #include "bindings/ziparchive.h"
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QHash>
 #include <QXmlStreamReader>
@@ -12,7 +13,11 @@ namespace zentavo {
 namespace {
 
 // No part of a workbook this program reads comes near this; more is a decompression bomb.
-constexpr qint64 kMaxPartBytes = 512LL * 1024 * 1024;
+constexpr qint64 kMaxPartBytes = 256LL * 1024 * 1024;
+// Cell text nests a few elements deep (<si><r><t>); a file nesting further is refused rather
+// than followed, and no cell's text grows past what a cell can show.
+constexpr int kMaxNesting = 64;
+constexpr qsizetype kMaxCellText = 1000000;
 constexpr int kMaxColumns = 16384;
 constexpr int kMaxRows = 1048576;
 constexpr int kMaxSharedStrings = 4 * 1024 * 1024;
@@ -32,6 +37,7 @@ private:
     QHash<QString, QString> relationships(const QString &partName); // id -> target part
     static QString resolve(const QString &basePart, const QString &target);
     static QString textOf(QXmlStreamReader &xml); // an <si> or <is>: its <t>s, phonetics left out
+    static QString elementText(QXmlStreamReader &xml); // the text within, however nested
 
     bool readSharedStrings(const QString &name);
     bool readStyles(const QString &name);
@@ -54,7 +60,10 @@ bool Workbook::readPart(const QString &name, const PartHandler &handler)
         m_detail = QStringLiteral("part %1: %2").arg(name, error);
         return false;
     }
-    QXmlStreamReader xml(content);
+    // Read through a device, the reader decodes the part piece by piece instead of all at once.
+    QBuffer buffer(&content);
+    buffer.open(QIODevice::ReadOnly);
+    QXmlStreamReader xml(&buffer);
     handler(xml);
     if (xml.hasError()) {
         m_detail = QStringLiteral("part %1: %2").arg(name, xml.errorString());
@@ -106,6 +115,31 @@ QHash<QString, QString> Workbook::relationships(const QString &partName)
     return result;
 }
 
+QString Workbook::elementText(QXmlStreamReader &xml)
+{
+    // Called on a start element; returns at its end. Iterative: the reader's own
+    // readElementText recurses once per nested element.
+    QString text;
+    int depth = 1;
+    while (depth > 0 && !xml.atEnd()) {
+        switch (xml.readNext()) {
+        case QXmlStreamReader::StartElement:
+            if (++depth > kMaxNesting)
+                xml.raiseError(QStringLiteral("elements nested too deep"));
+            break;
+        case QXmlStreamReader::EndElement: --depth; break;
+        case QXmlStreamReader::Characters:
+        case QXmlStreamReader::EntityReference:
+            text += xml.text();
+            if (text.size() > kMaxCellText)
+                xml.raiseError(QStringLiteral("cell text too long"));
+            break;
+        default: break;
+        }
+    }
+    return text;
+}
+
 QString Workbook::textOf(QXmlStreamReader &xml)
 {
     // Called on the start of <si> or <is>; returns at its end.
@@ -114,11 +148,16 @@ QString Workbook::textOf(QXmlStreamReader &xml)
     while (depth > 0 && !xml.atEnd()) {
         const auto token = xml.readNext();
         if (token == QXmlStreamReader::StartElement) {
-            ++depth;
+            if (++depth > kMaxNesting) {
+                xml.raiseError(QStringLiteral("elements nested too deep"));
+                break;
+            }
             if (xml.name() == QLatin1String("rPh"))
                 ++phonetic;
             else if (xml.name() == QLatin1String("t") && phonetic == 0) {
-                text += xml.readElementText(QXmlStreamReader::IncludeChildElements);
+                text += elementText(xml);
+                if (text.size() > kMaxCellText)
+                    xml.raiseError(QStringLiteral("cell text too long"));
                 --depth;
             }
         } else if (token == QXmlStreamReader::EndElement) {
@@ -259,6 +298,8 @@ bool Workbook::readSheet(const QString &name, SheetCollector &out)
         auto flush = [&] {
             if (inRow)
                 out.addRow(std::move(cells));
+            if (out.tooLarge())
+                xml.raiseError(QStringLiteral("sheet too large"));
             cells = QStringList();
             inRow = false;
         };
@@ -314,7 +355,7 @@ bool Workbook::readSheet(const QString &name, SheetCollector &out)
                     if (t != QXmlStreamReader::StartElement)
                         continue;
                     if (xml.name() == QLatin1String("v")) {
-                        raw = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+                        raw = elementText(xml);
                         hasValue = true;
                     } else if (xml.name() == QLatin1String("is")) {
                         raw = textOf(xml);

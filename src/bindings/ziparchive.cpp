@@ -8,8 +8,11 @@ namespace zentavo {
 
 namespace {
 
-constexpr qint64 kMaxArchiveBytes = 1024LL * 1024 * 1024;
+constexpr qint64 kMaxArchiveBytes = 256LL * 1024 * 1024;
 static_assert(kMaxArchiveBytes < (1LL << 32));
+// What one entry may inflate to, whatever the caller allows: far more than a sheet of a
+// million cells needs, and a bound on what a small hostile archive can make us hold.
+constexpr qint64 kMaxEntryBytes = 256LL * 1024 * 1024;
 
 quint16 u16(const QByteArray &d, qint64 at)
 {
@@ -151,7 +154,7 @@ bool ZipArchive::read(const QString &name, qint64 maxBytes, QByteArray *content,
     }
     // Deflate shrinks by at most about 1:1032; a larger claim is a lie, caught before the
     // buffer for it is allocated.
-    if (e.size > quint64(maxBytes) || e.size / 1040 > e.compressedSize + 1) {
+    if (e.size > quint64(qMin(maxBytes, kMaxEntryBytes)) || e.size / 1040 > e.compressedSize + 1) {
         *error = QStringLiteral("entry too large");
         return false;
     }

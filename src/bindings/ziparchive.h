@@ -14,14 +14,16 @@ namespace zentavo {
 
 class ZipArchive {
 public:
-    // False when the file is missing, too large or has no readable central directory.
+    // False when the file is missing, too large (over 256 MB) or has no readable central
+    // directory.
     bool open(const QString &path, QString *error);
     // Entry names compare without regard to ASCII case, as workbook part names do.
     bool contains(const QString &name) const;
     // Entry names, lower-cased.
     QStringList names() const { return m_entries.keys(); }
-    // The entry's content, at most maxBytes; false with *error on damage, encryption,
-    // an unknown compression method, a size beyond maxBytes or a checksum mismatch.
+    // The entry's content, at most maxBytes (and never more than 256 MB); false with *error
+    // on damage, encryption, an unknown compression method, a size beyond that or a checksum
+    // mismatch.
     bool read(const QString &name, qint64 maxBytes, QByteArray *content, QString *error) const;
 
 private:

@@ -83,7 +83,37 @@ std::optional<QString> DocumentNumbering::AdvanceNumber() {
     return propose(true);
 }
 
-std::optional<QString> DocumentNumbering::propose(bool advance) {
+std::optional<QString> DocumentNumbering::freeNumber(
+    const std::function<bool(const QString &)> &taken) {
+    Transaction tx(m_store, true);
+    const std::optional<QString> proposal = propose(false, false);
+    if (!proposal)
+        return std::nullopt;
+    const QString pfx = prefix();
+    const QString column = counterColumns(m_kind).counter;
+    const QString read =
+        QStringLiteral("select \"%1\" from djno order by rowid limit 1").arg(column);
+    qint64 counter = m_store.scalar(read).toLongLong();
+    QString number = *proposal;
+    if (!taken(number)) {
+        tx.commit();
+        m_lastProposal = number;
+        return number;
+    }
+    do {
+        ++counter;
+        number = pfx + sequenceText(counter);
+    } while (taken(number));
+    m_store.exec(QStringLiteral("update djno set \"%1\"=:n where rowid=(select rowid from djno "
+                                "order by rowid limit 1)")
+                     .arg(column),
+                 {{QStringLiteral("n"), counter}});
+    tx.commit();
+    m_lastProposal = number;
+    return number;
+}
+
+std::optional<QString> DocumentNumbering::propose(bool advance, bool show) {
     const QDate today = m_clock ? m_clock() : QDate::currentDate();
     const QString pfx = prefix();
     // The counter belongs to the period; for purchases that is the month without "JH".
@@ -126,8 +156,11 @@ std::optional<QString> DocumentNumbering::propose(bool advance) {
         saveCounter(period, 1);
         tx.commit();
         const QString number = pfx + sequenceText(1);
-        if (m_display)
-            m_display(number);
+        if (show) {
+            m_lastProposal = number;
+            if (m_display)
+                m_display(number);
+        }
         return number;
     }
 
@@ -165,8 +198,11 @@ std::optional<QString> DocumentNumbering::propose(bool advance) {
     }
     tx.commit();
     const QString number = pfx + sequenceText(counter);
-    if (m_display)
-        m_display(number);
+    if (show) {
+        m_lastProposal = number;
+        if (m_display)
+            m_display(number);
+    }
     return number;
 }
 

@@ -55,13 +55,20 @@ public:
     // Counts the stored document, then proposes the next number as ShowNextNumber does.
     std::optional<QString> AdvanceNumber();
 
+    // The number proposed last; a box that still holds it holds the proposal.
+    QString lastProposal() const { return m_lastProposal; }
+    // The first number from the proposal on that taken() does not claim, with the counter
+    // moved to it (another program may have stored the proposal meanwhile); it becomes the
+    // proposal. Shows nothing.
+    std::optional<QString> freeNumber(const std::function<bool(const QString &)> &taken);
+
     // The prefix a number gets today.
     QString prefix() const;
     // The sequence part: at least four digits.
     static QString sequenceText(qint64 n);
 
 private:
-    std::optional<QString> propose(bool advance);
+    std::optional<QString> propose(bool advance, bool show = true);
 
     DataStore &m_store;
     Kind m_kind;
@@ -69,6 +76,7 @@ private:
     TextSource m_mode;
     Clock m_clock;
     Display m_display;
+    QString m_lastProposal;
 };
 
 } // namespace zentavo

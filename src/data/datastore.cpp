@@ -1,6 +1,7 @@
 #include "buildpaths.h"
 #include "data/datastore.h"
 
+#include "data/opencheck.h"
 #include "data/schema.h"
 #include "data/sqldialect.h"
 #include "data/sqlfunction.h"
@@ -15,6 +16,7 @@
 #include <QSqlError>
 #include <QStandardPaths>
 #include <QUuid>
+#include <chrono>
 #include <sqlite3.h>
 
 namespace zentavo {
@@ -22,6 +24,15 @@ namespace zentavo {
 namespace {
 
 DataStore *g_main = nullptr;
+std::function<void(bool)> g_busyIndicator;
+
+qint64 nowMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+bool isBusyCode(int rc) { return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED; }
 
 // Date(): today's date, in the form dates are stored in (yyyy-MM-dd).
 void fnDate(SqlFunctionCall &call) { call.setResult(QDate::currentDate().toString(Qt::ISODate)); }
@@ -101,6 +112,7 @@ QVariant SqlRows::value(size_t row, const QString &column) const
 DataStore::DataStore(const QString &folder) : m_folder(folder)
 {
     QDir().mkpath(folder);
+    opencheck::checkFile(path());
     m_connectionName = QStringLiteral("zentavo-") + QUuid::createUuid().toString(QUuid::Id128);
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
@@ -120,8 +132,11 @@ DataStore::DataStore(const QString &folder) : m_folder(folder)
         throw DbError(QStringLiteral("数据库驱动不可用"), path());
     }
     try {
+        sqlite3_busy_handler(m_db, onBusy, &m_busy);
+        opencheck::checkDatabase(*this);
         configure();
         migrate();
+        m_sharedNumbers = opencheck::uniqueNoteNumbers(*this);
     } catch (...) {
         sqlfunctions::closed(m_db);
         m_db = nullptr;
@@ -183,7 +198,6 @@ void DataStore::installTemplates(const QString &folder, const QString &fromDir)
 
 void DataStore::configure()
 {
-    sqlite3_busy_timeout(m_db, 5000);
     for (const QString &setting : SqlDialect::current().connectionSettings())
         exec(setting);
     addOwnFunctions();
@@ -347,16 +361,24 @@ void DataStore::finalize(sqlite3_stmt *stmt) { sqlite3_finalize(stmt); }
 
 void DataStore::fail(const QString &sql)
 {
+    if (m_busy.waiting)
+        endBusyWait();
+    if (isBusyCode(sqlite3_extended_errcode(m_db)))
+        throw DbError(busyMessage(), sql, true);
     throw DbError(QString::fromUtf8(sqlite3_errmsg(m_db)), sql);
 }
 
 bool DataStore::step(sqlite3_stmt *stmt, const QString &sql)
 {
     const int rc = sqlite3_step(stmt);
+    if (m_busy.waiting)
+        endBusyWait();
     if (rc == SQLITE_ROW)
         return true;
     if (rc == SQLITE_DONE)
         return false;
+    if (isBusyCode(rc))
+        throw DbError(busyMessage(), sql, true);
     const QString msg = QString::fromUtf8(sqlite3_errmsg(m_db));
     throw DbError(msg, sql);
 }
@@ -429,6 +451,41 @@ SqlRows DataStore::select(const QString &sql, const SqlParams &params)
     }
     sqlite3_finalize(st);
     return r;
+}
+
+QString DataStore::busyMessage()
+{
+    return QStringLiteral("数据库正忙：另一台电脑正在保存数据，本次操作没有保存任何数据。\r"
+                          "请稍后再试一次。");
+}
+
+void DataStore::setBusyIndicator(std::function<void(bool waiting)> indicator)
+{
+    g_busyIndicator = std::move(indicator);
+}
+
+int DataStore::onBusy(void *p, int count)
+{
+    auto *wait = static_cast<BusyWait *>(p);
+    if (count == 0) {
+        wait->startedMs = nowMs();
+        if (!wait->waiting) {
+            wait->waiting = true;
+            if (g_busyIndicator)
+                g_busyIndicator(true);
+        }
+    }
+    if (nowMs() - wait->startedMs >= wait->limitMs)
+        return 0;
+    sqlite3_sleep(count < 10 ? 2 * (count + 1) : 25);
+    return 1;
+}
+
+void DataStore::endBusyWait()
+{
+    m_busy.waiting = false;
+    if (g_busyIndicator)
+        g_busyIndicator(false);
 }
 
 qint64 DataStore::lastInsertId() const { return sqlite3_last_insert_rowid(m_db); }

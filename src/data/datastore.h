@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
+#include <functional>
 #include <vector>
 
 struct sqlite3;
@@ -42,7 +43,8 @@ private:
 class DataStore {
 public:
     // Opens (creating when absent) folder/trfp.db, brings the schema to the current version and
-    // seeds a new database. Throws DbError when the file cannot be opened.
+    // seeds a new database. Throws DbError when the file cannot be opened, or is refused before
+    // anything in it is changed: an empty file, a read-only one, another program's database.
     explicit DataStore(const QString &folder);
     ~DataStore();
     DataStore(const DataStore &) = delete;
@@ -97,6 +99,18 @@ public:
 
     int schemaVersion();
 
+    // Note numbers that several notes share, found at open. Numbers are unique (an index
+    // enforces it) once none is shared; a file from before keeps its notes as they are.
+    const QStringList &sharedNoteNumbers() const { return m_sharedNumbers; }
+
+    // How long a statement waits while another connection holds the write lock before it
+    // fails with a busy DbError (15 s unless set).
+    void setBusyWait(int milliseconds) { m_busy.limitMs = milliseconds; }
+    // Told when a statement starts and stops waiting for the lock (the program shows a busy
+    // cursor meanwhile).
+    static void setBusyIndicator(std::function<void(bool waiting)> indicator);
+    static QString busyMessage();
+
 private:
     void configure();
     void migrate();
@@ -110,6 +124,15 @@ private:
         QStringList names; // parameter names by position
     };
     QHash<QString, Prepared> m_parsed;
+    QStringList m_sharedNumbers;
+    struct BusyWait {
+        int limitMs = 15000;
+        qint64 startedMs = 0;
+        bool waiting = false;
+    };
+    BusyWait m_busy;
+    void endBusyWait();
+    static int onBusy(void *wait, int count);
 };
 
 // Begins a transaction (a savepoint inside an outer one); rolls back on destruction unless

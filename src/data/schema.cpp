@@ -336,11 +336,34 @@ QStringList indexStatements()
     } + companyMarkerIndex() + purchaseStatementIndex();
 }
 
+// Version 4: a note number belongs to one note (its lines carry only the number). The index
+// cannot be declared blindly on an older file: one that already holds shared numbers keeps
+// its notes as they are, since nothing tells whose lines are whose, and gets the index at the
+// first open after the last shared number is gone (see sharedNumbersQuery).
+QStringList uniqueNumbersUpgrade() { return {}; }
+
 } // namespace
 
 QStringList indexes() { return indexStatements(); }
 
-int currentVersion() { return 5; }
+QString uniqueNumberIndex()
+{
+    return QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS ux_shd_no ON shd(送货单号)");
+}
+
+QString sharedNumbersQuery()
+{
+    return QStringLiteral("select 送货单号 from shd where 送货单号 is not null group by 送货单号 "
+                          "having count(*)>1 order by 送货单号");
+}
+
+QStringList firstVersionTables()
+{
+    return {"cust", "cust_sp", "shd", "shdsp", "sp", "djno", "usertable", "bbmc", "setlm",
+            "销货单位", "购货单位", "purm", "purd", "zp", "title", "detail"};
+}
+
+int currentVersion() { return 6; }
 
 const QList<TableDef> &tables()
 {
@@ -367,6 +390,7 @@ QStringList createStatements()
     }
     out << noteFindTable();
     out << indexStatements();
+    out << uniqueNumberIndex();
     return out;
 }
 
@@ -378,6 +402,7 @@ QStringList upgradeStatements(int from)
     case 2: return noteFindUpgrade();
     case 3: return {QStringLiteral("ALTER TABLE bbmc ADD COLUMN 打印机 TEXT COLLATE NOCASE")};
     case 4: return purchaseStatementIndex();
+    case 5: return uniqueNumbersUpgrade();
     default: return {};
     }
 }

@@ -55,6 +55,13 @@ QStringList createStatements();
 // ones it lacks.
 QStringList indexes();
 
+// The unique index of note numbers, and the numbers that keep a file from having it.
+QString uniqueNumberIndex();
+QString sharedNumbersQuery();
+
+// The tables every version of the database has held; a file without them is not ours.
+QStringList firstVersionTables();
+
 // Statements that take a database from version `from` to `from + 1`.
 QStringList upgradeStatements(int from);
 

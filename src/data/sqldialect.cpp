@@ -12,7 +12,8 @@ const SqlDialect &SqlDialect::current()
 
 QStringList SqlDialect::connectionSettings() const
 {
-    return {QStringLiteral("PRAGMA journal_mode=WAL"), QStringLiteral("PRAGMA synchronous=NORMAL"),
+    // A power cut must not undo a note the program has said it stored: synchronous=FULL.
+    return {QStringLiteral("PRAGMA journal_mode=WAL"), QStringLiteral("PRAGMA synchronous=FULL"),
             QStringLiteral("PRAGMA foreign_keys=OFF"), QStringLiteral("PRAGMA cache_size=-65536")};
 }
 

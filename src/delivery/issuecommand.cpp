@@ -48,7 +48,13 @@ bool IssueNote(MainData &data, NoteHeaderPanel &header, DocumentNumbering &numbe
     switch (r.outcome) {
     case NoteStore::Outcome::Stored: break;
     case NoteStore::Outcome::NoQuantity:
-    case NoteStore::Outcome::BadPrepaid: dialogs.warn(r.message); return false;
+    case NoteStore::Outcome::BadPrepaid:
+    case NoteStore::Outcome::NumberTaken: dialogs.warn(r.message); return false;
+    case NoteStore::Outcome::Busy:
+        // Nothing was stored; the same command can simply be given again.
+        header.setNumber(typedNumber);
+        dialogs.warn(r.message);
+        return false;
     case NoteStore::Outcome::Failed:
         // Nothing was stored: the box gets back the number the note was to have.
         header.setNumber(typedNumber);
@@ -61,6 +67,8 @@ bool IssueNote(MainData &data, NoteHeaderPanel &header, DocumentNumbering &numbe
     data.sele_qry->reopen();
     list.reopen();
     data.shdTqry->reopen();
+    if (!r.message.isEmpty())
+        dialogs.warn(r.message); // the note has another number than the box showed
     if (status == NoteStore::unprintedStatus())
         dialogs.warn(NoteStore::storedMessage());
     return true;

@@ -149,10 +149,17 @@ bool NoteStatus::deleteNote()
     if (m_notes.text(kStatus) != unprinted()) {
         Dialogs::instance().warn(QStringLiteral("送货单不是未打印状态，不能删除送货单!"));
     } else if (Dialogs::instance().ask(QStringLiteral("您是否真的要删除这笔送货单记录吗?"))) {
-        // Lines and head go together or not at all.
+        // Lines and head go together or not at all. Lines carry only the note's number: where
+        // an older file has several notes under one number, a line is the note's own only
+        // when its customer tells it apart; the others' lines stay.
         Transaction tx(m_notes.store(), true);
-        m_notes.store().exec(QStringLiteral("delete  from shdsp\nwhere 送货单号 =:sno"),
-                             {{QStringLiteral("sno"), m_notes.value(kNumber)}});
+        m_notes.store().exec(
+            QStringLiteral("delete  from shdsp\nwhere 送货单号 =:sno and "
+                           "((select count(*) from shd where 送货单号=:sno)<=1 or "
+                           "(coalesce(客户名称,'')=coalesce(:kh,'') and (select count(*) from shd "
+                           "where 送货单号=:sno and coalesce(客户名称,'')=coalesce(:kh,''))=1))"),
+            {{QStringLiteral("sno"), m_notes.value(kNumber)},
+             {QStringLiteral("kh"), m_notes.value(QStringLiteral("客户名称"))}});
         m_notes.remove();
         tx.commit();
         deleted = true;

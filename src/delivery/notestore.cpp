@@ -31,6 +31,40 @@ const QString kCopyLines = QStringLiteral(
 
 NoteStore::NoteStore(DataStore &store) : m_store(store) {}
 
+QString NoteStore::numberTakenMessage(const QString &number)
+{
+    return QStringLiteral("送货单号“%1”已经有送货单使用，送货单没有保存。\r请输入另一个送货单号。")
+        .arg(number);
+}
+
+QString NoteStore::renumberedMessage(const QString &number)
+{
+    return QStringLiteral("送货单号已被占用，本单号改为 %1").arg(number);
+}
+
+QString NoteStore::sharedNumbersNotice(const QStringList &numbers)
+{
+    if (numbers.isEmpty())
+        return {};
+    // A box of reasonable size, however many there are.
+    constexpr int kListed = 20;
+    QString list = numbers.mid(0, kListed).join(QStringLiteral("、"));
+    if (numbers.size() > kListed)
+        list += QStringLiteral(" 等共 %1 个单号").arg(numbers.size());
+    return QStringLiteral("以下送货单号被多张送货单共用，这些送货单的明细无法区分：\r%1\r"
+                          "请核对这些送货单，删除多余的一张（已打印的送货单可由管理员先改为"
+                          "“未打印”）；没有共用的单号后，程序会自动启用送货单号唯一检查。")
+        .arg(list);
+}
+
+bool NoteStore::numberTaken(const QString &number)
+{
+    return m_store
+        .scalar(QStringLiteral("select 1 from shd where 送货单号=:no limit 1"),
+                {{QStringLiteral("no"), number}})
+        .isValid();
+}
+
 bool NoteStore::hasQuantities(const QString &customerName)
 {
     return m_store
@@ -155,17 +189,31 @@ NoteStore::Result NoteStore::Issue(const NoteHeader &header, const QString &stat
     }
     try {
         Transaction tx(m_store, true);
-        StoreNote(header, status, listSum);
-        AfterIssueRule(header.customerName, options);
+        NoteHeader h = header;
+        if (numberTaken(h.number)) {
+            const auto taken = [this](const QString &n) { return numberTaken(n); };
+            const std::optional<QString> free =
+                h.number == numbering.lastProposal() ? numbering.freeNumber(taken) : std::nullopt;
+            if (!free) {
+                r.outcome = Outcome::NumberTaken;
+                r.message = numberTakenMessage(h.number);
+                return r;
+            }
+            h.number = *free;
+            r.message = renumberedMessage(h.number);
+        }
+        StoreNote(h, status, listSum);
+        AfterIssueRule(h.customerName, options);
         // The counter last: it also proposes the next number, which must not be shown for
         // a note that was rolled back.
         r.nextNumber = numbering.AdvanceNumber();
         tx.commit();
         r.outcome = Outcome::Stored;
+        r.number = h.number;
     } catch (const DbError &e) {
-        r = Result{Outcome::Failed, e.text(), std::nullopt};
+        r = Result{e.busy() ? Outcome::Busy : Outcome::Failed, e.text(), std::nullopt, {}};
     } catch (const AmountTextError &e) {
-        r = Result{Outcome::Failed, e.message(), std::nullopt};
+        r = Result{Outcome::Failed, e.message(), std::nullopt, {}};
     }
     return r;
 }

@@ -45,6 +45,12 @@ public:
     static QString printedStatus() { return QStringLiteral("已打印"); }
     static QString noQuantityMessage() { return QStringLiteral("送货数量不能为零!"); }
     static QString storedMessage() { return QStringLiteral("送货单已经保存!"); }
+    // A number typed by hand that another note already has.
+    static QString numberTakenMessage(const QString &number);
+    // The proposal was stored by another workstation meanwhile; the note got `number`.
+    static QString renumberedMessage(const QString &number);
+    // For a manager at start-up: the numbers several notes share (empty text when none).
+    static QString sharedNumbersNotice(const QStringList &numbers);
 
     explicit NoteStore(DataStore &store);
 
@@ -53,6 +59,8 @@ public:
 
     // Whether the customer's list has a line with 数量 above 0.
     bool hasQuantities(const QString &customerName);
+    // Whether a stored note has this number (letter case ignored, as the engine compares).
+    bool numberTaken(const QString &number);
 
     // The 预存金额 text as a number: nothing for an empty (or blank) box, an error text for
     // a text that is not a number.
@@ -73,14 +81,17 @@ public:
     // deletes the list, as the options say. Throws DbError, leaving nothing changed.
     void AfterIssueRule(const QString &customerName, const AfterIssueOptions &options);
 
-    enum class Outcome { Stored, NoQuantity, BadPrepaid, Failed };
+    enum class Outcome { Stored, NoQuantity, BadPrepaid, NumberTaken, Busy, Failed };
     struct Result {
         Outcome outcome = Outcome::Failed;
-        QString message;                   // the text to show; empty when stored
+        QString message;                   // the text to show; when stored, a renumbering
         std::optional<QString> nextNumber; // proposed by the counter when stored
+        QString number;                    // the number the note was stored under
     };
     // The whole issue in one transaction: StoreNote, the after-issue options, then the
-    // counter. Shows nothing itself; on any failure nothing of it is left in the database.
+    // counter. A number another note has is refused when it was typed; the proposal, taken by
+    // another workstation meanwhile, gives way to the next free number (and the message says
+    // which). Shows nothing itself; on any failure nothing of it is left in the database.
     Result Issue(const NoteHeader &header, const QString &status, double listSum,
                  const AfterIssueOptions &options, DocumentNumbering &numbering);
 

@@ -5,6 +5,7 @@
 #include "bindings/report/datasetcursor.h"
 #include "bindings/report/reportengine.h"
 #include "core/dialogs.h"
+#include "core/documentnumbering.h"
 #include "delivery/formatregister.h"
 #include "delivery/issuecommand.h"
 #include "delivery/noteheaderpanel.h"
@@ -23,6 +24,26 @@ bool askDeduction()
     return Dialogs::instance().ask(noteprint::deductQuestion(), QStringLiteral("信息"));
 }
 
+// A note must not go out on paper under a number another note has: a typed one is refused,
+// a proposal taken by another workstation meanwhile gives way to the next free number.
+bool claimNumber(IssuePage &page)
+{
+    NoteStore notes(page.data.store());
+    const QString number = page.header.numberBox()->text();
+    if (!notes.numberTaken(number))
+        return true;
+    const auto taken = [&notes](const QString &n) { return notes.numberTaken(n); };
+    const std::optional<QString> free =
+        number == page.numbering.lastProposal() ? page.numbering.freeNumber(taken) : std::nullopt;
+    if (!free) {
+        Dialogs::instance().warn(NoteStore::numberTakenMessage(number));
+        return false;
+    }
+    page.header.setNumber(*free);
+    Dialogs::instance().warn(NoteStore::renumberedMessage(*free));
+    return true;
+}
+
 // The steps both new-note commands take before printing: the deduction question, the list
 // line being edited, the refusal of a list without quantities, the list read again.
 // deducted receives the total taken from the balance (0 when none was).
@@ -34,7 +55,7 @@ bool prepareNewNote(IssuePage &page, double *deducted)
     *deducted = 0;
     // A balance typed into the header is written first, or writing it later would undo
     // the deduction.
-    if (!page.header.saveCustomer())
+    if (!page.header.saveCustomer() || !claimNumber(page))
         return false;
     const QString customer = page.header.header().customerName;
     if (askDeduction()) {

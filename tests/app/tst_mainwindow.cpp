@@ -12,6 +12,7 @@
 #include "delivery/customertree.h"
 #include "delivery/deliverylistview.h"
 #include "delivery/deliverypage.h"
+#include "delivery/notestore.h"
 #include "delivery/recordspage.h"
 #include "settings/companyprofile.h"
 #include "widgets/datagrid.h"
@@ -189,6 +190,33 @@ private slots:
         QVERIFY(w.startUp());
         QCOMPARE(w.customers()->tree()->topLevelItemCount(), 0);
         QCOMPARE(w.data().seledt_qry->rowCount(), 0);
+    }
+
+    // A file from before still holding shared note numbers: the manager is told once, at
+    // start-up, which they are; other users are not troubled with it.
+    void managerToldOfSharedNumbersAtStartUp_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<int>("told");
+        QTest::newRow("manager") << "A" << 1;
+        QTest::newRow("operator") << "B" << 0;
+    }
+    void managerToldOfSharedNumbersAtStartUp()
+    {
+        QFETCH(QString, user);
+        QFETCH(int, told);
+        TempStore t;
+        t->exec("drop index ux_shd_no");
+        t->exec("insert into shd(送货单号,客户名称) values('2026120007','甲'),('2026120007','乙')");
+        t.reopen();
+        ScriptedDialogs d;
+        ScopedDialogs scope(&d);
+        typedLogin(user, "");
+        TForm1 w(t.store(), false);
+        QVERIFY(w.startUp());
+        const QString notice = NoteStore::sharedNumbersNotice({"2026120007"});
+        QVERIFY(notice.contains("2026120007"));
+        QCOMPARE(int(d.texts().count(notice)), told);
     }
 
     void operatorRefusedStatisticsButMayOpenUsers()

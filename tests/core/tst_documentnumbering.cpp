@@ -194,7 +194,7 @@ private slots:
             num.issue(QStringLiteral("201003%1").arg(i, 4, 10, QChar('0')));
         num.today = QDate(2010, 3, 7);
         // A lower number typed today must not bring back numbers used yesterday.
-        QCOMPARE(num.issue("2010030003"), QString("2010030012"));
+        QCOMPARE(num.issue("2010030000"), QString("2010030012"));
     }
 
     void noteOfAnotherDayIsNotResynchronised() {

@@ -461,6 +461,35 @@ private slots:
         QCOMPARE(printedPages.pages[0].width, 210.0);
     }
 
+    // Another workstation stored a note under the number in the box meanwhile. The paper must
+    // not carry it: a proposal gives way to the next free number before printing, and a
+    // number typed by hand is refused before any question or deduction.
+    void directPrintNeverPrintsATakenNumber()
+    {
+        Issue p;
+        p.setDefaultFormat("送货单A4");
+        p.t->exec("insert into shd(送货单号,客户名称,日期) values('2010030001','乙影楼','2010年03月07日')");
+        PreparedReport printedPages;
+        auto printer = [&](ReportEngine &engine) {
+            printedPages = engine.PreparePages();
+            return true;
+        };
+        m_dialogs.answers = {DlgResult::No};
+        QVERIFY(directPrintNewNote(p.page(), printer));
+        QCOMPARE(itemText(printedPages, "shdno"), QString("2010030002"));
+        QCOMPARE(p.status("2010030002"), QString("已打印"));
+        QVERIFY(m_dialogs.texts().contains(NoteStore::renumberedMessage("2010030002")));
+
+        p.panel->setNumber("2010030001");
+        m_dialogs.clear();
+        bool printed = false;
+        QVERIFY(!directPrintNewNote(p.page(), [&](ReportEngine &) { return printed = true; }));
+        QVERIFY(!printed);
+        QCOMPARE(m_dialogs.texts(), QStringList{NoteStore::numberTakenMessage("2010030001")});
+        QCOMPARE(p.notes(), 2);
+        QCOMPARE(p.balance(), 100.0);
+    }
+
     void chooserRegister()
     {
         Issue p;

@@ -274,6 +274,8 @@ private slots:
         more("insert into shd(送货单号,备注,送货地址) values('2010030005','ab'||char(31)||'c','C:\\x')");
         more("insert into shd(送货单号,日期,客户名称,送货地址) values('2010030006','','','')");
         more("insert into shd(送货单号) values(NULL)"); // every searched column absent
+        // Numbers equal but for letter case: a file from before unique numbers may hold them.
+        more("drop index ux_shd_no");
         more("insert into shd(送货单号,备注,日期2) values('A2010', ' ', '2010-03-15')");
         more("insert into shd(送货单号,状态,日期2) values('a2010', 'AbC', '2010-03-20')");
         more("update shd set 备注='加急' where 送货单号='2010030001'");

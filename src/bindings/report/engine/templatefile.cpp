@@ -14,6 +14,11 @@ namespace zentavo {
 namespace {
 
 const QString kFormat = QStringLiteral("zentavo-report");
+// Far beyond any real template (pictures included); a larger file is refused unread.
+constexpr qint64 kMaxFileBytes = 32LL * 1024 * 1024;
+// An object's text, expression or condition; a page holds a few thousand characters at most,
+// and laying out millions would hold the program for minutes.
+constexpr qsizetype kMaxText = 100000;
 
 // Thrown inside the reader only; fromJson turns it into a Result.
 struct Refusal {
@@ -209,6 +214,8 @@ ReportObject readObject(const QJsonObject &j) {
                     readNumber(j, "width", 0, where), readNumber(j, "height", 0, where));
     o.visible = j.value("visible").toBool(true);
     o.text = j.value("text").toString();
+    if (o.text.size() > kMaxText)
+        throw Refusal{TemplateFile::Status::Malformed, where + QStringLiteral(" 文字太长")};
     const QJsonObject f = j.value("font").toObject();
     if (!f.isEmpty()) {
         o.font.family = f.value("family").toString(o.font.family);
@@ -354,6 +361,8 @@ TemplateFile::Result TemplateFile::fromJson(const QByteArray &json, ReportTempla
                 throw Refusal{Status::Malformed, where + QStringLiteral(" 高度")};
             b.dataset = jb.value("dataset").toString();
             b.condition = jb.value("condition").toString();
+            if (b.condition.size() > kMaxText)
+                throw Refusal{Status::Malformed, where + QStringLiteral(" 条件太长")};
             b.stretch = jb.value("stretch").toBool();
             for (const QJsonValue &vo : jb.value("objects").toArray()) {
                 ReportObject o = readObject(vo.toObject());
@@ -378,6 +387,8 @@ TemplateFile::Result TemplateFile::load(const QString &path, ReportTemplate *tpl
         return {Status::Missing, {}};
     if (!f.open(QIODevice::ReadOnly))
         return {Status::IoError, f.errorString()};
+    if (f.size() > kMaxFileBytes)
+        return {Status::Malformed, QStringLiteral("文件太大")};
     return fromJson(f.readAll(), tpl);
 }
 
