@@ -16,6 +16,7 @@
 #include "core/errorboundary.h"
 #include "delivery/customerpanel.h"
 #include "delivery/deliverymodule.h"
+#include "delivery/notestore.h"
 #include "delivery/deliverypage.h"
 #include "stock/purchasemodule.h"
 #include "stock/tspform.h"
