@@ -1,5 +1,6 @@
 #include "app/tform1.h"
 
+#include "app/application.h"
 #include "app/desktop.h"
 #include "core/maindata.h"
 #include "app/taboutform.h"
@@ -60,6 +61,7 @@ TForm1::TForm1(DataStore &store, bool autoStart, QWidget *parent)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Zentavo影像制作管理软件 V1.3 专业版 -- 技术支持：support@zentavo.example"));
+    setWindowIconText(applicationTitle()); // the task bar's title, the caption stays as it is
     QFont f(QStringLiteral("新宋体"));
     f.setPixelSize(15);
     setFont(f);
@@ -358,7 +360,8 @@ void TForm1::closeEvent(QCloseEvent *e)
             ok = false;
         }
     }
-    if (!ok) {
+    // A pending edit that cannot be written must not keep the user from leaving.
+    if (!ok && !Dialogs::instance().ask(QStringLiteral("是否放弃修改并退出?"))) {
         e->ignore();
         return;
     }
