@@ -11,7 +11,20 @@ bool CompanyProfile::exists(DataStore &store) {
 }
 
 QString CompanyProfile::storedNumberingMode(DataStore &store) {
-    return store.scalar(QStringLiteral("select 月天格式 from 销货单位 where 本公司=1")).toString();
+    const QVariant mode = store.scalar(
+        QStringLiteral("select coalesce(月天格式,'') from 销货单位 where 本公司=1"));
+    // Until the first-run setup is saved, numbers are made as a new company row makes them.
+    return mode.isNull() ? monthlyMode() : mode.toString();
+}
+
+bool CompanyProfile::identitySaved(DataStore &store) {
+    return store.scalar(QStringLiteral("select count(*) from 销货单位 where 本公司=1 and "
+                                       "coalesce(中文名称,'')<>''"))
+               .toInt() > 0;
+}
+
+QString CompanyProfile::numberingMode() const {
+    return hasRow() ? text(QStringLiteral("月天格式")) : monthlyMode();
 }
 
 bool CompanyProfile::create(DataStore &store, const Identity &id) {
