@@ -1,4 +1,5 @@
 #include "benchharness.h"
+#include "data/collation.h"
 #include "data/notefind.h"
 
 #include "app/application.h"
@@ -347,6 +348,7 @@ void configureDirect(sqlite3 *db)
                           "PRAGMA foreign_keys=OFF", "PRAGMA cache_size=-65536"})
         runDirect(db, QString::fromLatin1(p));
     notefind::registerFunctions(db); // the records search's own function
+    collation::registerOn(db);        // the order of names
 }
 
 long long runDirect(sqlite3 *db, const QString &sql, const TextParams &params, DirectOut *out)

@@ -1,5 +1,6 @@
 #include "data/dataset.h"
 
+#include "data/collation.h"
 #include "data/schema.h"
 
 #include <QDate>
@@ -695,30 +696,37 @@ void DataSet::sortBy(const QString &column, Qt::SortOrder order)
         return;
     if (isEditing())
         post();
-    // The values taken apart once, so that the many comparisons of a sort stay cheap; they
-    // order as compareValues does.
+    // The values taken apart once, so that the many comparisons of a sort stay cheap: Null
+    // first, then numbers, then texts in the Chinese order (by their collation keys, made once
+    // for each different text).
     struct Key {
         int kind = 0; // Null, number, text
         double number = 0;
-        QString text;
+        QByteArray text;
     };
     const std::vector<QVariant> values = sortKeys(c);
     std::vector<Key> keys(values.size());
+    QHash<QString, QByteArray> textKeys;
     for (size_t i = 0; i < values.size(); ++i) {
         const QVariant &v = values[i];
         if (v.isNull())
             continue;
-        if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::LongLong)
+        if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::LongLong) {
             keys[i] = {1, v.toDouble(), {}};
-        else
-            keys[i] = {2, 0, v.toString()};
+            continue;
+        }
+        const QString text = v.toString();
+        auto it = textKeys.find(text);
+        if (it == textKeys.end())
+            it = textKeys.insert(text, collation::sortKey(text));
+        keys[i] = {2, 0, *it};
     }
     const auto compare = [](const Key &a, const Key &b) {
         if (a.kind != b.kind)
             return a.kind < b.kind ? -1 : 1;
         if (a.kind == 1)
             return a.number < b.number ? -1 : (a.number > b.number ? 1 : 0);
-        return a.kind == 2 ? a.text.compare(b.text, Qt::CaseInsensitive) : 0;
+        return a.kind == 2 ? a.text.compare(b.text) : 0;
     };
     std::vector<size_t> idx(m_rows.size());
     for (size_t i = 0; i < idx.size(); ++i)

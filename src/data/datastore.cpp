@@ -1,6 +1,7 @@
 #include "buildpaths.h"
 #include "data/datastore.h"
 
+#include "data/collation.h"
 #include "data/notefind.h"
 #include "data/schema.h"
 
@@ -187,6 +188,7 @@ void DataStore::configure()
     sqlite3_create_function_v2(m_db, "Month", 1, flags, nullptr, fnMonth, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(m_db, "Str", 1, flags, nullptr, fnStr, nullptr, nullptr, nullptr);
     notefind::registerFunctions(m_db);
+    collation::registerOn(m_db);
 }
 
 int DataStore::schemaVersion() { return scalar(QStringLiteral("PRAGMA user_version")).toInt(); }
