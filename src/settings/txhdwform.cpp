@@ -4,6 +4,7 @@
 #include "core/dialogs.h"
 #include "core/documentnumbering.h"
 #include "settings/companyprofile.h"
+#include "widgets/columninput.h"
 
 #include <QAbstractItemView>
 #include <QBuffer>
@@ -236,6 +237,7 @@ void Txhdwform::build() {
 }
 
 void Txhdwform::bindText(QLineEdit *edit, const QString &column) {
+    columninput::fit(edit, CompanyProfile::tableName(), column);
     connect(edit, &QLineEdit::textEdited, this,
             [this, column](const QString &t) { setColumn(column, t); });
 }

@@ -325,6 +325,22 @@ private slots:
         QCOMPARE(t->scalar("select 数量 from cust_sp").toDouble(), 5.0);
     }
 
+    void codeBoxesTypeWithoutTheInputMethod()
+    {
+        TempStore t;
+        TForm1 w(t.store(), false);
+        QLineEdit *number = w.header()->numberBox();
+        QVERIFY(!number->testAttribute(Qt::WA_InputMethodEnabled));
+        QCOMPARE(number->maxLength(), 50);
+        QVERIFY(!w.deliveryList()->entryBox()->testAttribute(Qt::WA_InputMethodEnabled));
+        QVERIFY(!w.header()->findChild<QLineEdit *>("ycje")->testAttribute(Qt::WA_InputMethodEnabled));
+        // Names and remarks keep it, within their columns' lengths.
+        auto *name = w.header()->findChild<QLineEdit *>("custname");
+        QVERIFY(name->testAttribute(Qt::WA_InputMethodEnabled));
+        QCOMPARE(name->maxLength(), 250);
+        QVERIFY(w.header()->findChild<QLineEdit *>("bz")->testAttribute(Qt::WA_InputMethodEnabled));
+    }
+
     void windowStatusBarAndDialogsShareOneFace()
     {
         const QFont saved = QApplication::font();
