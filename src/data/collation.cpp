@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 #include <unicode/ucol.h>
 #include <unicode/uscript.h>
+#include <unicode/ustring.h>
 
 namespace zentavo::collation {
 
@@ -68,19 +69,38 @@ int compare(const QString &a, const QString &b)
                             reinterpret_cast<const UChar *>(b.utf16()), int(b.size())));
 }
 
-QByteArray sortKey(const QString &text)
+namespace {
+
+QByteArray keyOf(const UChar *s, int length)
 {
-    const auto *s = reinterpret_cast<const UChar *>(text.utf16());
-    QByteArray key(int(text.size()) * 4 + 16, Qt::Uninitialized);
-    int n = ucol_getSortKey(collator(), s, int(text.size()),
-                            reinterpret_cast<uint8_t *>(key.data()), int(key.size()));
-    if (n > key.size()) {
-        key.resize(n);
-        n = ucol_getSortKey(collator(), s, int(text.size()),
-                            reinterpret_cast<uint8_t *>(key.data()), int(key.size()));
-    }
+    uint8_t buffer[512];
+    int n = ucol_getSortKey(collator(), s, length, buffer, int(sizeof buffer));
+    if (n <= int(sizeof buffer))
+        return QByteArray(reinterpret_cast<const char *>(buffer), std::max(0, n - 1));
+    QByteArray key(n, Qt::Uninitialized);
+    n = ucol_getSortKey(collator(), s, length, reinterpret_cast<uint8_t *>(key.data()), n);
     key.resize(std::max(0, n - 1)); // without the closing zero byte
     return key;
+}
+
+} // namespace
+
+QByteArray sortKey(const QString &text)
+{
+    return keyOf(reinterpret_cast<const UChar *>(text.utf16()), int(text.size()));
+}
+
+QByteArray sortKeyUtf8(const char *text, int bytes)
+{
+    UChar buffer[256];
+    int32_t length = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    u_strFromUTF8Lenient(buffer, 256, &length, text, bytes, &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR || length > 256) {
+        const QString s = QString::fromUtf8(text, bytes);
+        return sortKey(s);
+    }
+    return keyOf(buffer, length);
 }
 
 } // namespace zentavo::collation

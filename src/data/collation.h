@@ -19,5 +19,7 @@ int compare(const QString &a, const QString &b);
 
 // A key whose byte order is the collation's order, for sorting many texts.
 QByteArray sortKey(const QString &text);
+// The same for UTF-8 text (as the engine hands it out).
+QByteArray sortKeyUtf8(const char *text, int bytes);
 
 } // namespace zentavo::collation

@@ -122,7 +122,7 @@ private:
     void fetchAll() const;
     void fillRows(const std::vector<size_t> &wanted, bool wholeTable) const;
     QString pageSql(const QString &rowids) const;
-    std::vector<QVariant> sortKeys(int column) const;
+    template <typename Key> std::vector<Key> sortKeys(int column) const;
     void detectTable();
     void setState(State s);
     void onMasterMoved();
