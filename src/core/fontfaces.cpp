@@ -6,8 +6,7 @@ namespace zentavo::fontfaces {
 
 namespace {
 
-const QHash<QString, QString> &table()
-{
+const QHash<QString, QString> &table() {
     static const QHash<QString, QString> map = [] {
         QHash<QString, QString> m;
         for (const char *n : {"宋体", "新宋体", "SimSun", "NSimSun", "仿宋", "仿宋_GB2312", "楷体",
@@ -22,11 +21,19 @@ const QHash<QString, QString> &table()
 
 } // namespace
 
-QString song() { return QStringLiteral("Noto Serif CJK SC"); }
-QString hei() { return QStringLiteral("Noto Sans CJK SC"); }
+QString song() {
+    return QStringLiteral("Noto Serif CJK SC");
+}
+QString hei() {
+    return QStringLiteral("Noto Sans CJK SC");
+}
 
-QString installed(const QString &family) { return table().value(family, family); }
+QString installed(const QString &family) {
+    return table().value(family, family);
+}
 
-QStringList names() { return table().keys(); }
+QStringList names() {
+    return table().keys();
+}
 
 } // namespace zentavo::fontfaces

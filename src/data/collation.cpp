@@ -12,12 +12,10 @@ namespace zentavo::collation {
 namespace {
 
 // One collator per thread: ICU's collators must not be used by two threads at once.
-UCollator *collator()
-{
+UCollator *collator() {
     thread_local struct Holder {
         UCollator *c = nullptr;
-        Holder()
-        {
+        Holder() {
             UErrorCode status = U_ZERO_ERROR;
             c = ucol_open("zh", &status);
             if (U_FAILURE(status)) {
@@ -33,8 +31,7 @@ UCollator *collator()
             status = U_ZERO_ERROR;
             ucol_setReorderCodes(c, order, 2, &status);
         }
-        ~Holder()
-        {
+        ~Holder() {
             if (c)
                 ucol_close(c);
         }
@@ -42,8 +39,7 @@ UCollator *collator()
     return holder.c;
 }
 
-int compareUtf8(void *, int na, const void *a, int nb, const void *b)
-{
+int compareUtf8(void *, int na, const void *a, int nb, const void *b) {
     UErrorCode status = U_ZERO_ERROR;
     const UCollationResult r = ucol_strcollUTF8(collator(), static_cast<const char *>(a), na,
                                                 static_cast<const char *>(b), nb, &status);
@@ -58,21 +54,18 @@ int compareUtf8(void *, int na, const void *a, int nb, const void *b)
 
 } // namespace
 
-void registerOn(sqlite3 *db)
-{
+void registerOn(sqlite3 *db) {
     sqlite3_create_collation_v2(db, "zh", SQLITE_UTF8, nullptr, compareUtf8, nullptr);
 }
 
-int compare(const QString &a, const QString &b)
-{
+int compare(const QString &a, const QString &b) {
     return int(ucol_strcoll(collator(), reinterpret_cast<const UChar *>(a.utf16()), int(a.size()),
                             reinterpret_cast<const UChar *>(b.utf16()), int(b.size())));
 }
 
 namespace {
 
-QByteArray keyOf(const UChar *s, int length)
-{
+QByteArray keyOf(const UChar *s, int length) {
     uint8_t buffer[512];
     int n = ucol_getSortKey(collator(), s, length, buffer, int(sizeof buffer));
     if (n <= int(sizeof buffer))
@@ -85,13 +78,11 @@ QByteArray keyOf(const UChar *s, int length)
 
 } // namespace
 
-QByteArray sortKey(const QString &text)
-{
+QByteArray sortKey(const QString &text) {
     return keyOf(reinterpret_cast<const UChar *>(text.utf16()), int(text.size()));
 }
 
-QByteArray sortKeyUtf8(const char *text, int bytes)
-{
+QByteArray sortKeyUtf8(const char *text, int bytes) {
     UChar buffer[256];
     int32_t length = 0;
     UErrorCode status = U_ZERO_ERROR;

@@ -16,14 +16,14 @@ namespace zentavo::columninput {
 namespace {
 
 // Text columns that hold codes or sizes (Latin letters and digits), by "table.column".
-bool holdsCode(const QString &table, const QString &column)
-{
+bool holdsCode(const QString &table, const QString &column) {
     static const QSet<QString> codes = [] {
         QSet<QString> s;
-        for (const char *c : {"cust_sp.商品编号", "cust_sp.类别", "cust_sp.条码", "shdsp.商品编号",
-                              "shdsp.类别", "shdsp.条码", "shdsp.送货单号", "shd.送货单号",
-                              "sp.商品编号", "sp.出片尺寸", "sp.拼音码", "sp.五笔码",
-                              "purm.单据编号", "purd.单据编号", "purd.商品编号", "销货单位.自定格式"})
+        for (const char *c :
+             {"cust_sp.商品编号", "cust_sp.类别", "cust_sp.条码", "shdsp.商品编号", "shdsp.类别",
+              "shdsp.条码", "shdsp.送货单号", "shd.送货单号", "sp.商品编号", "sp.出片尺寸",
+              "sp.拼音码", "sp.五笔码", "purm.单据编号", "purd.单据编号", "purd.商品编号",
+              "销货单位.自定格式"})
             s.insert(QString::fromUtf8(c));
         return s;
     }();
@@ -36,20 +36,17 @@ bool holdsCode(const QString &table, const QString &column)
 class InputMethodOff : public QObject {
 public:
     static QString name() { return QStringLiteral("inputMethodOff"); }
-    explicit InputMethodOff(QWidget *editor) : QObject(editor)
-    {
+    explicit InputMethodOff(QWidget *editor) : QObject(editor) {
         setObjectName(name());
         apply(editor);
     }
-    static void apply(QWidget *w)
-    {
+    static void apply(QWidget *w) {
         w->setAttribute(Qt::WA_InputMethodEnabled, false);
         w->setInputMethodHints(w->inputMethodHints() | Qt::ImhPreferLatin);
     }
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
+    bool eventFilter(QObject *watched, QEvent *event) override {
         if (event->type() == QEvent::FocusIn || event->type() == QEvent::ReadOnlyChange)
             apply(static_cast<QWidget *>(watched));
         return QObject::eventFilter(watched, event);
@@ -58,30 +55,31 @@ protected:
 
 } // namespace
 
-bool wantsInputMethod(const QString &table, const QString &column)
-{
+bool wantsInputMethod(const QString &table, const QString &column) {
     const TableDef *t = schema::table(table);
     const ColumnDef *c = t ? t->column(column) : nullptr;
     if (!c)
         return true;
     switch (c->kind) {
-    case ColumnKind::Text: return !holdsCode(table, column);
+    case ColumnKind::Text:
+        return !holdsCode(table, column);
     case ColumnKind::Picture:
-    case ColumnKind::YesNo: return true;
-    default: return false; // numbers and dates
+    case ColumnKind::YesNo:
+        return true;
+    default:
+        return false; // numbers and dates
     }
 }
 
-void setInputMethod(QWidget *editor, bool on)
-{
+void setInputMethod(QWidget *editor, bool on) {
     QList<QWidget *> targets{editor};
     if (auto *combo = qobject_cast<QComboBox *>(editor); combo && combo->lineEdit())
         targets << combo->lineEdit();
     for (QWidget *w : targets) {
         // Found by name: without a meta-object of its own, a search by type would match the
         // editor's other helper objects too.
-        for (QObject *old : w->findChildren<QObject *>(InputMethodOff::name(),
-                                                       Qt::FindDirectChildrenOnly)) {
+        for (QObject *old :
+             w->findChildren<QObject *>(InputMethodOff::name(), Qt::FindDirectChildrenOnly)) {
             w->removeEventFilter(old);
             delete old;
         }
@@ -94,8 +92,7 @@ void setInputMethod(QWidget *editor, bool on)
     }
 }
 
-void setMaxLength(QWidget *editor, int maxLength)
-{
+void setMaxLength(QWidget *editor, int maxLength) {
     if (auto *edit = qobject_cast<QLineEdit *>(editor)) {
         edit->setMaxLength(maxLength > 0 ? maxLength : 32767);
     } else if (auto *combo = qobject_cast<QComboBox *>(editor)) {
@@ -124,8 +121,7 @@ void setMaxLength(QWidget *editor, int maxLength)
     }
 }
 
-void fit(QWidget *editor, const QString &table, const QString &column)
-{
+void fit(QWidget *editor, const QString &table, const QString &column) {
     if (!schema::table(table))
         return;
     setMaxLength(editor, schema::maxLength(table, column));

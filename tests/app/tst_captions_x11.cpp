@@ -20,8 +20,7 @@ using zentavo::test::TempStore;
 namespace {
 
 // The value of a text property of a window as xprop prints it: NAME(TYPE) = "value".
-QString xprop(QWidget *w, const char *name)
-{
+QString xprop(QWidget *w, const char *name) {
     QProcess proc;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("LC_ALL", "C.UTF-8");
@@ -37,8 +36,7 @@ QString xprop(QWidget *w, const char *name)
     return out.mid(first + 1, last - first - 1);
 }
 
-QString shownTitle(QWidget *w)
-{
+QString shownTitle(QWidget *w) {
     w->show();
     if (!QTest::qWaitForWindowExposed(w))
         return QStringLiteral("<not shown>");
@@ -51,8 +49,7 @@ QString shownTitle(QWidget *w)
 class TestCaptionsX11 : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
+    void initTestCase() {
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             QSKIP("needs an X server (runs under xvfb-run)");
         if (QStandardPaths::findExecutable("xprop").isEmpty())
@@ -60,12 +57,12 @@ private slots:
         setUpApplicationIdentity();
     }
 
-    void windowsShowTheirOwnCaptions()
-    {
+    void windowsShowTheirOwnCaptions() {
         TempStore t;
         TForm1 w(t.store(), false);
-        QCOMPARE(shownTitle(&w),
-                 QString("Zentavo影像制作管理软件 V1.3 专业版 -- 技术支持：support@zentavo.example"));
+        QCOMPARE(
+            shownTitle(&w),
+            QString("Zentavo影像制作管理软件 V1.3 专业版 -- 技术支持：support@zentavo.example"));
         // The task bar's title (two blanks before 专业版) without touching the caption.
         QCOMPARE(xprop(&w, "_NET_WM_ICON_NAME"), applicationTitle());
         QCOMPARE(applicationTitle(), QString("Zentavo影像制作管理软件 V1.3  专业版"));
@@ -75,15 +72,13 @@ private slots:
         w.companyForm()->hide();
     }
 
-    void messageBoxesShowTheirOwnCaptions_data()
-    {
+    void messageBoxesShowTheirOwnCaptions_data() {
         QTest::addColumn<QString>("caption");
         QTest::newRow("信息") << QString("信息");
         QTest::newRow("提示") << QString("提示");
         QTest::newRow("提示信息") << QString("提示信息");
     }
-    void messageBoxesShowTheirOwnCaptions()
-    {
+    void messageBoxesShowTheirOwnCaptions() {
         QFETCH(QString, caption);
         QtDialogs dialogs;
         QString seen = QStringLiteral("<no box>");

@@ -16,14 +16,12 @@ namespace {
 // In the order the collation gives them; "Apple" and "apple" differ in case only.
 const QStringList kOrdered = {"apple", "Banana", "安康影像", "北京影楼", "陈记摄影", "张三"};
 
-void insertNames(DataStore &store, const QStringList &names)
-{
+void insertNames(DataStore &store, const QStringList &names) {
     for (const QString &n : names)
         store.exec("insert into cust(fatherId,客户名称) values(0,:n)", {{"n", n}});
 }
 
-QStringList column(const DataSet &ds, const QString &name)
-{
+QStringList column(const DataSet &ds, const QString &name) {
     QStringList out;
     for (int i = 0; i < ds.rowCount(); ++i)
         out << ds.valueAt(i, name).toString();
@@ -35,24 +33,32 @@ QStringList column(const DataSet &ds, const QString &name)
 class TestCollation : public QObject {
     Q_OBJECT
 private slots:
-    void comparesInPinyinOrderIgnoringCase_data()
-    {
+    void comparesInPinyinOrderIgnoringCase_data() {
         QTest::addColumn<QString>("a");
         QTest::addColumn<QString>("b");
         QTest::addColumn<int>("sign");
-        QTest::newRow("安 < 北") << "安" << "北" << -1;
-        QTest::newRow("北 < 陈") << "北" << "陈" << -1;
-        QTest::newRow("陈 < 张") << "陈" << "张" << -1;
-        QTest::newRow("张 > 安") << "张" << "安" << 1;
-        QTest::newRow("code points disagree: 大 < 金") << "大张影像" << "金色影楼" << -1;
-        QTest::newRow("case ignored") << "Apple" << "aPPLE" << 0;
-        QTest::newRow("full width letters too") << "ＡＢ" << "ab" << 0;
-        QTest::newRow("Latin before Han") << "Zoo" << "安" << -1;
-        QTest::newRow("case does not reorder") << "b" << "Apple" << 1;
-        QTest::newRow("prefix first") << "张" << "张三" << -1;
+        QTest::newRow("安 < 北") << "安"
+                                 << "北" << -1;
+        QTest::newRow("北 < 陈") << "北"
+                                 << "陈" << -1;
+        QTest::newRow("陈 < 张") << "陈"
+                                 << "张" << -1;
+        QTest::newRow("张 > 安") << "张"
+                                 << "安" << 1;
+        QTest::newRow("code points disagree: 大 < 金") << "大张影像"
+                                                       << "金色影楼" << -1;
+        QTest::newRow("case ignored") << "Apple"
+                                      << "aPPLE" << 0;
+        QTest::newRow("full width letters too") << "ＡＢ"
+                                                << "ab" << 0;
+        QTest::newRow("Latin before Han") << "Zoo"
+                                          << "安" << -1;
+        QTest::newRow("case does not reorder") << "b"
+                                               << "Apple" << 1;
+        QTest::newRow("prefix first") << "张"
+                                      << "张三" << -1;
     }
-    void comparesInPinyinOrderIgnoringCase()
-    {
+    void comparesInPinyinOrderIgnoringCase() {
         QFETCH(QString, a);
         QFETCH(QString, b);
         QFETCH(int, sign);
@@ -60,14 +66,13 @@ private slots:
         QCOMPARE(sgn(collation::compare(a, b)), sign);
         QCOMPARE(sgn(collation::sortKey(a).compare(collation::sortKey(b))), sign);
         TempStore t;
-        QCOMPARE(sgn(t->scalar("select :a < :b collate zh", {{"a", a}, {"b", b}}).toInt()
-                         ? -1
-                         : t->scalar("select :a = :b collate zh", {{"a", a}, {"b", b}}).toInt() ? 0 : 1),
+        QCOMPARE(sgn(t->scalar("select :a < :b collate zh", {{"a", a}, {"b", b}}).toInt()   ? -1
+                     : t->scalar("select :a = :b collate zh", {{"a", a}, {"b", b}}).toInt() ? 0
+                                                                                            : 1),
                  sign);
     }
 
-    void engineOrdersNamesWithTheCollation()
-    {
+    void engineOrdersNamesWithTheCollation() {
         TempStore t;
         QStringList shuffled = kOrdered;
         std::reverse(shuffled.begin(), shuffled.end());
@@ -76,7 +81,8 @@ private slots:
         DataSet ds(t.store(), "select * from cust order by 客户名称 collate zh");
         ds.open();
         QCOMPARE(column(ds, "客户名称"), kOrdered);
-        DataSet desc(t.store(), "select distinct 客户名称 from cust order by 客户名称 collate zh desc");
+        DataSet desc(t.store(),
+                     "select distinct 客户名称 from cust order by 客户名称 collate zh desc");
         desc.open();
         QStringList reversed = kOrdered;
         std::reverse(reversed.begin(), reversed.end());
@@ -86,8 +92,7 @@ private slots:
         QCOMPARE(t->scalar("select count(*) from cust where 客户名称 like '%PPL%'").toInt(), 1);
     }
 
-    void titleClickSortsInTheSameOrder()
-    {
+    void titleClickSortsInTheSameOrder() {
         TempStore t;
         insertNames(t.store(), {"张三", "北京影楼", "apple", "陈记摄影", "Banana", "安康影像"});
         t->exec("insert into cust(fatherId,客户名称) values(0,null)");
@@ -105,20 +110,21 @@ private slots:
         }
     }
 
-    void fileStaysReadableWithoutTheCollation()
-    {
+    void fileStaysReadableWithoutTheCollation() {
         TempStore t;
         insertNames(t.store(), kOrdered);
         const QString declared =
-            t->scalar("select sql from sqlite_master where type='table' and name='cust'").toString();
+            t->scalar("select sql from sqlite_master where type='table' and name='cust'")
+                .toString();
         QVERIFY(declared.contains("COLLATE NOCASE"));
         QVERIFY(!declared.contains("zh", Qt::CaseInsensitive));
         // Another tool's connection, without the program's functions, reads and writes the file.
         sqlite3 *db = nullptr;
         QCOMPARE(sqlite3_open(t->path().toUtf8().constData(), &db), SQLITE_OK);
-        QCOMPARE(sqlite3_exec(db, "select * from cust order by 客户名称; "
-                                  "insert into cust(fatherId,客户名称) values(0,'李四'); "
-                                  "pragma integrity_check",
+        QCOMPARE(sqlite3_exec(db,
+                              "select * from cust order by 客户名称; "
+                              "insert into cust(fatherId,客户名称) values(0,'李四'); "
+                              "pragma integrity_check",
                               nullptr, nullptr, nullptr),
                  SQLITE_OK);
         sqlite3_close(db);
