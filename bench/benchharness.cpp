@@ -1,4 +1,5 @@
 #include "benchharness.h"
+#include "data/collation.h"
 #include "data/sqlfunction.h"
 #include "delivery/notefind.h"
 
@@ -353,6 +354,7 @@ void configureDirect(sqlite3 *db)
         runDirect(db, QString::fromLatin1(p));
     notefind::install(); // the records search's own function
     sqlfunctions::installOn(db);
+    collation::registerOn(db); // the order of names
 }
 
 long long runDirect(sqlite3 *db, const QString &sql, const TextParams &params, DirectOut *out)

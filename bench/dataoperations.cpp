@@ -100,29 +100,29 @@ void openStore()
 const QStringList &startupQueries()
 {
     static const QStringList q = {
-        "select * from cust order by 客户名称",
+        "select * from cust order by 客户名称 collate zh",
         "select * from shd order by 日期 desc,送货单号 desc",
-        "select * from sp order by 名称",
+        "select * from sp order by 名称 collate zh",
         "select * from usertable",
-        "select  * from 销货单位 order by 中文简称",
-        "select  * from 购货单位 order by 单位名称",
+        "select  * from 销货单位 order by 中文简称 collate zh",
+        "select  * from 购货单位 order by 单位名称 collate zh",
         "select * from fpdz",
         "select * from title order by cid desc",
         "select * from setlm",
-        "select distinct 客户名称 from shd order by 客户名称 ",
-        "select distinct 送货车牌 from shd order by 送货车牌 ",
-        "select distinct 送货车牌 from shd order by 送货车牌",
-        "select distinct 状态 from shd order by 状态 ",
-        "select distinct 签回人员 from shd order by 签回人员 ",
-        "select distinct 开单人员 from shd order by 开单人员 ",
-        "select distinct 业务员 from shd order by 业务员",
-        "select distinct 发货方式 from shd order by 发货方式 ",
-        "select distinct 收款方式 from shd order by 收款方式",
-        "select distinct 名称 from shdsp order by 名称 ",
-        "select distinct 供应商 from purm order by 供应商 ",
-        "select distinct 名称 from purd order by 名称 ",
+        "select distinct 客户名称 from shd order by 客户名称 collate zh ",
+        "select distinct 送货车牌 from shd order by 送货车牌 collate zh ",
+        "select distinct 送货车牌 from shd order by 送货车牌 collate zh",
+        "select distinct 状态 from shd order by 状态 collate zh ",
+        "select distinct 签回人员 from shd order by 签回人员 collate zh ",
+        "select distinct 开单人员 from shd order by 开单人员 collate zh ",
+        "select distinct 业务员 from shd order by 业务员 collate zh",
+        "select distinct 发货方式 from shd order by 发货方式 collate zh ",
+        "select distinct 收款方式 from shd order by 收款方式 collate zh",
+        "select distinct 名称 from shdsp order by 名称 collate zh ",
+        "select distinct 供应商 from purm order by 供应商 collate zh ",
+        "select distinct 名称 from purd order by 名称 collate zh ",
         "select * from djno",
-        "select distinct 规格型号 from sp where (1=1) order by 规格型号",
+        "select distinct 规格型号 from sp where (1=1) order by 规格型号 collate zh",
     };
     return q;
 }
@@ -435,8 +435,9 @@ void sortAllNotes()
         [](int i) {
             const QString column = columns[i % columns.size()];
             runDirect(sharedHandle(),
-                      QStringLiteral("select shd.rowid, shd.\"%1\" from shd order by %1 %2")
-                          .arg(column, i % 2 ? QString() : QStringLiteral("desc")));
+                      QStringLiteral("select shd.rowid, shd.\"%1\" from shd order by %1%2 %3")
+                          .arg(column, column == QStringLiteral("总金额") ? QString() : QStringLiteral(" collate zh"),
+                               i % 2 ? QString() : QStringLiteral("desc")));
         },
         9, {1000, false, 0});
 }

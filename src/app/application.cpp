@@ -4,6 +4,7 @@
 #include "app/qtdialogs.h"
 #include "app/tform1.h"
 #include "data/backup.h"
+#include "core/fontfaces.h"
 #include "data/datastore.h"
 
 #include <QApplication>
@@ -19,20 +20,34 @@ namespace zentavo {
 
 void installFontSubstitutes()
 {
-    // The windows name the usual Chinese fonts; they map to the CJK fonts installed here.
-    const QStringList sans = {QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Micro Hei")};
-    const QStringList serif = {QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC")};
-    for (const char *f : {"新宋体", "宋体", "NSimSun", "SimSun"})
-        QFont::insertSubstitutions(QString::fromUtf8(f), serif);
-    for (const char *f : {"黑体", "SimHei", "微软雅黑", "Microsoft YaHei"})
-        QFont::insertSubstitutions(QString::fromUtf8(f), sans);
+    // The windows name the usual Chinese fonts; they map to the CJK fonts installed here, each
+    // with the other face behind it for characters the first lacks.
+    for (const QString &name : fontfaces::names()) {
+        const QString face = fontfaces::installed(name);
+        QFont::insertSubstitutions(name, {face, face == fontfaces::song() ? fontfaces::hei()
+                                                                          : fontfaces::song()});
+    }
+    // Message boxes, the status bar and every window without a font of its own take the main
+    // window's face (新宋体, 15 px) instead of the platform's sans.
+    QFont font(fontfaces::installed(QStringLiteral("新宋体")));
+    font.setPixelSize(15);
+    QApplication::setFont(font);
+}
+
+QString applicationTitle() { return QStringLiteral("Zentavo影像制作管理软件 V1.3  专业版"); }
+
+void setUpApplicationIdentity()
+{
+    QApplication::setApplicationName(QStringLiteral("Zentavo"));
+    // No display name: X11 and Wayland would append it to every window's caption. The task
+    // bar finds the title through the desktop entry and the main window's icon text instead.
+    QGuiApplication::setDesktopFileName(QStringLiteral("zentavo"));
 }
 
 int runApplication(int argc, char *argv[])
 {
     GuardedApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Zentavo"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Zentavo影像制作管理软件 V1.3  专业版"));
+    setUpApplicationIdentity();
 
     // Dates, numbers and the standard dialogs read as the users expect them.
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));

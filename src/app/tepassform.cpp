@@ -137,9 +137,9 @@ void TepassForm::setManagerMode(bool manager)
 void TepassForm::reload()
 {
     if (m_manager) {
-        m_users.setSql(QStringLiteral("select * from usertable order by 用户,权限"));
+        m_users.setSql(QStringLiteral("select * from usertable order by 用户 collate zh,权限 collate zh"));
     } else {
-        m_users.setSql(QStringLiteral("select * from usertable where 用户=:Uname order by 用户,权限"));
+        m_users.setSql(QStringLiteral("select * from usertable where 用户=:Uname order by 用户 collate zh,权限 collate zh"));
         m_users.setParam(QStringLiteral("Uname"), CurrentUser::instance().LoginName);
     }
     m_users.reopen();

@@ -2,6 +2,7 @@
 #include "cheque/chequemodule.h"
 #include "settings/calculatormodule.h"
 
+#include "app/application.h"
 #include "app/desktop.h"
 #include "core/maindata.h"
 #include "app/taboutform.h"
@@ -60,6 +61,7 @@ TForm1::TForm1(DataStore &store, bool autoStart, QWidget *parent)
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Zentavo影像制作管理软件 V1.3 专业版 -- 技术支持：support@zentavo.example"));
     windowfont::apply(this);
+    setWindowIconText(applicationTitle()); // the task bar's title, the caption stays as it is
 
     m_data = new MainData(store, this);
 
@@ -281,7 +283,8 @@ void TForm1::closeEvent(QCloseEvent *e)
     bool ok = true;
     for (DataSet *ds : {m_data->sele_qry, m_data->seledt_qry})
         ok = guarded([ds] { ds->post(); }) && ok;
-    if (!ok) {
+    // A pending edit that cannot be written must not keep the user from leaving.
+    if (!ok && !Dialogs::instance().ask(QStringLiteral("是否放弃修改并退出?"))) {
         e->ignore();
         return;
     }

@@ -52,7 +52,10 @@ std::optional<qint64> sequenceOf(const QString &number, const QString &prefix, q
 } // namespace
 
 QString DocumentNumbering::storedMode(DataStore &store) {
-    return store.scalar(QStringLiteral("select 月天格式 from 销货单位 where 本公司=1")).toString();
+    const QVariant mode = store.scalar(
+        QStringLiteral("select coalesce(月天格式,'') from 销货单位 where 本公司=1"));
+    // Until the first-run setup is saved, numbers are made as a new company row makes them.
+    return mode.isNull() ? monthlyMode() : mode.toString();
 }
 
 DocumentNumbering::DocumentNumbering(DataStore &store, Kind kind) : m_store(store), m_kind(kind) {}

@@ -1,5 +1,6 @@
 #include "data/dataset.h"
 
+#include "data/collation.h"
 #include "data/schema.h"
 #include "data/sqldialect.h"
 
@@ -688,30 +689,98 @@ void DataSet::remove()
     emit currentRowChanged(m_current);
 }
 
-// One column of every row; for rows not read yet only that column is read.
-std::vector<QVariant> DataSet::sortKeys(int c) const
+namespace {
+
+// A value as a sort compares it: Null first, then numbers, then texts in the Chinese order by
+// their collation keys.
+struct SortKey {
+    int kind = 0; // Null, number, text
+    double number = 0;
+    QByteArray text;
+};
+
+int compareKeys(const SortKey &a, const SortKey &b)
 {
-    std::vector<QVariant> keys(m_rows.size());
+    if (a.kind != b.kind)
+        return a.kind < b.kind ? -1 : 1;
+    if (a.kind == 1)
+        return a.number < b.number ? -1 : (a.number > b.number ? 1 : 0);
+    return a.kind == 2 ? a.text.compare(b.text) : 0;
+}
+
+// Collation keys made once for each different text while a column repeats its texts (names);
+// a column of mostly different texts (numbers of notes) stops looking them up.
+class KeyMaker {
+public:
+    SortKey of(const QVariant &v)
+    {
+        if (v.isNull())
+            return {};
+        if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::LongLong)
+            return {1, v.toDouble(), {}};
+        const QByteArray utf8 = v.toString().toUtf8();
+        return text(utf8.constData(), int(utf8.size()));
+    }
+    SortKey of(sqlite3_stmt *st, int i)
+    {
+        switch (sqlite3_column_type(st, i)) {
+        case SQLITE_NULL: return {};
+        case SQLITE_INTEGER:
+        case SQLITE_FLOAT: return {1, sqlite3_column_double(st, i), {}};
+        default:
+            return text(reinterpret_cast<const char *>(sqlite3_column_text(st, i)),
+                        sqlite3_column_bytes(st, i));
+        }
+    }
+
+private:
+    SortKey text(const char *p, int len)
+    {
+        constexpr size_t kMaxShared = 4096;
+        if (m_cache.size() >= kMaxShared)
+            return {2, 0, collation::sortKeyUtf8(p, len)};
+        const std::string_view key(p, size_t(len));
+        auto it = m_cache.find(key);
+        if (it == m_cache.end())
+            it = m_cache.emplace(std::string(key), collation::sortKeyUtf8(p, len)).first;
+        return {2, 0, it->second};
+    }
+    std::unordered_map<std::string, QByteArray, ViewHash, std::equal_to<>> m_cache;
+};
+
+} // namespace
+
+// One column of every row as sort keys; for rows not read yet only that column is read, in
+// the table's own order, and turned into keys straight from the engine's text.
+template <typename Key>
+std::vector<Key> DataSet::sortKeys(int c) const
+{
+    std::vector<Key> keys(m_rows.size());
+    KeyMaker maker;
     const bool fromKeys = m_onDemand && m_columns[c].compare(m_keyColumn, Qt::CaseInsensitive) == 0;
-    std::unordered_map<qint64, size_t> missing;
+    std::vector<std::pair<qint64, size_t>> missing; // rowid, row
     for (size_t i = 0; i < m_rows.size(); ++i) {
         const Row &r = m_rows[i];
         if (!r.values.empty())
-            keys[i] = r.values[size_t(c)];
+            keys[i] = maker.of(r.values[size_t(c)]);
         else if (fromKeys)
-            keys[i] = r.key;
+            keys[i] = maker.of(r.key);
         else
-            missing.emplace(r.rowid, i);
+            missing.emplace_back(r.rowid, i);
     }
     if (missing.empty())
         return keys;
+    std::sort(missing.begin(), missing.end());
+    size_t next = 0;
     const SqlDialect &d = SqlDialect::current();
-    const QString sql = QStringLiteral("select %1, %2 from %3")
+    const QString sql = QStringLiteral("select %1, %2 from %3 order by %1")
                             .arg(d.rowKey(), d.quoted(m_columns[c]), m_fromTable);
     m_store.forEach(sql, {}, [&](sqlite3_stmt *st) {
-        const auto it = missing.find(sqlite3_column_int64(st, 0));
-        if (it != missing.end())
-            keys[it->second] = DataStore::columnValue(st, 1);
+        const qint64 rowid = sqlite3_column_int64(st, 0);
+        while (next < missing.size() && missing[next].first < rowid)
+            ++next;
+        for (; next < missing.size() && missing[next].first == rowid; ++next)
+            keys[missing[next].second] = maker.of(st, 1);
     });
     return keys;
 }
@@ -723,31 +792,9 @@ void DataSet::sortBy(const QString &column, Qt::SortOrder order)
         return;
     if (isEditing())
         post();
-    // The values taken apart once, so that the many comparisons of a sort stay cheap; they
-    // order as compareValues does.
-    struct Key {
-        int kind = 0; // Null, number, text
-        double number = 0;
-        QString text;
-    };
-    const std::vector<QVariant> values = sortKeys(c);
-    std::vector<Key> keys(values.size());
-    for (size_t i = 0; i < values.size(); ++i) {
-        const QVariant &v = values[i];
-        if (v.isNull())
-            continue;
-        if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::LongLong)
-            keys[i] = {1, v.toDouble(), {}};
-        else
-            keys[i] = {2, 0, v.toString()};
-    }
-    const auto compare = [](const Key &a, const Key &b) {
-        if (a.kind != b.kind)
-            return a.kind < b.kind ? -1 : 1;
-        if (a.kind == 1)
-            return a.number < b.number ? -1 : (a.number > b.number ? 1 : 0);
-        return a.kind == 2 ? a.text.compare(b.text, Qt::CaseInsensitive) : 0;
-    };
+    // The values taken apart once, so that the many comparisons of a sort stay cheap.
+    const std::vector<SortKey> keys = sortKeys<SortKey>(c);
+    const auto compare = compareKeys;
     std::vector<size_t> idx(m_rows.size());
     for (size_t i = 0; i < idx.size(); ++i)
         idx[i] = i;

@@ -148,7 +148,7 @@ private:
     void fetchAll() const;
     void fillRows(const std::vector<size_t> &wanted, bool wholeTable) const;
     QString pageSql(const QString &rowids) const;
-    std::vector<QVariant> sortKeys(int column) const;
+    template <typename Key> std::vector<Key> sortKeys(int column) const;
     void declare(const std::optional<TableQuery> &query);
     // The index of a column the data set must have.
     int requiredColumn(const QString &name) const;

@@ -1,6 +1,7 @@
 #include "buildpaths.h"
 #include "data/datastore.h"
 
+#include "data/collation.h"
 #include "data/opencheck.h"
 #include "data/schema.h"
 #include "data/sqldialect.h"
@@ -202,6 +203,7 @@ void DataStore::configure()
         exec(setting);
     addOwnFunctions();
     sqlfunctions::opened(m_db);
+    collation::registerOn(m_db);
 }
 
 int DataStore::schemaVersion()

@@ -35,7 +35,7 @@ QStringList DeliveryList::specifications(const QString &customerName) const
         sql += QStringLiteral("\n and (名称=:kh)");
         p[QStringLiteral("kh")] = customerName;
     }
-    sql += QStringLiteral("\n order by 规格型号");
+    sql += QStringLiteral("\n order by 规格型号 collate zh");
     return pickList(m_store.select(sql, p), true);
 }
 

@@ -1,6 +1,7 @@
 #include "delivery/deliverylistview.h"
 
 #include "core/errorboundary.h"
+#include "widgets/columninput.h"
 #include "core/dialogs.h"
 #include "data/dataset.h"
 #include "delivery/deliverylist.h"
@@ -60,6 +61,7 @@ DeliveryListView::DeliveryListView(DataStore &store, DataSet &lineSet, DataSet &
     m_entry = new QLineEdit;
     m_entry->setObjectName(QStringLiteral("spbhedt"));
     m_entry->setAccessibleName(QStringLiteral("编号/条码 输入："));
+    columninput::setInputMethod(m_entry, false); // codes and scanned bar codes
     QFont ef(QStringLiteral("Verdana"));
     ef.setPixelSize(21);
     ef.setBold(true);

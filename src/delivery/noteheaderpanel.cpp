@@ -1,6 +1,7 @@
 #include "delivery/noteheaderpanel.h"
 
 #include "core/errorboundary.h"
+#include "widgets/columninput.h"
 #include "core/maindata.h"
 #include "core/amounttext.h"
 #include "core/dialogs.h"
@@ -122,6 +123,9 @@ NoteHeaderPanel::NoteHeaderPanel(DataSet &customer,
         grid->addLayout(cell, row, col + 1);
         ++i;
     }
+    // The number goes into 送货单号 of the note and its lines: a code, typed without the
+    // input method.
+    columninput::fit(m_shdno, QStringLiteral("shd"), QStringLiteral("送货单号"));
     for (const char *n : kChain)
         m_chain << byName.value(QString::fromUtf8(n));
 
@@ -135,6 +139,7 @@ QLineEdit *NoteHeaderPanel::addBound(const QString &column, const QString &objec
 {
     Q_UNUSED(objectName);
     auto *box = new QLineEdit;
+    columninput::fit(box, QStringLiteral("cust"), column);
     m_boxes.insert(column, box);
     m_columns.insert(box, column);
     connect(box, &QLineEdit::textEdited, this,

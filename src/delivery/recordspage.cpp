@@ -76,7 +76,8 @@ RecordsPage::RecordsPage(DataSet &notes, DataSet &lines, QWidget *parent)
         picker->setCalendarPopup(true);
         picker->setDisplayFormat(NoteSearch::dateFormat());
         picker->setDate(QDate::currentDate());
-        picker->setFixedWidth(18 + picker->fontMetrics().horizontalAdvance(QStringLiteral("0")));
+        // The whole date shows: a picker squeezed below its size hint clips it to a glyph.
+        picker->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         picker->setAccessibleName(box->accessibleName() + QStringLiteral("日历"));
         connect(picker, &QDateEdit::dateChanged, box,
                 [box](const QDate &d) { box->setText(d.toString(NoteSearch::dateFormat())); });

@@ -14,6 +14,16 @@ QString CompanyProfile::storedNumberingMode(DataStore &store) {
     return DocumentNumbering::storedMode(store);
 }
 
+bool CompanyProfile::identitySaved(DataStore &store) {
+    return store.scalar(QStringLiteral("select count(*) from 销货单位 where 本公司=1 and "
+                                       "coalesce(中文名称,'')<>''"))
+               .toInt() > 0;
+}
+
+QString CompanyProfile::numberingMode() const {
+    return hasRow() ? text(QStringLiteral("月天格式")) : monthlyMode();
+}
+
 bool CompanyProfile::create(DataStore &store, const Identity &id) {
     Transaction tx(store, true);
     if (exists(store))

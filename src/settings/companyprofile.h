@@ -30,8 +30,10 @@ public:
     static QString selectSql();
 
     static bool exists(DataStore &store);
-    // 月天格式 as stored (empty without a company row).
+    // 月天格式 as stored; without a company row, the mode a new row starts with (monthly).
     static QString storedNumberingMode(DataStore &store);
+    // Whether the company row is there with its 中文名称 filled in.
+    static bool identitySaved(DataStore &store);
 
     struct Identity {
         QString chineseName; // 中文名称
@@ -76,7 +78,8 @@ public:
 
     // Readers; they see an edit that is still pending.
     QString text(const QString &column) const { return m_rows->text(column); }
-    QString numberingMode() const { return text(QStringLiteral("月天格式")); }
+    // Without a company row, the mode a new row starts with (monthly).
+    QString numberingMode() const;
     QString customPrefix() const { return text(QStringLiteral("自定格式")); }
     QString defaultFormat() const { return text(QStringLiteral("默认格式")); }
     bool deleteListAfterIssue() const { return flag(QStringLiteral("是否删除")); }

@@ -3,6 +3,7 @@
 #include "core/errorboundary.h"
 #include "core/dialogs.h"
 #include "widgets/windowfont.h"
+#include "widgets/columninput.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -56,6 +57,7 @@ CompanySetupForm::CompanySetupForm(DataStore &store, QWidget *parent)
         const QString label = QString::fromUtf8(fd.label);
         auto *edit = new QLineEdit(this);
         edit->setObjectName(QString::fromUtf8(fd.name));
+        columninput::fit(edit, CompanyProfile::tableName(), QString::fromUtf8(fd.column));
         edit->setAccessibleName(label.left(label.size() - 1));
         form->addRow(label, edit);
         m_edits.insert(QString::fromUtf8(fd.column), edit);

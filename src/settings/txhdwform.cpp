@@ -1,9 +1,11 @@
 #include "settings/txhdwform.h"
 
+#include "core/currentuser.h"
 #include "core/errorboundary.h"
 #include "core/dialogs.h"
 #include "core/documentnumbering.h"
 #include "settings/companyprofile.h"
+#include "widgets/columninput.h"
 #include "widgets/windowfont.h"
 
 #include <QAbstractItemView>
@@ -70,7 +72,8 @@ void Txhdwform::build() {
     grid->setVerticalSpacing(3);
     outer->addLayout(grid);
 
-    // The identity is filled at first run and only shown here; the fax is kept editable.
+    // The identity is filled at first run and only shown here (a manager may still fill it
+    // while it was never saved); the fax is kept editable.
     struct Field {
         const char *label;
         const char *column;
@@ -92,8 +95,9 @@ void Txhdwform::build() {
         edit->setAccessibleName(withoutColon(label));
         edit->setReadOnly(!fd.editable);
         m_edits.insert(QString::fromUtf8(fd.column), edit);
-        if (fd.editable)
-            bindText(edit, QString::fromUtf8(fd.column));
+        if (!fd.editable)
+            m_identity << edit;
+        bindText(edit, QString::fromUtf8(fd.column));
         // 手机 stands beside 公司电话.
         if (qstrcmp(fd.name, "sj") == 0) {
             grid->addWidget(caption(label, this), row - 1, 2);
@@ -233,6 +237,7 @@ void Txhdwform::build() {
 }
 
 void Txhdwform::bindText(QLineEdit *edit, const QString &column) {
+    columninput::fit(edit, CompanyProfile::tableName(), column);
     connect(edit, &QLineEdit::textEdited, this,
             [this, column](const QString &t) { setColumn(column, t); });
 }
@@ -254,6 +259,10 @@ void Txhdwform::refresh() {
     };
     for (auto it = m_edits.cbegin(); it != m_edits.cend(); ++it)
         setText(it.value(), m_company.text(it.key()));
+    const bool identityOpen = CurrentUser::instance().isManager() &&
+                              !CompanyProfile::identitySaved(m_company.store());
+    for (QLineEdit *e : std::as_const(m_identity))
+        e->setReadOnly(!identityOpen);
     setText(m_zdgs, m_company.customPrefix());
     setText(m_defaultFormat, m_company.defaultFormat());
     setText(m_pages, m_company.text(QStringLiteral("标准P数")));
@@ -289,7 +298,7 @@ void Txhdwform::loadReportNames() {
     QStringList names;
     guarded([&] {
         const SqlRows rows = m_company.store().select(
-            QStringLiteral("select distinct 报表名称 from bbmc order by 报表名称"));
+            QStringLiteral("select distinct 报表名称 from bbmc order by 报表名称 collate zh"));
         for (const auto &r : rows.rows)
             if (!r[0].isNull())
                 names << r[0].toString();

@@ -6,6 +6,7 @@
 
 #include <QDialog>
 #include <QImage>
+#include <QList>
 #include <QMap>
 
 class QButtonGroup;
@@ -55,6 +56,7 @@ private:
 
     CompanyProfile &m_company;
     QMap<QString, QLineEdit *> m_edits; // column -> edit
+    QList<QLineEdit *> m_identity;      // the edits read-only once the identity is saved
     QButtonGroup *m_modes = nullptr;
     QLineEdit *m_zdgs = nullptr;
     QLineEdit *m_defaultFormat = nullptr;

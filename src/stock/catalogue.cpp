@@ -1,5 +1,6 @@
 #include "stock/catalogue.h"
 
+#include "data/columnlengths.h"
 #include "bindings/spreadsheetexchange.h"
 #include "data/dataset.h"
 
@@ -173,8 +174,19 @@ Catalogue::ImportResult Catalogue::importRows(const QStringList &headings,
     // rows before it stay as they would row by row.
     Transaction tx(m_store);
     int done = 0;
+    int sheetRow = 1;
+    const auto refuse = [&](ImportStatus status, int i, int maxLength, const QString &v) {
+        result.status = status;
+        result.detail = QStringLiteral("%1: %2").arg(importHeadings()[i], v);
+        result.row = sheetRow;
+        result.heading = importHeadings()[i];
+        result.maxLength = maxLength;
+        tx.commit();
+        return result;
+    };
     try {
         for (const QStringList &row : rows) {
+            ++sheetRow;
             auto cell = [&row](int i) { return i < row.size() ? row[i] : QString(); };
             const QString code = cell(codeAt);
             if (codeExists(code)) {
@@ -189,14 +201,14 @@ Catalogue::ImportResult Catalogue::importRows(const QStringList &headings,
                     } else if (isNumericColumn(columns[i])) {
                         bool ok = false;
                         const double d = QLocale::c().toDouble(v.trimmed(), &ok);
-                        if (!ok) {
-                            result.status = ImportStatus::BadValue;
-                            result.detail = QStringLiteral("%1: %2").arg(importHeadings()[i], v);
-                            tx.commit();
-                            return result;
-                        }
+                        if (!ok)
+                            return refuse(ImportStatus::BadValue, i, 0, v);
                         value = d;
                     } else {
+                        // Nothing is cut to fit: a longer text stops the import.
+                        const int most = schema::maxLength(QStringLiteral("sp"), columns[i]);
+                        if (most > 0 && v.size() > most)
+                            return refuse(ImportStatus::TooLong, i, most, v);
                         value = v;
                     }
                     p[QStringLiteral("p%1").arg(i)] = value;
@@ -218,6 +230,15 @@ Catalogue::ImportResult Catalogue::importRows(const QStringList &headings,
     }
     tx.commit();
     return result;
+}
+
+QString Catalogue::ImportResult::cellText() const
+{
+    if (status == ImportStatus::TooLong)
+        return QStringLiteral("第%1行“%2”的内容超过%3个字符。").arg(row).arg(heading).arg(maxLength);
+    if (status == ImportStatus::BadValue)
+        return QStringLiteral("第%1行“%2”的内容不是数字。").arg(row).arg(heading);
+    return {};
 }
 
 Catalogue::ImportResult Catalogue::importFile(const QString &path, const Started &started,

@@ -40,18 +40,26 @@ public:
     static const QStringList &importHeadings();
     static QString importColumn(const QString &heading);
 
-    enum class ImportStatus { Done, BadFile, BadHeadings, BadValue };
+    enum class ImportStatus { Done, BadFile, BadHeadings, BadValue, TooLong };
     struct ImportResult {
         ImportStatus status = ImportStatus::Done;
         int added = 0;
         int skipped = 0; // rows whose code already existed
         QString detail;  // what failed, for diagnostics
+        // For a bad or too long value: its sheet row (the headings are row 1), its heading and
+        // the most characters its column holds.
+        int row = 0;
+        QString heading;
+        int maxLength = 0;
+        // The line naming the refused cell, for the message; empty for other failures.
+        QString cellText() const;
     };
     // Called after each row with the rows handled so far.
     using Progress = std::function<void(int done)>;
     // Imports rows of text under headings. Rows are taken in order; a row whose 商品编号
     // already exists (an earlier row of the same sheet included) is skipped, existing
-    // products are never changed. A bad value stops the import; rows written before it stay.
+    // products are never changed. A bad value (a text in a number column, or a text longer than
+    // its column holds) stops the import; rows written before it stay.
     ImportResult importRows(const QStringList &headings, const QList<QStringList> &rows,
                             const Progress &progress = {});
 

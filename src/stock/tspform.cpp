@@ -5,6 +5,8 @@
 #include "bindings/spreadsheetexchange.h"
 #include "core/dialogs.h"
 #include "data/dataset.h"
+#include "data/columnlengths.h"
+#include "widgets/columninput.h"
 #include "widgets/datagrid.h"
 
 #include <QFile>
@@ -62,6 +64,7 @@ TSpForm::TSpForm(DataStore &store, DataSet *products, DataSet *customer, QWidget
     ef.setBold(true);
     ef.setPixelSize(21);
     m_entry->setFont(ef);
+    columninput::fit(m_entry, QStringLiteral("sp"), QStringLiteral("商品编号")); // a new code
     m_search = new QLineEdit;
     m_search->setObjectName(QStringLiteral("findedit"));
     QFont sf = m_search->font();
@@ -113,6 +116,7 @@ TSpForm::TSpForm(DataStore &store, DataSet *products, DataSet *customer, QWidget
     bottom->setContentsMargins(0, 0, 0, 0);
     m_memo = new QPlainTextEdit;
     m_memo->setObjectName(QStringLiteral("memo"));
+    columninput::setMaxLength(m_memo, schema::maxLength(QStringLiteral("sp"), QStringLiteral("备注")));
     bottom->addWidget(label(QStringLiteral("商品\r说明："), m_memo));
     bottom->addWidget(m_memo, 3);
     m_picture = new QLabel;
@@ -424,7 +428,8 @@ void TSpForm::importProducts()
                                        QStringLiteral("操作提示"));
         else
             Dialogs::instance().error(
-                QStringLiteral("无效的数据文件,\r请检查EXCEL数据格式是否正确\r是否跟要求一致"),
+                QStringLiteral("无效的数据文件,\r请检查EXCEL数据格式是否正确\r是否跟要求一致") +
+                    (result.cellText().isEmpty() ? QString() : QStringLiteral("\r") + result.cellText()),
                 QStringLiteral("错误提示"));
     }
     guarded([this] {

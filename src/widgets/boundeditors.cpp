@@ -1,6 +1,7 @@
 #include "widgets/boundeditors.h"
 
 #include "data/dataset.h"
+#include "widgets/columninput.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -95,6 +96,7 @@ void FieldLink::refresh()
 FieldLink *FieldLink::bind(QLineEdit *edit, DataSet &ds, const QString &column, PostOn post)
 {
     auto *l = new FieldLink(edit, ds, column, post);
+    columninput::fit(edit, ds.tableName(), column);
     connect(edit, &QLineEdit::textEdited, l, [l](const QString &t) { l->write(t); });
     l->refresh();
     return l;
@@ -103,6 +105,7 @@ FieldLink *FieldLink::bind(QLineEdit *edit, DataSet &ds, const QString &column, 
 FieldLink *FieldLink::bind(QComboBox *box, DataSet &ds, const QString &column, PostOn post)
 {
     auto *l = new FieldLink(box, ds, column, post);
+    columninput::fit(box, ds.tableName(), column);
     if (box->isEditable())
         connect(box, &QComboBox::editTextChanged, l, [l](const QString &t) { l->write(t); });
     connect(box, &QComboBox::textActivated, l, [l](const QString &t) { l->write(t); });
@@ -121,6 +124,7 @@ FieldLink *FieldLink::bind(QCheckBox *box, DataSet &ds, const QString &column, P
 FieldLink *FieldLink::bind(QPlainTextEdit *memo, DataSet &ds, const QString &column, PostOn post)
 {
     auto *l = new FieldLink(memo, ds, column, post);
+    columninput::fit(memo, ds.tableName(), column);
     connect(memo, &QPlainTextEdit::textChanged, l, [l, memo] {
         if (!l->m_showing)
             l->write(memo->toPlainText());

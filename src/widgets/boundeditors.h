@@ -1,7 +1,8 @@
 #pragma once
 // Editors bound to a column of a data set's current row. They show the row's value whenever the
 // row moves or changes, put the row into editing on the first keystroke, and post where the
-// window asks for it (on leaving the editor, or never: the window saves).
+// window asks for it (on leaving the editor, or never: the window saves). An editor takes no
+// more characters than its column holds, with the input method as the column wants it.
 
 #include <QLabel>
 #include <QObject>

@@ -1,6 +1,7 @@
 #include "widgets/griddelegate.h"
 
 #include "data/dataset.h"
+#include "widgets/columninput.h"
 #include "widgets/datasetmodel.h"
 
 #include <QAbstractItemView>
@@ -31,6 +32,19 @@ bool hasButton(const QModelIndex &index)
         return false;
     return col->editor == GridColumn::Editor::PickList
            || col->editor == GridColumn::Editor::Ellipsis;
+}
+
+// The column's length and input method: from the schema for a data set over one table,
+// and a number column never wants the input method.
+void fitToColumn(QWidget *editor, const QModelIndex &index)
+{
+    const auto *model = qobject_cast<const DataSetModel *>(index.model());
+    if (!model)
+        return;
+    const DataSet *ds = model->dataSet();
+    columninput::fit(editor, ds ? ds->tableName() : QString(), model->column(index.column()).field);
+    if (model->isNumeric(index.column()))
+        columninput::setInputMethod(editor, false);
 }
 
 QString startText(const QModelIndex &index) { return DataSet::textOf(index.data(Qt::EditRole)); }
@@ -92,11 +106,13 @@ QWidget *GridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem 
         combo->setFrame(false);
         combo->addItems(col->pickList);
         combo->setAccessibleName(col->shownTitle());
+        fitToColumn(combo, index);
         return combo;
     }
     auto *edit = new QLineEdit(parent);
     edit->setFrame(false);
     edit->setAccessibleName(col->shownTitle());
+    fitToColumn(edit, index);
     if (col->editor == GridColumn::Editor::Ellipsis) {
         auto *button = new QToolButton(edit);
         button->setText(QStringLiteral("..."));

@@ -1,4 +1,5 @@
 #include "core/maindata.h"
+#include "app/application.h"
 #include "app/tepassform.h"
 #include "app/tform1.h"
 #include "app/tloginform.h"
@@ -19,6 +20,10 @@
 #include "testsupport.h"
 
 #include <QComboBox>
+#include <QFontInfo>
+#include <QLabel>
+#include <QMessageBox>
+#include <QStatusBar>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -347,6 +352,71 @@ private slots:
             w.close();
         }
         QCOMPARE(t->scalar("select 数量 from cust_sp").toDouble(), 5.0);
+    }
+
+    void codeBoxesTypeWithoutTheInputMethod()
+    {
+        TempStore t;
+        TForm1 w(t.store(), false);
+        QLineEdit *number = w.header()->numberBox();
+        QVERIFY(!number->testAttribute(Qt::WA_InputMethodEnabled));
+        QCOMPARE(number->maxLength(), 50);
+        QVERIFY(!w.deliveryList()->entryBox()->testAttribute(Qt::WA_InputMethodEnabled));
+        QVERIFY(!w.header()->findChild<QLineEdit *>("ycje")->testAttribute(Qt::WA_InputMethodEnabled));
+        // Names and remarks keep it, within their columns' lengths.
+        auto *name = w.header()->findChild<QLineEdit *>("custname");
+        QVERIFY(name->testAttribute(Qt::WA_InputMethodEnabled));
+        QCOMPARE(name->maxLength(), 250);
+        QVERIFY(w.header()->findChild<QLineEdit *>("bz")->testAttribute(Qt::WA_InputMethodEnabled));
+    }
+
+    void windowStatusBarAndDialogsShareOneFace()
+    {
+        const QFont saved = QApplication::font();
+        installFontSubstitutes();
+        TempStore t;
+        TForm1 w(t.store(), false);
+        QMessageBox box;
+        const QString song = "Noto Serif CJK SC";
+        QCOMPARE(QFontInfo(w.font()).family(), song);
+        QCOMPARE(QFontInfo(QFont("宋体")).family(), song);
+        QCOMPARE(QFontInfo(box.font()).family(), song);
+        QCOMPARE(QFontInfo(w.loginForm()->font()).family(), song);
+        const QList<QLabel *> status = w.statusBar()->findChildren<QLabel *>();
+        QVERIFY(!status.isEmpty());
+        for (QLabel *l : status)
+            QCOMPARE(QFontInfo(l->font()).family(), song);
+        QApplication::setFont(saved);
+    }
+
+    void closingWithAnEditThatCannotBeWrittenAsks_data()
+    {
+        QTest::addColumn<bool>("giveUp");
+        QTest::newRow("yes quits") << true;
+        QTest::newRow("no stays") << false;
+    }
+    void closingWithAnEditThatCannotBeWrittenAsks()
+    {
+        QFETCH(bool, giveUp);
+        TempStore t;
+        CustomerTree tree(t.store());
+        const qint64 a = tree.add(0, "影楼");
+        t->exec("insert into cust_sp(psid,客户名称,数量) values(:p,'影楼',1)", {{"p", a}});
+        typedLogin("A", "");
+        TForm1 w(t.store(), false);
+        QVERIFY(w.startUp());
+        w.show();
+        w.data().seledt_qry->setValue("数量", 5.0);
+        t->exec("delete from cust_sp"); // another user removed the line meanwhile
+        ScriptedDialogs d;
+        ScopedDialogs scope(&d);
+        d.answers = {giveUp ? DlgResult::Yes : DlgResult::No};
+        QCOMPARE(w.close(), giveUp);
+        QCOMPARE(w.isVisible(), !giveUp);
+        QCOMPARE(d.shown.size(), 2);
+        QCOMPARE(d.shown[0].caption, QString("错误提示"));
+        QCOMPARE(d.shown[1].text, QString("是否放弃修改并退出?"));
+        QCOMPARE(d.shown[1].buttons, DlgButtons::YesNo);
     }
 };
 

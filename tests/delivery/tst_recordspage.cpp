@@ -155,6 +155,17 @@ private slots:
         QCOMPARE(p.shown(), (QStringList{"2010030002", "2010030001"}));
     }
 
+    void pickersShowTheWholeDate()
+    {
+        Page p;
+        for (QDateEdit *picker : {p.page.fromPicker(), p.page.toPicker()}) {
+            QVERIFY(picker->isVisible());
+            QVERIFY2(picker->width() >= picker->sizeHint().width(),
+                     qPrintable(QString("%1 < %2").arg(picker->width()).arg(picker->sizeHint().width())));
+            QVERIFY(picker->width() > picker->fontMetrics().horizontalAdvance("2010-03-05"));
+        }
+    }
+
     void enterInLowerBoundMovesToUpperBound()
     {
         Page p;
@@ -184,7 +195,9 @@ private slots:
         DataGrid *g = p.page.notesGrid();
         g->clickTitle("客户名称");
         QCOMPARE(g->sortMark("客户名称"), DataGrid::SortMark::Descending);
-        QCOMPARE(p.notes.valueAt(0, "客户名称").toString(), QString("金色影楼"));
+        // Pinyin order: 大 (da) < 金 (jin) < 张 (zhang).
+        QCOMPARE(p.notes.valueAt(0, "客户名称").toString(), QString("张三摄影"));
+        QCOMPARE(p.notes.valueAt(1, "客户名称").toString(), QString("金色影楼"));
         g->clickTitle("客户名称");
         QCOMPARE(g->sortMark("客户名称"), DataGrid::SortMark::Ascending);
         QCOMPARE(p.notes.valueAt(0, "客户名称").toString(), QString("大张影像"));

@@ -49,7 +49,9 @@ private slots:
         QVERIFY(!CompanyProfile::exists(t.store()));
         CompanyProfile company(t.store());
         QVERIFY(!company.hasRow());
-        QCOMPARE(company.numberingMode(), QString());
+        // Numbers are made as a new company row makes them until the setup is saved.
+        QCOMPARE(company.numberingMode(), CompanyProfile::monthlyMode());
+        QCOMPARE(CompanyProfile::storedNumberingMode(t.store()), CompanyProfile::monthlyMode());
         QCOMPARE(
             t->scalar("select count(*) from sqlite_master where name='ix_company_row'").toInt(), 1);
     }

@@ -1,3 +1,4 @@
+#include "core/currentuser.h"
 #include "core/dialogs.h"
 #include "core/documentnumbering.h"
 #include "settings/companyprofile.h"
@@ -313,6 +314,48 @@ private slots:
         button(m_form.get(), "&S保存")->click();
         QVERIFY(CompanyProfile::exists(m_store->store()));
         QCOMPARE(m_store->store().scalar("select 自定格式 from 销货单位").toString(), QString("A"));
+    }
+
+    void setupLeftUnsavedLetsTheManagerFillTheIdentity_data() {
+        QTest::addColumn<QString>("permission");
+        QTest::addColumn<bool>("open");
+        QTest::newRow("manager") << QString("管理") << true;
+        QTest::newRow("operator") << QString("操作") << false;
+    }
+    void setupLeftUnsavedLetsTheManagerFillTheIdentity() {
+        QFETCH(QString, permission);
+        QFETCH(bool, open);
+        m_form.reset();
+        m_company.reset();
+        m_store->store().exec("delete from 销货单位");
+        CurrentUser::set({"A", "A", permission});
+        m_company = std::make_unique<CompanyProfile>(m_store->store());
+        m_form = std::make_unique<Txhdwform>(*m_company);
+        // Numbers keep their date part, as a new company row gives them.
+        DocumentNumbering numbering(m_store->store());
+        numbering.setClock([] { return QDate(2010, 3, 7); });
+        QCOMPARE(numbering.ShowNextNumber(), QString("2010030001"));
+        m_form->attachNumbering(numbering);
+        QCOMPARE(numbering.ShowNextNumber(), QString("2010030001"));
+
+        m_form->show();
+        auto *name = child<QLineEdit>(m_form.get(), "zwmc");
+        QCOMPARE(name->isReadOnly(), !open);
+        typeInto(name, "蓝天影楼");
+        typeInto(child<QLineEdit>(m_form.get(), "gsdz"), "广州");
+        button(m_form.get(), "&S保存")->click();
+        CurrentUser::set({});
+        if (!open) {
+            QCOMPARE(m_company->chineseName(), QString());
+            return;
+        }
+        QVERIFY(CompanyProfile::identitySaved(m_store->store()));
+        QCOMPARE(m_store->store().scalar("select 中文名称 from 销货单位 where 本公司=1").toString(),
+                 QString("蓝天影楼"));
+        QCOMPARE(m_company->address(), QString("广州"));
+        // Saved once, the identity is only shown.
+        QVERIFY(name->isReadOnly());
+        QVERIFY(child<QLineEdit>(m_form.get(), "gsdz")->isReadOnly());
     }
 
     void setupFormCreatesTheCompanyRow() {

@@ -251,6 +251,24 @@ private slots:
         QVERIFY(!t->inTransaction());
     }
 
+    void importRefusesATextLongerThanItsColumn()
+    {
+        TempStore t;
+        Catalogue c(t.store());
+        const QString whole(255, QChar(u'长'));
+        auto r = c.importRows(kHeadings, {row("N1", whole), row("N2", whole + "长"), row("N3", "丙")});
+        QCOMPARE(r.status, Catalogue::ImportStatus::TooLong);
+        QCOMPARE(r.added, 1);
+        QCOMPARE(r.row, 3); // the headings are row 1
+        QCOMPARE(r.heading, QString("客户"));
+        QCOMPARE(r.maxLength, 255);
+        QCOMPARE(r.cellText(), QString("第3行“客户”的内容超过255个字符。"));
+        QCOMPARE(dbCodes(t.store()), QStringList{"N1"});
+        // Nothing was cut: the value that fits is stored whole.
+        QCOMPARE(t->scalar("select 名称 from sp where 商品编号='N1'").toString(), whole);
+        QVERIFY(!t->inTransaction());
+    }
+
     void importTreatsEmptyCodeAsOneCode()
     {
         TempStore t;

@@ -330,6 +330,14 @@ private slots:
         QCOMPARE(f.d.shown.last().caption, QString("错误提示"));
         QCOMPARE(f.d.shown.last().icon, DlgIcon::Error);
         QCOMPARE(f.products.rowCount(), 6);
+
+        // A text longer than its column stops the import, naming the cell; nothing is cut.
+        f.d.files << zentavo::test::fixture("catalogue/toolong/产品资料.xlsx");
+        f.form->button("&I导入产品")->click();
+        QCOMPARE(f.d.shown.last().text,
+                 QString("无效的数据文件,\r请检查EXCEL数据格式是否正确\r是否跟要求一致"
+                         "\r第3行“客户”的内容超过255个字符。"));
+        QCOMPARE(f.products.rowCount(), 6);
     }
 
     void mainWindowOpensCatalogueForManagersOnly_data()

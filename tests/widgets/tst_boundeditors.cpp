@@ -37,6 +37,42 @@ private slots:
         QCOMPARE(edit.text(), QString("改"));
     }
 
+    void editorsTakeTheColumnsLengthAndInputMethod()
+    {
+        TempStore t;
+        t->exec("insert into cust_sp(客户名称,备注) values('影楼','旧')");
+        DataSet ds(t.store(), "select * from cust_sp");
+        ds.open();
+        QLineEdit name, code;
+        FieldLink::bind(&name, ds, "客户名称");
+        FieldLink::bind(&code, ds, "商品编号");
+        QCOMPARE(name.maxLength(), 250);
+        QVERIFY(name.testAttribute(Qt::WA_InputMethodEnabled));
+        QCOMPARE(code.maxLength(), 50);
+        QVERIFY(!code.testAttribute(Qt::WA_InputMethodEnabled));
+        // A line edit turns its input method back on when made editable again: not this one.
+        code.setReadOnly(true);
+        code.setReadOnly(false);
+        QVERIFY(!code.testAttribute(Qt::WA_InputMethodEnabled));
+
+        // A memo refuses an edit that would pass its column's 200 characters; nothing is cut.
+        QPlainTextEdit memo;
+        FieldLink::bind(&memo, ds, "备注");
+        memo.show();
+        QApplication::setActiveWindow(&memo);
+        QVERIFY(QTest::qWaitForWindowActive(&memo));
+        memo.setFocus();
+        memo.moveCursor(QTextCursor::End);
+        memo.insertPlainText(QString(199, QChar(u'字')));
+        QCOMPARE(ds.text("备注").size(), 200);
+        memo.insertPlainText("超出");
+        QCOMPARE(memo.toPlainText().size(), 200);
+        QCOMPARE(ds.text("备注"), "旧" + QString(199, QChar(u'字')));
+        // A longer value stored earlier is still shown whole.
+        ds.setValue("备注", QString(300, QChar(u'长')));
+        QCOMPARE(memo.toPlainText().size(), 300);
+    }
+
     void postOnLeave()
     {
         TempStore t;

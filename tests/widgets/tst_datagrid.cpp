@@ -404,6 +404,62 @@ private slots:
                  int(QMetaType::Double));
     }
 
+    void editorsTakeTheColumnsLengthAndInputMethod_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<int>("maxLength");
+        QTest::addColumn<bool>("inputMethod");
+        QTest::newRow("code") << "商品编号" << 50 << false;
+        QTest::newRow("specification (pick list)") << "规格型号" << 50 << true;
+        QTest::newRow("size (pick list)") << "类别" << 50 << false;
+        QTest::newRow("length") << "税率" << 32767 << false;
+        QTest::newRow("quantity") << "数量" << 32767 << false;
+        QTest::newRow("price") << "出片单价" << 32767 << false;
+        QTest::newRow("name") << "名称" << 100 << true;
+        QTest::newRow("remark") << "备注" << 200 << true;
+    }
+    void editorsTakeTheColumnsLengthAndInputMethod()
+    {
+        QFETCH(QString, field);
+        QFETCH(int, maxLength);
+        QFETCH(bool, inputMethod);
+        TempStore t;
+        t->exec("insert into cust_sp(客户名称) values('影楼')");
+        DataSet ds(t.store(), "select * from cust_sp order by id");
+        ds.open();
+        Window w;
+        QList<GridColumn> columns;
+        for (const char *f : {"商品编号", "规格型号", "类别", "税率", "数量", "出片单价", "名称", "备注"}) {
+            GridColumn c;
+            c.field = QString::fromUtf8(f);
+            if (c.field == "规格型号" || c.field == "类别")
+                c.editor = GridColumn::Editor::PickList;
+            columns << c;
+        }
+        w.grid->setColumns(columns);
+        w.grid->setDataSet(&ds);
+        w.show();
+        QTableView *view = w.grid->view();
+        view->setCurrentIndex(cell(*w.grid, 0, field));
+        view->edit(cell(*w.grid, 0, field));
+        QWidget *editor = view->indexWidget(cell(*w.grid, 0, field));
+        QVERIFY(editor);
+        auto *edit = qobject_cast<QLineEdit *>(editor);
+        if (auto *combo = qobject_cast<QComboBox *>(editor))
+            edit = combo->lineEdit();
+        QVERIFY(edit);
+        QCOMPARE(edit->maxLength(), maxLength);
+        QCOMPARE(edit->testAttribute(Qt::WA_InputMethodEnabled), inputMethod);
+        QCOMPARE(bool(edit->inputMethodHints() & Qt::ImhPreferLatin), !inputMethod);
+        if (maxLength < 32767) {
+            // Typing stops at the column's length; what was typed is stored whole.
+            edit->clear();
+            QTest::keyClicks(edit, QString(maxLength + 10, QLatin1Char('7')));
+            QTest::keyClick(edit, Qt::Key_Tab);
+            QCOMPARE(ds.valueAt(0, field).toString(), QString(maxLength, QLatin1Char('7')));
+        }
+    }
+
     void rowColourFillsTheRow()
     {
         TempStore t;

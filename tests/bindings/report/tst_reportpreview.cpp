@@ -6,6 +6,7 @@
 #include "reportfixtures.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QDialog>
 #include <QFile>
 #include <QLineEdit>
@@ -108,6 +109,19 @@ private slots:
         preview.findChild<QLineEdit *>("findText")->setText("没有这个");
         trigger(&preview, "findAction");
         QCOMPARE(dialogs.lastText(), QStringLiteral("没有找到“没有这个”。"));
+    }
+
+    void opensAtPageWidth() {
+        ReportEngine engine(templatesDir());
+        ReportPreview preview(note(engine));
+        QCOMPARE(preview.zoomMode(), ReportPreview::ZoomMode::PageWidth);
+        QCOMPARE(preview.findChild<QComboBox *>("zoomBox")->currentText(), QStringLiteral("页宽"));
+        preview.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&preview));
+        const int viewport = preview.findChild<QScrollArea *>("pageScroll")->viewport()->width();
+        const int page = preview.findChild<QWidget *>("pageView")->width();
+        QVERIFY2(page <= viewport && page > viewport * 8 / 10,
+                 qPrintable(QStringLiteral("%1 in %2").arg(page).arg(viewport)));
     }
 
     void zoomScalesThePage() {

@@ -1,13 +1,15 @@
 #include "bindings/report/engine/reportpainter.h"
 
+#include "core/fontfaces.h"
+
 #include <QFontMetricsF>
 #include <QHash>
 
 namespace zentavo {
 
 namespace {
-const QString kSans = QStringLiteral("Noto Sans CJK SC");
-const QString kSerif = QStringLiteral("Noto Serif CJK SC");
+const QString kSans = fontfaces::hei();
+const QString kSerif = fontfaces::song();
 
 QRectF toPx(const QRectF &mm, double s) {
     return {mm.x() * s, mm.y() * s, mm.width() * s, mm.height() * s};
@@ -54,17 +56,7 @@ const QImage &measureDevice() {
 } // namespace
 
 QString ReportPainter::mapFamily(const QString &family) {
-    static const QHash<QString, QString> map = {
-        {QStringLiteral("宋体"), kSerif},     {QStringLiteral("新宋体"), kSerif},
-        {QStringLiteral("SimSun"), kSerif},   {QStringLiteral("NSimSun"), kSerif},
-        {QStringLiteral("仿宋"), kSerif},     {QStringLiteral("仿宋_GB2312"), kSerif},
-        {QStringLiteral("楷体"), kSerif},     {QStringLiteral("楷体_GB2312"), kSerif},
-        {QStringLiteral("华文宋体"), kSerif}, {QStringLiteral("STSong"), kSerif},
-        {QStringLiteral("黑体"), kSans},      {QStringLiteral("SimHei"), kSans},
-        {QStringLiteral("微软雅黑"), kSans},  {QStringLiteral("Microsoft YaHei"), kSans},
-        {QStringLiteral("幼圆"), kSans},      {QStringLiteral("隶书"), kSerif},
-    };
-    return map.value(family, family);
+    return fontfaces::installed(family);
 }
 
 QFont ReportPainter::font(const ReportFont &f) {

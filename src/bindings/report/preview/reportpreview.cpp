@@ -108,6 +108,7 @@ void ReportPreview::buildUi() {
     m_zoom->addItem(QStringLiteral("页宽"));
     for (int p : kPercents)
         m_zoom->addItem(QStringLiteral("%1%").arg(p));
+    m_zoom->setCurrentIndex(1);
     bar->addWidget(m_zoom);
     connect(m_zoom, &QComboBox::activated, this, [this](int i) { zoomChosen(i); });
 
@@ -166,6 +167,8 @@ void ReportPreview::buildUi() {
     m_scroll->setBackgroundRole(QPalette::Dark);
     m_view = new PageView(m_scroll);
     m_scroll->setWidget(m_view);
+    // Page width and whole page follow the visible area, which gets its size only once shown.
+    m_scroll->viewport()->installEventFilter(this);
     split->addWidget(m_thumbs);
     split->addWidget(m_scroll);
     split->setStretchFactor(1, 1);
@@ -448,6 +451,16 @@ void ReportPreview::keyPressEvent(QKeyEvent *event) {
         break;
     }
     QDialog::keyPressEvent(event);
+}
+
+bool ReportPreview::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::Resize && m_scroll && watched == m_scroll->viewport() &&
+        m_zoomMode != ZoomMode::Percent && !m_fitting) {
+        m_fitting = true;
+        refreshPage();
+        m_fitting = false;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void ReportPreview::resizeEvent(QResizeEvent *event) {

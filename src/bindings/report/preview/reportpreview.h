@@ -60,6 +60,7 @@ public:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildUi();
@@ -79,7 +80,7 @@ private:
     QString m_printerName;
     QString m_jobTitle;
     int m_page = 0;
-    ZoomMode m_zoomMode = ZoomMode::WholePage;
+    ZoomMode m_zoomMode = ZoomMode::PageWidth; // a page a person can read at once
     int m_percent = 100;
     QString m_highlight;
     int m_findItem = -1;
@@ -92,6 +93,7 @@ private:
     QLineEdit *m_find = nullptr;
     QListWidget *m_thumbs = nullptr;
     QScrollArea *m_scroll = nullptr;
+    bool m_fitting = false;
     PageView *m_view = nullptr;
     QAction *m_pageSetupAction = nullptr;
 };
