@@ -22,6 +22,7 @@
 #include "delivery/tsprnform.h"
 #include "widgets/datagrid.h"
 #include "stock/tspform.h"
+#include "invoice/invoicemodule.h"
 #include "settings/companyprofile.h"
 
 #include <QApplication>
@@ -165,6 +166,7 @@ TForm1::TForm1(DataStore &store, bool autoStart, QWidget *parent)
 
     // The header panel is designed disabled and enabled once the window exists.
     m_delivery->headerPanel()->setEnabled(true);
+    installModule(new InvoiceModule(*m_data));
 }
 
 TForm1::~TForm1() = default;
