@@ -15,6 +15,8 @@ struct SeedSize {
     int listLines = 0; // standing delivery-list lines (cust_sp) over all customers
     int notes = 0;
     int noteLines = 0; // shdsp lines over all notes
+    int buyers = 0;    // buyer units of the invoices
+    int invoices = 0;  // VAT invoices, 1 to 12 lines each
 
     static SeedSize small();
     static SeedSize large();
@@ -37,6 +39,9 @@ struct SeedResult {
     qint64 listLines = 0;
     qint64 notes = 0;
     qint64 noteLines = 0;
+    qint64 buyers = 0;
+    qint64 invoices = 0;
+    qint64 invoiceLines = 0;
     double seconds = 0;
 };
 
