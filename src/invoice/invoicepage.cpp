@@ -111,6 +111,7 @@ InvoicePage::InvoicePage(InvoiceBook &book, DataSet &buyers, DataSet &sellers, D
     split->addWidget(right);
     split->setStretchFactor(0, 2);
     split->setStretchFactor(1, 5);
+    split->setSizes({400, 1000});
     v->addWidget(split, 1);
 
     connect(m_search, &QLineEdit::textChanged, this,
