@@ -217,6 +217,9 @@ void InvoiceBook::save()
             restore(head, line);
         throw;
     }
+    // A new head takes its place at the top of the full list; a searched list stays as found.
+    if (head.state == int(DataSet::State::Insert) && m_searchText.isEmpty())
+        m_titles.reopen();
     reloadLines();
 }
 

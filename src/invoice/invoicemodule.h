@@ -26,8 +26,13 @@ public:
     InvoicePage *page() const { return m_page; }
     Tghdwform *buyerWindow() const { return m_buyers; }
 
+protected:
+    // Writes a pending invoice before the main window closes.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     MainData &m_data;
+    QObject *m_window = nullptr;
     DataSet *m_titleqry;
     DataSet *m_detailqry;
     DataSet *m_sellerqry; // the seller units, the company row left out

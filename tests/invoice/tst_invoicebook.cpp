@@ -117,6 +117,8 @@ private slots:
         QCOMPARE(b.count("select count(*) from title"), largest > 0 ? 3 : 1);
         QCOMPARE(b.store().scalar("select 密码1 from title order by cid desc limit 1").toString(),
                  expectedCipher(largest + 1) + "1");
+        QCOMPARE(b.titles.currentRow(), 0); // newest first
+        QCOMPARE(b.titles.text("密码1"), expectedCipher(largest + 1) + "1");
     }
 
     void searchMatchesSevenColumnsNewestFirst_data()

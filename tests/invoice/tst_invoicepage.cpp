@@ -204,6 +204,17 @@ private slots:
         QVERIFY(!g->isReadOnly());
     }
 
+    void closingTheWindowWritesAPendingInvoice()
+    {
+        Window x;
+        x.showInvoices();
+        x.page->button("addbtn")->click();
+        QTest::keyClicks(x.page->editor("发票号码"), "777");
+        QVERIFY(x.book().hasPendingChanges());
+        x.w->close();
+        QCOMPARE(x.count("select count(*) from title where 发票号码='777'"), 1);
+    }
+
     void searchBoxListsMatchingHeads()
     {
         Window x;
