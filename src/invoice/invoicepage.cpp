@@ -14,7 +14,9 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSplitter>
 #include <QVBoxLayout>
@@ -299,6 +301,39 @@ void InvoicePage::buildGrids()
     m_lines->setColumns(lines);
     m_lines->setEditorEnterLeavesGrid(false);
     m_lines->setDataSet(&m_book.lines());
+    auto *menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("mxmenu"));
+    menu->addAction(QStringLiteral("增加"), this, &InvoicePage::addLine);
+    menu->addAction(QStringLiteral("删除"), this, &InvoicePage::deleteLine);
+    m_lines->setContextMenu(menu);
+    m_lines->setKeyFilter([this](QKeyEvent *e) {
+        if (e->modifiers() != Qt::ControlModifier)
+            return false;
+        if (e->key() == Qt::Key_Insert)
+            addLine();
+        else if (e->key() == Qt::Key_Delete)
+            deleteLine();
+        else
+            return false;
+        return true;
+    });
+}
+
+void InvoicePage::addLine()
+{
+    if (m_book.linesLocked())
+        return;
+    if (guarded([this] { m_book.lines().append(); }))
+        m_lines->setFocus();
+}
+
+void InvoicePage::deleteLine()
+{
+    DataSet &lines = m_book.lines();
+    if (m_book.linesLocked() || lines.currentRow() < 0)
+        return;
+    if (Dialogs::instance().ask(QStringLiteral("您是否真的要删除这笔记录吗?")))
+        guarded([&lines] { lines.remove(); });
 }
 
 QPushButton *InvoicePage::button(const QString &objectName) const

@@ -61,6 +61,10 @@ public:
     void copyInvoice();
     void saveInvoice();
     void deleteInvoice();
+    // The lines grid's menu (and Ctrl+Insert / Ctrl+Delete in the grid): a new line, or the
+    // current line removed after the question. Nothing while the lines are locked.
+    void addLine();
+    void deleteLine();
 
 private:
     QWidget *buildHead();

@@ -215,6 +215,55 @@ private slots:
         QCOMPARE(x.count("select count(*) from title where 发票号码='777'"), 1);
     }
 
+    void aLineIsRemovedAfterTheQuestion()
+    {
+        Window x;
+        x.t->exec("insert into title(cid,发票号码) values(1,'A1')");
+        x.t->exec("insert into detail(cid,货物应税名称,金额,税额) values(1,'a',10,1.7),(1,'b',20,3.4)");
+        x.showInvoices();
+        x.book().titles().reopen();
+        DataGrid *g = x.page->linesGrid();
+        g->setFocus();
+        g->view()->setCurrentIndex(cell(*g, 1, "金额"));
+        QTest::keyClick(g->view(), Qt::Key_Delete, Qt::ControlModifier);
+        QCOMPARE(x.d.lastText(), QString("您是否真的要删除这笔记录吗?"));
+        QCOMPARE(x.count("select count(*) from detail"), 2); // No
+        x.d.answers << DlgResult::Yes;
+        QTest::keyClick(g->view(), Qt::Key_Delete, Qt::ControlModifier);
+        QCOMPARE(x.count("select count(*) from detail"), 1);
+        QCOMPARE(x.page->editor("小写金额")->text(), QString("11.70"));
+        QTest::keyClick(g->view(), Qt::Key_Insert, Qt::ControlModifier);
+        QCOMPARE(x.book().lines().rowCount(), 2);
+        // A new line left blank is dropped as the grid is left, not written.
+        QTest::mouseClick(x.page->paidBox(), Qt::LeftButton);
+        QCOMPARE(x.book().lines().rowCount(), 1);
+        QCOMPARE(x.count("select count(*) from detail"), 1);
+        // A paid invoice keeps its lines.
+        x.d.answers << DlgResult::Yes;
+        g->setFocus();
+        QTest::keyClick(g->view(), Qt::Key_Delete, Qt::ControlModifier);
+        QCOMPARE(x.count("select count(*) from detail"), 1);
+    }
+
+    void displayFormatsShowOptionalDecimals_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("money with cents") << 1234.5 << "##,###,###,###.##" << "1,234.5";
+        QTest::newRow("whole money") << 1234.0 << "##,###,###,###.##" << "1,234";
+        QTest::newRow("unit price") << 0.8547009 << "##,###,###.#########" << "0.8547009";
+        QTest::newRow("fixed decimals") << 12.0 << "##,###.00" << "12.00";
+        QTest::newRow("plain") << 1234.567 << "0.00" << "1234.57";
+    }
+    void displayFormatsShowOptionalDecimals()
+    {
+        QFETCH(double, value);
+        QFETCH(QString, format);
+        QFETCH(QString, shown);
+        QCOMPARE(DataSetModel::formatValue(value, format), shown);
+    }
+
     void searchBoxListsMatchingHeads()
     {
         Window x;
