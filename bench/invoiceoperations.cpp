@@ -22,8 +22,7 @@ struct InvoiceSets {
 };
 
 // What is typed into "查找:", keystroke by keystroke: an invoice number, buyer names, a payee.
-const std::vector<QString> &typed()
-{
+const std::vector<QString> &typed() {
     static const std::vector<QString> texts = [] {
         std::vector<QString> out;
         const auto typing = [&out](const QString &text, int max) {
@@ -48,8 +47,7 @@ const std::vector<QString> &typed()
 }
 
 // What the list runs for one search: the keys, the first page of heads, the first one's lines.
-void searchDirect(const QString &text)
-{
+void searchDirect(const QString &text) {
     TextParams params;
     const QString pattern = DataStore::likePattern(text);
     for (const QString &p : InvoiceBook::searchParameters())
@@ -65,15 +63,15 @@ void searchDirect(const QString &text)
     QStringList ids;
     for (qint64 id : out.ids)
         ids << QString::number(id);
-    runDirect(sharedHandle(),
-              QStringLiteral("select title.rowid AS __rowid__, * from title where title.rowid in (%1)")
-                  .arg(ids.join(QLatin1Char(','))));
+    runDirect(
+        sharedHandle(),
+        QStringLiteral("select title.rowid AS __rowid__, * from title where title.rowid in (%1)")
+            .arg(ids.join(QLatin1Char(','))));
     runDirect(sharedHandle(), InvoiceBook::linesSql(),
               {{QStringLiteral("cid"), QString::number(out.ids[0])}});
 }
 
-void invoiceSearchKeystroke()
-{
+void invoiceSearchKeystroke() {
     auto sets = std::make_shared<InvoiceSets>();
     addOperation(
         "invoice_search_keystroke",
@@ -82,14 +80,13 @@ void invoiceSearchKeystroke()
             for (int r = 0; r < std::min(sets->titles.rowCount(), 40); ++r)
                 benchmark::DoNotOptimize(sets->titles.valueAt(r, 0));
         },
-        [](int i) { searchDirect(typed()[size_t(i) % typed().size()]); },
-        int(typed().size()), {50, true, 1.5});
+        [](int i) { searchDirect(typed()[size_t(i) % typed().size()]); }, int(typed().size()),
+        {50, true, 1.5});
 }
 
 // Moving to another invoice of the full list: its head read (a page of heads when first
 // shown), its lines re-read, its totals counted.
-void invoiceMove()
-{
+void invoiceMove() {
     auto sets = std::make_shared<InvoiceSets>();
     const auto rowOf = [sets](int i) {
         const int n = std::max(sets->titles.rowCount(), 1);
@@ -115,8 +112,7 @@ void invoiceMove()
 
 } // namespace
 
-void registerInvoiceOperations()
-{
+void registerInvoiceOperations() {
     invoiceSearchKeystroke();
     invoiceMove();
 }

@@ -2,8 +2,7 @@
 
 namespace zentavo {
 
-QString DigestToCipherText(const QByteArray &md5Digest)
-{
+QString DigestToCipherText(const QByteArray &md5Digest) {
     static constexpr char kAlphabet[] = "0123456789>+-*/<";
     if (md5Digest.size() != 16)
         return {};

@@ -19,8 +19,7 @@ const QString kTotal = QStringLiteral("小写金额");
 const QString kCapitals = QStringLiteral("大写金额");
 
 // Columns a copy takes over unchanged: all but the key and what a new invoice gets afresh.
-QStringList copiedColumns(const QString &table, const QStringList &fresh)
-{
+QStringList copiedColumns(const QString &table, const QStringList &fresh) {
     QStringList out;
     const TableDef *def = schema::table(table);
     for (const ColumnDef &c : def->columns)
@@ -29,16 +28,14 @@ QStringList copiedColumns(const QString &table, const QStringList &fresh)
     return out;
 }
 
-bool sameNumber(const QVariant &a, double b)
-{
+bool sameNumber(const QVariant &a, double b) {
     return !a.isNull() && a.toDouble() == b;
 }
 
 } // namespace
 
 InvoiceBook::InvoiceBook(DataSet &titles, DataSet &lines, DataSet &fpdz, QObject *parent)
-    : QObject(parent), m_titles(titles), m_lines(lines), m_fpdz(fpdz)
-{
+    : QObject(parent), m_titles(titles), m_lines(lines), m_fpdz(fpdz) {
     if (m_titles.sql().isEmpty())
         m_titles.setSql(listSql());
     // The list may hold every invoice: rows are read as the grid shows them.
@@ -58,18 +55,15 @@ InvoiceBook::InvoiceBook(DataSet &titles, DataSet &lines, DataSet &fpdz, QObject
     connect(&m_titles, &DataSet::rowsReset, this, &InvoiceBook::onHeadChanged);
 }
 
-QString InvoiceBook::listSql()
-{
+QString InvoiceBook::listSql() {
     return QStringLiteral("select * from title order by cid desc");
 }
 
-QString InvoiceBook::linesSql()
-{
+QString InvoiceBook::linesSql() {
     return QStringLiteral("select * from detail where cid=:cid");
 }
 
-QString InvoiceBook::searchSql()
-{
+QString InvoiceBook::searchSql() {
     // Every character typed is literal; only the "%" around it matches any run.
     return QStringLiteral(
         "select * from title\n"
@@ -80,15 +74,13 @@ QString InvoiceBook::searchSql()
         "ORDER BY cid desc");
 }
 
-QStringList InvoiceBook::searchParameters()
-{
+QStringList InvoiceBook::searchParameters() {
     return {QStringLiteral("idno"), QStringLiteral("comp"), QStringLiteral("hc"),
             QStringLiteral("bl"),   QStringLiteral("lp"),   QStringLiteral("dp"),
             QStringLiteral("mp")};
 }
 
-QStringList InvoiceBook::cipherLines(qint64 maxKey)
-{
+QStringList InvoiceBook::cipherLines(qint64 maxKey) {
     static const char *const kSuffix[] = {"1", "3", "/", "+"};
     QStringList out;
     for (int i = 0; i < 4; ++i) {
@@ -99,57 +91,47 @@ QStringList InvoiceBook::cipherLines(qint64 maxKey)
     return out;
 }
 
-double InvoiceBook::unitPrice(double taxInclusive)
-{
+double InvoiceBook::unitPrice(double taxInclusive) {
     // nearbyint rounds halves to even in the default rounding mode.
     return std::nearbyint(taxInclusive / 1.17 * 10000000.0) / 10000000.0;
 }
 
-double InvoiceBook::cents(double x)
-{
+double InvoiceBook::cents(double x) {
     return std::nearbyint(x * 100.0) / 100.0;
 }
 
-DataStore &InvoiceBook::store() const
-{
+DataStore &InvoiceBook::store() const {
     return m_titles.store();
 }
 
-void InvoiceBook::open()
-{
+void InvoiceBook::open() {
     if (!m_titles.isOpen())
         m_titles.open();
     if (!m_lines.isOpen())
         reloadLines();
 }
 
-bool InvoiceBook::hasInvoice() const
-{
+bool InvoiceBook::hasInvoice() const {
     return m_titles.isOpen() && m_titles.currentRow() >= 0;
 }
 
-bool InvoiceBook::isPaid() const
-{
+bool InvoiceBook::isPaid() const {
     return hasInvoice() && m_titles.number(kPaid) != 0;
 }
 
-bool InvoiceBook::linesLocked() const
-{
+bool InvoiceBook::linesLocked() const {
     return !hasInvoice() || isPaid();
 }
 
-bool InvoiceBook::hasPendingChanges() const
-{
+bool InvoiceBook::hasPendingChanges() const {
     return m_titles.isEditing() || m_lines.isEditing();
 }
 
-qint64 InvoiceBook::maxKey() const
-{
+qint64 InvoiceBook::maxKey() const {
     return store().scalar(QStringLiteral("SELECT Max(cid) AS mcid FROM title")).toLongLong();
 }
 
-void InvoiceBook::reloadLines()
-{
+void InvoiceBook::reloadLines() {
     m_lines.setParam(kCid, hasInvoice() ? m_titles.value(kCid) : QVariant());
     if (m_lines.isOpen())
         m_lines.reopen();
@@ -157,8 +139,7 @@ void InvoiceBook::reloadLines()
         m_lines.open();
 }
 
-void InvoiceBook::search(const QString &text)
-{
+void InvoiceBook::search(const QString &text) {
     if (hasPendingChanges())
         save();
     m_searchText = text;
@@ -170,8 +151,7 @@ void InvoiceBook::search(const QString &text)
     m_titles.open();
 }
 
-void InvoiceBook::addInvoice()
-{
+void InvoiceBook::addInvoice() {
     open();
     if (hasPendingChanges())
         save();
@@ -186,8 +166,7 @@ void InvoiceBook::addInvoice()
     reloadLines();
 }
 
-InvoiceBook::Pending InvoiceBook::capture(const DataSet &ds) const
-{
+InvoiceBook::Pending InvoiceBook::capture(const DataSet &ds) const {
     Pending p;
     p.state = int(ds.state());
     if (ds.isEditing())
@@ -196,8 +175,7 @@ InvoiceBook::Pending InvoiceBook::capture(const DataSet &ds) const
     return p;
 }
 
-void InvoiceBook::save()
-{
+void InvoiceBook::save() {
     if (!m_titles.isOpen())
         return;
     dropBlankLine();
@@ -223,27 +201,24 @@ void InvoiceBook::save()
     reloadLines();
 }
 
-void InvoiceBook::commitLine()
-{
+void InvoiceBook::commitLine() {
     dropBlankLine();
     if (m_lines.isEditing())
         m_lines.post();
 }
 
-void InvoiceBook::dropBlankLine()
-{
+void InvoiceBook::dropBlankLine() {
     if (m_lines.state() != DataSet::State::Insert)
         return;
     for (const QString &c : m_lines.columns())
-        if (c.compare(QStringLiteral("id"), Qt::CaseInsensitive) != 0
-            && c.compare(kCid, Qt::CaseInsensitive) != 0 && !m_lines.isNull(c))
+        if (c.compare(QStringLiteral("id"), Qt::CaseInsensitive) != 0 &&
+            c.compare(kCid, Qt::CaseInsensitive) != 0 && !m_lines.isNull(c))
             return;
     m_lines.cancel();
 }
 
 // Puts the data sets back into the pending state captured before a failed save.
-void InvoiceBook::restore(const Pending &head, const Pending &line)
-{
+void InvoiceBook::restore(const Pending &head, const Pending &line) {
     const auto apply = [](DataSet &ds, const QVariantMap &values, const QString &key) {
         for (auto it = values.cbegin(); it != values.cend(); ++it) {
             if (it.key().compare(key, Qt::CaseInsensitive) == 0)
@@ -265,14 +240,13 @@ void InvoiceBook::restore(const Pending &head, const Pending &line)
     if (isState(line, DataSet::State::Insert)) {
         m_lines.append();
         apply(m_lines, line.values, QStringLiteral("id"));
-    } else if (isState(line, DataSet::State::Edit)
-               && m_lines.locate(QStringLiteral("id"), line.values.value(QStringLiteral("id")))) {
+    } else if (isState(line, DataSet::State::Edit) &&
+               m_lines.locate(QStringLiteral("id"), line.values.value(QStringLiteral("id")))) {
         apply(m_lines, line.values, QStringLiteral("id"));
     }
 }
 
-void InvoiceBook::removeCurrent()
-{
+void InvoiceBook::removeCurrent() {
     if (!hasInvoice())
         return;
     m_lines.cancel();
@@ -292,34 +266,34 @@ void InvoiceBook::removeCurrent()
     reloadLines();
 }
 
-qint64 InvoiceBook::copyCurrent()
-{
+qint64 InvoiceBook::copyCurrent() {
     if (!hasInvoice())
         return 0;
     if (hasPendingChanges())
         save();
     const QVariant from = m_titles.value(kCid);
-    const QStringList fresh = {QStringLiteral("发票号码"), QStringLiteral("开票日期"), kPaid,
-                               QStringLiteral("密码1"),   QStringLiteral("密码2"),
-                               QStringLiteral("密码3"),   QStringLiteral("密码4"),
-                               QStringLiteral("密码5")};
+    const QStringList fresh = {
+        QStringLiteral("发票号码"), QStringLiteral("开票日期"), kPaid,
+        QStringLiteral("密码1"),    QStringLiteral("密码2"),    QStringLiteral("密码3"),
+        QStringLiteral("密码4"),    QStringLiteral("密码5")};
     const QStringList headColumns = copiedColumns(QStringLiteral("title"), fresh);
     const QStringList lineColumns = copiedColumns(QStringLiteral("detail"), {});
     qint64 to = 0;
     {
         Transaction tx(store(), true);
         const QStringList cipher = cipherLines(maxKey());
-        store().exec(QStringLiteral("insert into title(%1,开票日期,是否收款,密码1,密码2,密码3,密码4,"
-                                    "密码5) select %1,:d,0,:m1,:m2,:m3,:m4,:m5 from title "
-                                    "where cid=:cid")
-                         .arg(headColumns.join(QLatin1Char(','))),
-                     {{QStringLiteral("d"), QDate::currentDate().toString(Qt::ISODate)},
-                      {QStringLiteral("m1"), cipher[0]},
-                      {QStringLiteral("m2"), cipher[1]},
-                      {QStringLiteral("m3"), cipher[2]},
-                      {QStringLiteral("m4"), cipher[3]},
-                      {QStringLiteral("m5"), cipherVersion()},
-                      {kCid, from}});
+        store().exec(
+            QStringLiteral("insert into title(%1,开票日期,是否收款,密码1,密码2,密码3,密码4,"
+                           "密码5) select %1,:d,0,:m1,:m2,:m3,:m4,:m5 from title "
+                           "where cid=:cid")
+                .arg(headColumns.join(QLatin1Char(','))),
+            {{QStringLiteral("d"), QDate::currentDate().toString(Qt::ISODate)},
+             {QStringLiteral("m1"), cipher[0]},
+             {QStringLiteral("m2"), cipher[1]},
+             {QStringLiteral("m3"), cipher[2]},
+             {QStringLiteral("m4"), cipher[3]},
+             {QStringLiteral("m5"), cipherVersion()},
+             {kCid, from}});
         to = store().lastInsertId();
         store().exec(QStringLiteral("insert into detail(cid,%1) select :to,%1 from detail "
                                     "where cid=:cid order by id")
@@ -337,8 +311,7 @@ qint64 InvoiceBook::copyCurrent()
     return to;
 }
 
-void InvoiceBook::setBuyer(const TradeUnit &p)
-{
+void InvoiceBook::setBuyer(const TradeUnit &p) {
     if (!hasInvoice())
         return;
     m_titles.setValue(QStringLiteral("购货单位名称"), p.name);
@@ -347,8 +320,7 @@ void InvoiceBook::setBuyer(const TradeUnit &p)
     m_titles.setValue(QStringLiteral("购货单位银行"), p.bankAccount);
 }
 
-void InvoiceBook::setSeller(const TradeUnit &p)
-{
+void InvoiceBook::setSeller(const TradeUnit &p) {
     if (!hasInvoice())
         return;
     m_titles.setValue(QStringLiteral("销货单位名称"), p.name);
@@ -358,8 +330,7 @@ void InvoiceBook::setSeller(const TradeUnit &p)
 }
 
 // Sets a head column only when it changes, so that showing an invoice leaves it unedited.
-void InvoiceBook::setHeadValue(const QString &column, const QVariant &value)
-{
+void InvoiceBook::setHeadValue(const QString &column, const QVariant &value) {
     const QVariant now = m_titles.value(column);
     if (value.typeId() == QMetaType::Double ? sameNumber(now, value.toDouble())
                                             : (!now.isNull() && now.toString() == value.toString()))
@@ -367,8 +338,7 @@ void InvoiceBook::setHeadValue(const QString &column, const QVariant &value)
     m_titles.setValue(column, value);
 }
 
-void InvoiceBook::updateTotals()
-{
+void InvoiceBook::updateTotals() {
     if (!hasInvoice() || !m_lines.isOpen())
         return;
     const double total =
@@ -383,8 +353,7 @@ void InvoiceBook::updateTotals()
     setHeadValue(kCapitals, capitals);
 }
 
-void InvoiceBook::onHeadChanged()
-{
+void InvoiceBook::onHeadChanged() {
     const bool locked = linesLocked();
     if (locked != m_lastLock) {
         m_lastLock = locked;
@@ -392,8 +361,7 @@ void InvoiceBook::onHeadChanged()
     }
 }
 
-void InvoiceBook::onLineChanged(const QString &column)
-{
+void InvoiceBook::onLineChanged(const QString &column) {
     const auto is = [&column](const char *name) {
         return column.compare(QString::fromUtf8(name), Qt::CaseInsensitive) == 0;
     };
@@ -413,8 +381,7 @@ void InvoiceBook::onLineChanged(const QString &column)
     }
 }
 
-void InvoiceBook::onLineAboutToPost()
-{
+void InvoiceBook::onLineAboutToPost() {
     if (!hasInvoice())
         throw DbError(QStringLiteral("请先增加发票,再录入发票明细!"), QString());
     // The head first: a line never reaches the database without it.

@@ -17,12 +17,9 @@ InvoiceModule::InvoiceModule(MainData &data, QObject *parent)
       m_titleqry(new DataSet(data.store(), InvoiceBook::listSql(), this)),
       m_detailqry(new DataSet(data.store(), InvoiceBook::linesSql(), this)),
       m_sellerqry(new DataSet(data.store(), TradeUnits::sellerListSql(), this)),
-      m_book(new InvoiceBook(*m_titleqry, *m_detailqry, *data.fpdzqry, this))
-{
-}
+      m_book(new InvoiceBook(*m_titleqry, *m_detailqry, *data.fpdzqry, this)) {}
 
-void InvoiceModule::install(ModuleHost &host)
-{
+void InvoiceModule::install(ModuleHost &host) {
     m_page = new InvoicePage(*m_book, *m_data.ghqry, *m_sellerqry, *m_data.xhqry);
     m_buyers = new Tghdwform(*m_data.ghqry, host.window());
     m_page->setBuyerWindow([this] { m_buyers->exec(); });
@@ -31,8 +28,7 @@ void InvoiceModule::install(ModuleHost &host)
     m_window->installEventFilter(this);
 }
 
-bool InvoiceModule::eventFilter(QObject *watched, QEvent *event)
-{
+bool InvoiceModule::eventFilter(QObject *watched, QEvent *event) {
     if (watched != m_window || event->type() != QEvent::Close || !m_book->hasPendingChanges())
         return false;
     try {
@@ -47,8 +43,7 @@ bool InvoiceModule::eventFilter(QObject *watched, QEvent *event)
     return false;
 }
 
-void InvoiceModule::activated()
-{
+void InvoiceModule::activated() {
     m_book->open();
     if (!m_data.fpdzqry->isOpen())
         m_data.fpdzqry->open();

@@ -13,8 +13,8 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -28,8 +28,7 @@ namespace {
 const QString kDate = QStringLiteral("开票日期");
 const QString kPaid = QStringLiteral("是否收款");
 
-GridColumn column(const char *field, int width, const char *title = nullptr)
-{
+GridColumn column(const char *field, int width, const char *title = nullptr) {
     GridColumn c;
     c.field = QString::fromUtf8(field);
     c.width = width;
@@ -38,15 +37,13 @@ GridColumn column(const char *field, int width, const char *title = nullptr)
     return c;
 }
 
-QLabel *caption(const QString &text)
-{
+QLabel *caption(const QString &text) {
     auto *l = new QLabel(text);
     l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return l;
 }
 
-QString withoutColon(QString s)
-{
+QString withoutColon(QString s) {
     while (s.endsWith(QLatin1Char(':')) || s.endsWith(QStringLiteral("：")))
         s.chop(1);
     return s;
@@ -54,8 +51,7 @@ QString withoutColon(QString s)
 
 } // namespace
 
-void UnitPicker::showPopup()
-{
+void UnitPicker::showPopup() {
     if (m_fill)
         m_fill();
     QComboBox::showPopup();
@@ -63,8 +59,7 @@ void UnitPicker::showPopup()
 
 InvoicePage::InvoicePage(InvoiceBook &book, DataSet &buyers, DataSet &sellers, DataSet &company,
                          QWidget *parent)
-    : QWidget(parent), m_book(book), m_buyers(buyers), m_sellers(sellers), m_company(company)
-{
+    : QWidget(parent), m_book(book), m_buyers(buyers), m_sellers(sellers), m_company(company) {
     setObjectName(QStringLiteral("TabSheet3"));
     m_accelerators = new PageAccelerators(this);
     auto *v = new QVBoxLayout(this);
@@ -136,8 +131,7 @@ InvoicePage::InvoicePage(InvoiceBook &book, DataSet &buyers, DataSet &sellers, D
     refreshHead();
 }
 
-QLineEdit *InvoicePage::addEdit(const QString &column, const char *name, bool readOnly)
-{
+QLineEdit *InvoicePage::addEdit(const QString &column, const char *name, bool readOnly) {
     auto *e = new QLineEdit;
     e->setObjectName(QString::fromLatin1(name));
     e->setReadOnly(readOnly);
@@ -147,14 +141,13 @@ QLineEdit *InvoicePage::addEdit(const QString &column, const char *name, bool re
     return e;
 }
 
-QWidget *InvoicePage::buildHead()
-{
+QWidget *InvoicePage::buildHead() {
     auto *head = new QWidget;
     auto *g = new QGridLayout(head);
     g->setContentsMargins(0, 0, 0, 0);
     g->setVerticalSpacing(2);
-    const auto labelled = [](QGridLayout *grid, int row, int col, const QString &label,
-                             QWidget *w, int span = 1) {
+    const auto labelled = [](QGridLayout *grid, int row, int col, const QString &label, QWidget *w,
+                             int span = 1) {
         grid->addWidget(caption(label), row, col);
         grid->addWidget(w, row, col + 1, 1, span);
         w->setAccessibleName(withoutColon(label));
@@ -185,13 +178,11 @@ QWidget *InvoicePage::buildHead()
         pg->setContentsMargins(4, 2, 4, 2);
         pg->setVerticalSpacing(2);
         const QString side = title.left(2); // 购货 / 销货
-        const QString columns[4] = {side + QStringLiteral("单位名称"),
-                                    side + QStringLiteral("纳税人识别号"),
-                                    side + QStringLiteral("单位地址"),
-                                    side + QStringLiteral("单位银行")};
+        const QString columns[4] = {
+            side + QStringLiteral("单位名称"), side + QStringLiteral("纳税人识别号"),
+            side + QStringLiteral("单位地址"), side + QStringLiteral("单位银行")};
         const QString labels[4] = {QStringLiteral("名称:"), QStringLiteral("纳税人识别号:"),
-                                   QStringLiteral("地址、电话:"),
-                                   QStringLiteral("开户行及账号:")};
+                                   QStringLiteral("地址、电话:"), QStringLiteral("开户行及账号:")};
         for (int i = 0; i < 4; ++i) {
             QLineEdit *e = addEdit(columns[i], names[i]);
             pg->addWidget(caption(labels[i]), i, 0);
@@ -208,7 +199,8 @@ QWidget *InvoicePage::buildHead()
     };
     const char *buyerNames[4] = {"gfmc", "gfsh", "gfdz", "gfyh"};
     const char *sellerNames[4] = {"xfmc", "xfsh", "xfdz", "xfyh"};
-    auto [buyerBox, buyerGrid] = party(QStringLiteral("购货单位"), "gf", buyerNames, &m_buyerPicker);
+    auto [buyerBox, buyerGrid] =
+        party(QStringLiteral("购货单位"), "gf", buyerNames, &m_buyerPicker);
     auto *buyerWindow = new QPushButton(QStringLiteral("..."));
     buyerWindow->setObjectName(QStringLiteral("gfdwbtn"));
     buyerWindow->setAccessibleName(QStringLiteral("购货单位资料"));
@@ -269,8 +261,7 @@ QWidget *InvoicePage::buildHead()
     return head;
 }
 
-void InvoicePage::buildGrids()
-{
+void InvoicePage::buildGrids() {
     m_heads = new DataGrid;
     m_heads->setObjectName(QStringLiteral("fpgrid"));
     QList<GridColumn> heads = {column("发票号码", 90), column("开票日期", 86),
@@ -285,17 +276,22 @@ void InvoicePage::buildGrids()
     m_lines = new DataGrid;
     m_lines->setObjectName(QStringLiteral("mxgrid"));
     m_lines->setToolTip(QStringLiteral("在最后一行按↓键增加一行"));
-    QList<GridColumn> lines = {
-        column("货物应税名称", 180), column("规格型号", 90), column("单位", 50),
-        column("数量", 70),          column("其它4", 100, "含税单价"), column("单价", 110),
-        column("金额", 100),         column("税率", 50),   column("税额", 90)};
+    QList<GridColumn> lines = {column("货物应税名称", 180),
+                               column("规格型号", 90),
+                               column("单位", 50),
+                               column("数量", 70),
+                               column("其它4", 100, "含税单价"),
+                               column("单价", 110),
+                               column("金额", 100),
+                               column("税率", 50),
+                               column("税额", 90)};
     for (GridColumn &c : lines) {
         if (c.field == QStringLiteral("单价"))
             c.format = QStringLiteral("##,###,###.#########");
         if (c.field == QStringLiteral("金额") || c.field == QStringLiteral("税额"))
             c.format = QStringLiteral("##,###,###,###.##");
-        if (c.field == QStringLiteral("数量") || c.field == QStringLiteral("金额")
-            || c.field == QStringLiteral("税额"))
+        if (c.field == QStringLiteral("数量") || c.field == QStringLiteral("金额") ||
+            c.field == QStringLiteral("税额"))
             c.footer = GridColumn::Footer::Sum;
     }
     m_lines->setColumns(lines);
@@ -319,16 +315,14 @@ void InvoicePage::buildGrids()
     });
 }
 
-void InvoicePage::addLine()
-{
+void InvoicePage::addLine() {
     if (m_book.linesLocked())
         return;
     if (guarded([this] { m_book.lines().append(); }))
         m_lines->setFocus();
 }
 
-void InvoicePage::deleteLine()
-{
+void InvoicePage::deleteLine() {
     DataSet &lines = m_book.lines();
     if (m_book.linesLocked() || lines.currentRow() < 0)
         return;
@@ -336,13 +330,11 @@ void InvoicePage::deleteLine()
         guarded([&lines] { lines.remove(); });
 }
 
-QPushButton *InvoicePage::button(const QString &objectName) const
-{
+QPushButton *InvoicePage::button(const QString &objectName) const {
     return m_buttons.value(objectName);
 }
 
-void InvoicePage::fillBuyers()
-{
+void InvoicePage::fillBuyers() {
     m_buyerUnits.clear();
     m_buyerPicker->clear();
     guarded([this] {
@@ -356,8 +348,7 @@ void InvoicePage::fillBuyers()
     m_buyerPicker->setCurrentIndex(-1);
 }
 
-void InvoicePage::fillSellers()
-{
+void InvoicePage::fillSellers() {
     m_sellerUnits.clear();
     m_sellerPicker->clear();
     guarded([this] {
@@ -375,8 +366,7 @@ void InvoicePage::fillSellers()
     m_sellerPicker->setCurrentIndex(-1);
 }
 
-void InvoicePage::refreshHead()
-{
+void InvoicePage::refreshHead() {
     m_refreshing = true;
     const bool has = m_book.hasInvoice();
     const QVariant d = has ? m_book.titles().value(kDate) : QVariant();
@@ -388,8 +378,7 @@ void InvoicePage::refreshHead()
         if (e->isReadOnly()) {
             QString text = has ? m_book.titles().text(it.key()) : QString();
             if (it.key() == QStringLiteral("小写金额") && has)
-                text = QLocale(QLocale::English)
-                           .toString(m_book.titles().number(it.key()), 'f', 2);
+                text = QLocale(QLocale::English).toString(m_book.titles().number(it.key()), 'f', 2);
             if (e->text() != text)
                 e->setText(text);
         }
@@ -403,16 +392,14 @@ void InvoicePage::refreshHead()
     m_refreshing = false;
 }
 
-void InvoicePage::leaveLines()
-{
+void InvoicePage::leaveLines() {
     // An open cell editor hands its text over and the line is written as the grid is left.
     QWidget *focus = QApplication::focusWidget();
     if (focus && (focus == m_lines || m_lines->isAncestorOf(focus)))
         m_search->setFocus();
 }
 
-bool InvoicePage::guarded(const std::function<void()> &f)
-{
+bool InvoicePage::guarded(const std::function<void()> &f) {
     try {
         f();
         return true;
@@ -422,29 +409,25 @@ bool InvoicePage::guarded(const std::function<void()> &f)
     }
 }
 
-void InvoicePage::addInvoice()
-{
+void InvoicePage::addInvoice() {
     leaveLines();
     if (guarded([this] { m_book.addInvoice(); }))
         m_edits.value(QStringLiteral("发票号码"))->setFocus();
 }
 
-void InvoicePage::copyInvoice()
-{
+void InvoicePage::copyInvoice() {
     leaveLines();
     guarded([this] { m_book.copyCurrent(); });
 }
 
-void InvoicePage::saveInvoice()
-{
+void InvoicePage::saveInvoice() {
     leaveLines();
     if (guarded([this] { m_book.save(); }))
         Dialogs::instance().message(QStringLiteral("信息"), QStringLiteral("资料保存成功!"),
                                     DlgIcon::None, DlgButtons::Ok);
 }
 
-void InvoicePage::deleteInvoice()
-{
+void InvoicePage::deleteInvoice() {
     leaveLines();
     if (!m_book.hasInvoice())
         return;

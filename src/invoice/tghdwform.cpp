@@ -16,8 +16,7 @@
 namespace zentavo {
 
 Tghdwform::Tghdwform(DataSet &buyers, QWidget *parent)
-    : QDialog(parent), m_buyers(buyers), m_grid(new DataGrid(this))
-{
+    : QDialog(parent), m_buyers(buyers), m_grid(new DataGrid(this)) {
     setObjectName(QStringLiteral("ghdwform"));
     setWindowTitle(QStringLiteral("购货单位----导入Excel资料格式及资料页名称要求，请看帮助"));
     QFont f(QStringLiteral("宋体"));
@@ -81,13 +80,11 @@ Tghdwform::Tghdwform(DataSet &buyers, QWidget *parent)
     v->addWidget(status);
 }
 
-QPushButton *Tghdwform::button(const QString &objectName) const
-{
+QPushButton *Tghdwform::button(const QString &objectName) const {
     return findChild<QPushButton *>(objectName);
 }
 
-bool Tghdwform::guarded(const std::function<void()> &f)
-{
+bool Tghdwform::guarded(const std::function<void()> &f) {
     try {
         f();
         return true;
@@ -97,8 +94,7 @@ bool Tghdwform::guarded(const std::function<void()> &f)
     }
 }
 
-void Tghdwform::showEvent(QShowEvent *event)
-{
+void Tghdwform::showEvent(QShowEvent *event) {
     guarded([this] {
         if (!m_buyers.isOpen())
             m_buyers.open();
@@ -106,8 +102,7 @@ void Tghdwform::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
 }
 
-void Tghdwform::addBuyer()
-{
+void Tghdwform::addBuyer() {
     if (guarded([this] {
             if (!m_buyers.isOpen())
                 m_buyers.open();
@@ -118,27 +113,23 @@ void Tghdwform::addBuyer()
     }
 }
 
-void Tghdwform::saveBuyers()
-{
+void Tghdwform::saveBuyers() {
     m_grid->setFocus(); // an open cell editor hands over its text
     guarded([this] { m_buyers.post(); });
 }
 
-void Tghdwform::deleteBuyer()
-{
+void Tghdwform::deleteBuyer() {
     if (m_buyers.currentRow() < 0)
         return;
     if (Dialogs::instance().ask(QStringLiteral("您是否真的要删除这笔记录吗?")))
         guarded([this] { m_buyers.remove(); });
 }
 
-void Tghdwform::reopenList()
-{
+void Tghdwform::reopenList() {
     guarded([this] { m_buyers.reopen(); });
 }
 
-void Tghdwform::importBuyers()
-{
+void Tghdwform::importBuyers() {
     // Re-reading the list afterwards would drop an edit not yet written: write it first.
     if (!guarded([this] { m_buyers.post(); }))
         return;
@@ -174,13 +165,12 @@ void Tghdwform::importBuyers()
     reopenList();
 }
 
-void Tghdwform::done(int result)
-{
+void Tghdwform::done(int result) {
     // No leaves the edit pending on the main window's buyer list.
-    if (m_buyers.isEditing()
-        && Dialogs::instance().ask(QStringLiteral("您修改了这笔记录,要保存吗?"),
-                                   QStringLiteral("信息"))
-        && !guarded([this] { m_buyers.post(); }))
+    if (m_buyers.isEditing() &&
+        Dialogs::instance().ask(QStringLiteral("您修改了这笔记录,要保存吗?"),
+                                QStringLiteral("信息")) &&
+        !guarded([this] { m_buyers.post(); }))
         return;
     QDialog::done(result);
 }

@@ -12,36 +12,31 @@ const QString kTax = QStringLiteral("纳税人识别号");
 const QString kAddress = QStringLiteral("地址电话");
 const QString kBank = QStringLiteral("开户行及帐号");
 
-QVariant textOrNull(const QString &s)
-{
+QVariant textOrNull(const QString &s) {
     return s.isEmpty() ? QVariant() : QVariant(s);
 }
 
 } // namespace
 
-QString TradeUnits::tableName(Kind kind)
-{
+QString TradeUnits::tableName(Kind kind) {
     return kind == Kind::Buyers ? QStringLiteral("购货单位") : QStringLiteral("销货单位");
 }
 
-const QStringList &TradeUnits::headings()
-{
+const QStringList &TradeUnits::headings() {
     static const QStringList h = {kName, kTax, kAddress, kBank};
     return h;
 }
 
-QString TradeUnits::buyerListSql()
-{
+QString TradeUnits::buyerListSql() {
     return QStringLiteral("select  * from 购货单位 order by 单位名称");
 }
 
-QString TradeUnits::sellerListSql()
-{
-    return QStringLiteral("select * from 销货单位 where 本公司 is null or 本公司<>1 order by 单位名称");
+QString TradeUnits::sellerListSql() {
+    return QStringLiteral(
+        "select * from 销货单位 where 本公司 is null or 本公司<>1 order by 单位名称");
 }
 
-TradeUnit TradeUnits::unitAt(const DataSet &units, int row)
-{
+TradeUnit TradeUnits::unitAt(const DataSet &units, int row) {
     const auto text = [&](const QString &c) {
         const QVariant v = units.valueAt(row, c);
         return v.isNull() ? QString() : v.toString();
@@ -49,8 +44,7 @@ TradeUnit TradeUnits::unitAt(const DataSet &units, int row)
     return {text(kName), text(kTax), text(kAddress), text(kBank)};
 }
 
-TradeUnit TradeUnits::companyAsSeller(const DataSet &company)
-{
+TradeUnit TradeUnits::companyAsSeller(const DataSet &company) {
     TradeUnit u = unitAt(company, company.currentRow());
     if (u.name.trimmed().isEmpty())
         u.name = company.text(QStringLiteral("中文名称"));
@@ -62,8 +56,7 @@ TradeUnit TradeUnits::companyAsSeller(const DataSet &company)
 }
 
 TradeUnits::Result TradeUnits::importFile(DataStore &store, Kind kind, const QString &path,
-                                          const Started &started, const Progress &progress)
-{
+                                          const Started &started, const Progress &progress) {
     const SheetResult sheet = SpreadsheetExchange::ImportSheet(path, headings());
     if (!sheet) {
         Result r;
@@ -76,8 +69,7 @@ TradeUnits::Result TradeUnits::importFile(DataStore &store, Kind kind, const QSt
 }
 
 TradeUnits::Result TradeUnits::importSheet(DataStore &store, Kind kind, const SheetData &sheet,
-                                           const Progress &progress)
-{
+                                           const Progress &progress) {
     Result result;
     for (const QString &h : headings())
         if (sheet.column(h) < 0) {
@@ -96,8 +88,8 @@ TradeUnits::Result TradeUnits::importSheet(DataStore &store, Kind kind, const Sh
         const QString name = sheet.value(i, kName);
         // Rows are written as they go, so a name repeated in the sheet is found the second
         // time and kept from its first row.
-        if (name.trimmed().isEmpty()
-            || store.scalar(find, {{QStringLiteral("name"), name}}).isValid()) {
+        if (name.trimmed().isEmpty() ||
+            store.scalar(find, {{QStringLiteral("name"), name}}).isValid()) {
             ++result.skipped;
         } else {
             store.exec(insert, {{QStringLiteral("name"), name},

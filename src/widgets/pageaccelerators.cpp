@@ -7,18 +7,15 @@
 
 namespace zentavo {
 
-PageAccelerators::PageAccelerators(QWidget *page) : QObject(page), m_page(page)
-{
+PageAccelerators::PageAccelerators(QWidget *page) : QObject(page), m_page(page) {
     qApp->installEventFilter(this);
 }
 
-void PageAccelerators::add(QAbstractButton *button)
-{
+void PageAccelerators::add(QAbstractButton *button) {
     m_buttons << button;
 }
 
-bool PageAccelerators::eventFilter(QObject *watched, QEvent *event)
-{
+bool PageAccelerators::eventFilter(QObject *watched, QEvent *event) {
     if (event->type() != QEvent::Shortcut || !m_page->isVisible())
         return false;
     auto *target = qobject_cast<QWidget *>(watched);

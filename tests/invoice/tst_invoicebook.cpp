@@ -20,27 +20,24 @@ struct Book {
     DataSet lines{t.store()};
     DataSet fpdz{t.store(), QStringLiteral("select * from fpdz")};
     InvoiceBook book{titles, lines, fpdz};
-    Book()
-    {
+    Book() {
         fpdz.open();
         book.open();
     }
     DataStore &store() { return t.store(); }
     qint64 count(const QString &sql) { return store().scalar(sql).toLongLong(); }
-    qint64 head(qint64 cid, const QString &number = {}, const QString &buyer = {})
-    {
+    qint64 head(qint64 cid, const QString &number = {}, const QString &buyer = {}) {
         store().exec("insert into title(cid,发票号码,购货单位名称,备注) values(:c,:n,:b,' ')",
-                     {{"c", cid}, {"n", number.isEmpty() ? QVariant() : QVariant(number)},
+                     {{"c", cid},
+                      {"n", number.isEmpty() ? QVariant() : QVariant(number)},
                       {"b", buyer.isEmpty() ? QVariant() : QVariant(buyer)}});
         return cid;
     }
-    void line(qint64 cid, const QString &name, double amount, double tax)
-    {
+    void line(qint64 cid, const QString &name, double amount, double tax) {
         store().exec("insert into detail(cid,货物应税名称,金额,税额) values(:c,:n,:a,:t)",
                      {{"c", cid}, {"n", name}, {"a", amount}, {"t", tax}});
     }
-    QList<qint64> listed()
-    {
+    QList<qint64> listed() {
         QList<qint64> out;
         for (int i = 0; i < titles.rowCount(); ++i)
             out << titles.valueAt(i, "cid").toLongLong();
@@ -48,8 +45,7 @@ struct Book {
     }
 };
 
-QString expectedCipher(qint64 n)
-{
+QString expectedCipher(qint64 n) {
     const char *alphabet = "0123456789>+-*/<";
     const QByteArray d = QCryptographicHash::hash(QByteArray::number(n), QCryptographicHash::Md5);
     QString s;
@@ -64,8 +60,7 @@ QString expectedCipher(qint64 n)
 class TestInvoiceBook : public QObject {
     Q_OBJECT
 private slots:
-    void digestToCipherText_data()
-    {
+    void digestToCipherText_data() {
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<QString>("cipher");
         // Worked out by hand from the digests a1d0c6e8 3f027327 d8461063..., and so on.
@@ -74,8 +69,7 @@ private slots:
         QTest::newRow("44") << QByteArray("44") << QString("<7177163-833*<<4+38</");
         QTest::newRow("45") << QByteArray("45") << QString("6-8349--7260>/62/3+1+");
     }
-    void digestToCipherText()
-    {
+    void digestToCipherText() {
         QFETCH(QByteArray, text);
         QFETCH(QString, cipher);
         const QByteArray digest = QCryptographicHash::hash(text, QCryptographicHash::Md5);
@@ -84,14 +78,12 @@ private slots:
         QCOMPARE(DigestToCipherText(digest.left(15)), QString());
     }
 
-    void newHeadTakesCipherLinesFromLargestKey_data()
-    {
+    void newHeadTakesCipherLinesFromLargestKey_data() {
         QTest::addColumn<qint64>("largest");
         QTest::newRow("largest key 41") << qint64(41);
         QTest::newRow("empty table counts as 0") << qint64(0);
     }
-    void newHeadTakesCipherLinesFromLargestKey()
-    {
+    void newHeadTakesCipherLinesFromLargestKey() {
         QFETCH(qint64, largest);
         Book b;
         if (largest > 0) {
@@ -121,8 +113,7 @@ private slots:
         QCOMPARE(b.titles.text("密码1"), expectedCipher(largest + 1) + "1");
     }
 
-    void searchMatchesSevenColumnsNewestFirst_data()
-    {
+    void searchMatchesSevenColumnsNewestFirst_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QList<qint64>>("found");
         QTest::newRow("ABC in each searched column") << "ABC" << QList<qint64>{8, 7, 6, 5, 4, 3, 2};
@@ -132,20 +123,20 @@ private slots:
         QTest::newRow("empty text: any searched column present")
             << "" << QList<qint64>{9, 8, 7, 6, 5, 4, 3, 2};
     }
-    void searchMatchesSevenColumnsNewestFirst()
-    {
+    void searchMatchesSevenColumnsNewestFirst() {
         QFETCH(QString, text);
         QFETCH(QList<qint64>, found);
         Book b;
-        const char *columns[] = {"发票号码", "购货单位名称", "购货单位银行", "购货单位地址",
-                                 "购货纳税人识别号", "收款人", "备注"};
+        const char *columns[] = {"发票号码",         "购货单位名称", "购货单位银行", "购货单位地址",
+                                 "购货纳税人识别号", "收款人",       "备注"};
         qint64 cid = 2;
         for (const char *c : columns)
             b.store().exec(QStringLiteral("insert into title(cid,\"%1\") values(:c,'xxABCxx')")
                                .arg(QString::fromUtf8(c)),
                            {{"c", cid++}});
         b.store().exec("insert into title(cid,发票号码,销货单位名称) values(9,'A_C','XYZ')");
-        b.store().exec("insert into title(cid,销货单位名称) values(1,'XYZ ABC')"); // nothing searched
+        b.store().exec(
+            "insert into title(cid,销货单位名称) values(1,'XYZ ABC')"); // nothing searched
         b.store().exec("insert into detail(cid,货物应税名称) values(8,'line of 8')");
         b.book.search(text);
         QCOMPARE(b.listed(), found);
@@ -154,8 +145,7 @@ private slots:
         QCOMPARE(b.lines.rowCount(), !found.isEmpty() && found.first() == 8 ? 1 : 0);
     }
 
-    void deleteRemovesLinesThenHeadInOneTransaction()
-    {
+    void deleteRemovesLinesThenHeadInOneTransaction() {
         Book b;
         b.line(b.head(1), "other", 5, 0);
         b.line(b.head(2), "a", 10, 1.7);
@@ -178,8 +168,7 @@ private slots:
         QCOMPARE(b.listed(), QList<qint64>{1});
     }
 
-    void unitPriceFromTaxInclusivePrice_data()
-    {
+    void unitPriceFromTaxInclusivePrice_data() {
         QTest::addColumn<double>("taxInclusive");
         QTest::addColumn<double>("unitPrice");
         QTest::newRow("117") << 117.0 << 100.0;
@@ -187,8 +176,7 @@ private slots:
         QTest::newRow("2.34") << 2.34 << 2.0;
         QTest::newRow("10") << 10.0 << 8.5470085;
     }
-    void unitPriceFromTaxInclusivePrice()
-    {
+    void unitPriceFromTaxInclusivePrice() {
         QFETCH(double, taxInclusive);
         QFETCH(double, unitPrice);
         QCOMPARE(InvoiceBook::unitPrice(taxInclusive), unitPrice);
@@ -204,8 +192,7 @@ private slots:
         QCOMPARE(b.lines.number("税额"), InvoiceBook::cents(b.lines.number("金额") * 0.17));
     }
 
-    void typedAmountStandsUntilAnInputChanges()
-    {
+    void typedAmountStandsUntilAnInputChanges() {
         Book b;
         b.book.addInvoice();
         b.lines.append();
@@ -223,8 +210,7 @@ private slots:
         QCOMPARE(b.lines.number("税额"), 3.0);
     }
 
-    void totalsInCentsHalvesToEven_data()
-    {
+    void totalsInCentsHalvesToEven_data() {
         QTest::addColumn<QList<double>>("amounts");
         QTest::addColumn<QList<double>>("taxes");
         QTest::addColumn<double>("total");
@@ -234,8 +220,7 @@ private slots:
             << QList<double>{100, 250.5} << QList<double>{17, 42.59} << 410.09;
         QTest::newRow("no lines") << QList<double>{} << QList<double>{} << 0.0;
     }
-    void totalsInCentsHalvesToEven()
-    {
+    void totalsInCentsHalvesToEven() {
         QFETCH(QList<double>, amounts);
         QFETCH(QList<double>, taxes);
         QFETCH(double, total);
@@ -252,8 +237,7 @@ private slots:
         QCOMPARE(b.titles.number("小写金额"), InvoiceBook::cents(total + 1));
     }
 
-    void paidInvoiceLocksItsLines()
-    {
+    void paidInvoiceLocksItsLines() {
         Book b;
         QVERIFY(b.book.linesLocked()); // no invoice at all
         b.head(1);
@@ -270,12 +254,12 @@ private slots:
         QCOMPARE(spy.last().first().toBool(), true);
     }
 
-    void copyMakesANewInvoiceWithAllLines()
-    {
+    void copyMakesANewInvoiceWithAllLines() {
         Book b;
-        b.store().exec("insert into title(cid,发票号码,开票日期,购货单位名称,销货单位名称,收款人,备注,"
-                       "小写金额,大写金额,是否收款,密码1) values(5,'00012345','2024-01-02','买方',"
-                       "'卖方','王五','备','38.5','叁拾捌圆伍角整',1,'old')");
+        b.store().exec(
+            "insert into title(cid,发票号码,开票日期,购货单位名称,销货单位名称,收款人,备注,"
+            "小写金额,大写金额,是否收款,密码1) values(5,'00012345','2024-01-02','买方',"
+            "'卖方','王五','备','38.5','叁拾捌圆伍角整',1,'old')");
         b.line(5, "a", 10, 1.7);
         b.line(5, "b", 20, 6.8);
         b.titles.reopen();
@@ -288,8 +272,11 @@ private slots:
         QCOMPARE(b.titles.text("密码1"), expectedCipher(6) + "1");
         QCOMPARE(b.titles.text("密码5"), QString("密码版本01"));
         for (const char *c : {"购货单位名称", "销货单位名称", "收款人", "备注", "大写金额"})
-            QCOMPARE(b.titles.text(c), b.store().scalar(QStringLiteral("select \"%1\" from title "
-                                                                       "where cid=5").arg(c)).toString());
+            QCOMPARE(b.titles.text(c), b.store()
+                                           .scalar(QStringLiteral("select \"%1\" from title "
+                                                                  "where cid=5")
+                                                       .arg(c))
+                                           .toString());
         QCOMPARE(b.lines.rowCount(), 2);
         QCOMPARE(b.lines.valueAt(0, "货物应税名称").toString(), QString("a"));
         QCOMPARE(b.lines.valueAt(1, "税额").toDouble(), 6.8);
@@ -301,8 +288,7 @@ private slots:
         QCOMPARE(b.count("select count(*) from title"), 2);
     }
 
-    void failedSaveWritesNothingAndKeepsEdits()
-    {
+    void failedSaveWritesNothingAndKeepsEdits() {
         Book b;
         b.book.addInvoice();
         b.titles.setValue("发票号码", "NO.1");
@@ -343,8 +329,7 @@ private slots:
         QCOMPARE(b.lines.state(), DataSet::State::Edit);
     }
 
-    void lineIsWrittenOnlyWithItsHead()
-    {
+    void lineIsWrittenOnlyWithItsHead() {
         Book b;
         b.lines.append();
         b.lines.setValue("货物应税名称", "无主");
@@ -366,13 +351,12 @@ private slots:
         QCOMPARE(b.count("select count(*) from detail"), 1);
     }
 
-    void pickedUnitsFillTheHead()
-    {
+    void pickedUnitsFillTheHead() {
         Book b;
         b.book.addInvoice();
         b.book.setBuyer({"买方", "4401", "广州 020", "工行 1"});
         b.book.setSeller({"卖方", "4403", "深圳 0755", "建行 2"});
-        const QStringList expected = {"买方", "4401", "广州 020", "工行 1",
+        const QStringList expected = {"买方", "4401", "广州 020",  "工行 1",
                                       "卖方", "4403", "深圳 0755", "建行 2"};
         QStringList got;
         for (const char *c : {"购货单位名称", "购货纳税人识别号", "购货单位地址", "购货单位银行",

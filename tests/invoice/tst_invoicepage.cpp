@@ -11,8 +11,8 @@
 #include "invoice/tghdwform.h"
 #include "settings/companyprofile.h"
 #include "settings/txhdwform.h"
-#include "widgets/datagrid.h"
 #include "testsupport.h"
+#include "widgets/datagrid.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -30,14 +30,12 @@ using zentavo::test::TempStore;
 
 namespace {
 
-QModelIndex cell(const DataGrid &grid, int row, const QString &field)
-{
+QModelIndex cell(const DataGrid &grid, int row, const QString &field) {
     return grid.model()->index(row, grid.model()->columnOf(field));
 }
 
 // Types text into a cell through its editor and leaves the cell with Tab.
-void typeInto(DataGrid &grid, int row, const QString &field, const QString &text)
-{
+void typeInto(DataGrid &grid, int row, const QString &field, const QString &text) {
     QTableView *view = grid.view();
     view->setCurrentIndex(cell(grid, row, field));
     view->edit(cell(grid, row, field));
@@ -49,8 +47,7 @@ void typeInto(DataGrid &grid, int row, const QString &field, const QString &text
 }
 
 // Chooses an item of a drop-down with the keys a user presses in its open list.
-void choose(QComboBox *box, int index)
-{
+void choose(QComboBox *box, int index) {
     box->showPopup();
     QAbstractItemView *list = box->view();
     QTRY_VERIFY(list->isVisible());
@@ -66,8 +63,7 @@ struct Window {
     std::unique_ptr<TForm1> w;
     InvoicePage *page = nullptr;
 
-    Window()
-    {
+    Window() {
         CompanyProfile::Identity id;
         id.chineseName = "星河影像制作中心";
         id.address = "广州市天河区";
@@ -90,8 +86,7 @@ struct Window {
             qFatal("the main window did not start");
         page = w->findChild<InvoiceModule *>()->page();
     }
-    ~Window()
-    {
+    ~Window() {
         w.reset();
         TForm1::loginDriver() = nullptr;
         TForm1::firstRunDriver() = nullptr;
@@ -99,8 +94,7 @@ struct Window {
     }
     InvoiceBook &book() { return page->book(); }
     qint64 count(const QString &sql) { return t->scalar(sql).toLongLong(); }
-    void showInvoices()
-    {
+    void showInvoices() {
         w->pages()->setCurrentWidget(page);
         page->searchBox()->setFocus();
     }
@@ -111,8 +105,7 @@ struct Window {
 class TestInvoicePage : public QObject {
     Q_OBJECT
 private slots:
-    void thirdPageCarriesTheInvoiceStrip()
-    {
+    void thirdPageCarriesTheInvoiceStrip() {
         Window x;
         QCOMPARE(x.w->pages()->count(), 3);
         QCOMPARE(x.w->pages()->tabText(2), QString("增值税发票"));
@@ -126,8 +119,7 @@ private slots:
         QVERIFY(x.page->linesGrid()->isReadOnly()); // no invoice yet
     }
 
-    void acceleratorsActOnTheVisiblePageOnly()
-    {
+    void acceleratorsActOnTheVisiblePageOnly() {
         Window x;
         QWidget *delivery = x.w->pages()->widget(0);
         x.w->pages()->setCurrentWidget(delivery);
@@ -165,8 +157,7 @@ private slots:
         QCOMPARE(x.count("select count(*) from title"), 1);
     }
 
-    void typedLinesGiveTotalsAndPaidLocksThem()
-    {
+    void typedLinesGiveTotalsAndPaidLocksThem() {
         Window x;
         x.showInvoices();
         x.page->button("addbtn")->click();
@@ -204,8 +195,7 @@ private slots:
         QVERIFY(!g->isReadOnly());
     }
 
-    void closingTheWindowWritesAPendingInvoice()
-    {
+    void closingTheWindowWritesAPendingInvoice() {
         Window x;
         x.showInvoices();
         x.page->button("addbtn")->click();
@@ -215,11 +205,11 @@ private slots:
         QCOMPARE(x.count("select count(*) from title where 发票号码='777'"), 1);
     }
 
-    void aLineIsRemovedAfterTheQuestion()
-    {
+    void aLineIsRemovedAfterTheQuestion() {
         Window x;
         x.t->exec("insert into title(cid,发票号码) values(1,'A1')");
-        x.t->exec("insert into detail(cid,货物应税名称,金额,税额) values(1,'a',10,1.7),(1,'b',20,3.4)");
+        x.t->exec(
+            "insert into detail(cid,货物应税名称,金额,税额) values(1,'a',10,1.7),(1,'b',20,3.4)");
         x.showInvoices();
         x.book().titles().reopen();
         DataGrid *g = x.page->linesGrid();
@@ -245,27 +235,29 @@ private slots:
         QCOMPARE(x.count("select count(*) from detail"), 1);
     }
 
-    void displayFormatsShowOptionalDecimals_data()
-    {
+    void displayFormatsShowOptionalDecimals_data() {
         QTest::addColumn<double>("value");
         QTest::addColumn<QString>("format");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("money with cents") << 1234.5 << "##,###,###,###.##" << "1,234.5";
-        QTest::newRow("whole money") << 1234.0 << "##,###,###,###.##" << "1,234";
-        QTest::newRow("unit price") << 0.8547009 << "##,###,###.#########" << "0.8547009";
-        QTest::newRow("fixed decimals") << 12.0 << "##,###.00" << "12.00";
-        QTest::newRow("plain") << 1234.567 << "0.00" << "1234.57";
+        QTest::newRow("money with cents") << 1234.5 << "##,###,###,###.##"
+                                          << "1,234.5";
+        QTest::newRow("whole money") << 1234.0 << "##,###,###,###.##"
+                                     << "1,234";
+        QTest::newRow("unit price") << 0.8547009 << "##,###,###.#########"
+                                    << "0.8547009";
+        QTest::newRow("fixed decimals") << 12.0 << "##,###.00"
+                                        << "12.00";
+        QTest::newRow("plain") << 1234.567 << "0.00"
+                               << "1234.57";
     }
-    void displayFormatsShowOptionalDecimals()
-    {
+    void displayFormatsShowOptionalDecimals() {
         QFETCH(double, value);
         QFETCH(QString, format);
         QFETCH(QString, shown);
         QCOMPARE(DataSetModel::formatValue(value, format), shown);
     }
 
-    void searchBoxListsMatchingHeads()
-    {
+    void searchBoxListsMatchingHeads() {
         Window x;
         x.t->exec("insert into title(cid,发票号码,购货单位名称) values(1,'A1','XG影楼'),"
                   "(2,'A2','美美婚纱'),(3,'A3','xg二店')");
@@ -276,8 +268,7 @@ private slots:
         QCOMPARE(x.page->editor("发票号码")->text(), QString("A3"));
     }
 
-    void buyersImportedInTheirWindowArePickedIntoTheHead()
-    {
+    void buyersImportedInTheirWindowArePickedIntoTheHead() {
         Window x;
         x.showInvoices();
         x.page->button("addbtn")->click();
@@ -311,8 +302,7 @@ private slots:
         QCOMPARE(x.page->editor("销货单位地址")->text(), QString("广州市天河区 020-1"));
     }
 
-    void companyWindowImportsSellersAndKeepsItsEdit()
-    {
+    void companyWindowImportsSellersAndKeepsItsEdit() {
         Window x;
         Txhdwform *company = x.w->companyForm();
         QTimer::singleShot(0, company, [&] {
@@ -342,8 +332,7 @@ private slots:
         });
         x.w->openCompany();
         QCOMPARE(x.d.texts().filter("无效的数据文件").size(), 1);
-        QCOMPARE(x.d.shown.at(x.d.texts().indexOf(QRegularExpression("无效的数据文件.*")))
-                     .caption,
+        QCOMPARE(x.d.shown.at(x.d.texts().indexOf(QRegularExpression("无效的数据文件.*"))).caption,
                  QString("错误提示"));
         QCOMPARE(x.count("select count(*) from 销货单位"), 3);
     }

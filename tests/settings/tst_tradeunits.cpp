@@ -10,13 +10,11 @@ using zentavo::test::TempStore;
 
 namespace {
 
-QString unitsFixture(const QString &name)
-{
+QString unitsFixture(const QString &name) {
     return zentavo::test::fixture(QStringLiteral("units/") + name);
 }
 
-QStringList names(DataStore &store, const QString &table)
-{
+QStringList names(DataStore &store, const QString &table) {
     QStringList out;
     const SqlRows rows =
         store.select(QStringLiteral("select 单位名称 from %1 order by rowid").arg(table));
@@ -30,14 +28,12 @@ QStringList names(DataStore &store, const QString &table)
 class TestTradeUnits : public QObject {
     Q_OBJECT
 private slots:
-    void importTwiceAddsNothingTheSecondTime_data()
-    {
+    void importTwiceAddsNothingTheSecondTime_data() {
         QTest::addColumn<QString>("file");
         QTest::newRow("xlsx") << "购货单位.xlsx";
         QTest::newRow("xls") << "xls/购货单位.xls";
     }
-    void importTwiceAddsNothingTheSecondTime()
-    {
+    void importTwiceAddsNothingTheSecondTime() {
         QFETCH(QString, file);
         TempStore t;
         int started = -1;
@@ -54,38 +50,38 @@ private slots:
         QCOMPARE(names(t.store(), "购货单位"),
                  (QStringList{"广州星光影楼", "O'Neil \"Studio\" 摄影", "佛山美美婚纱"}));
         QCOMPARE(t->scalar("select 纳税人识别号 from 购货单位 where 单位名称=:n",
-                           {{"n", "O'Neil \"Studio\" 摄影"}}).toString(),
+                           {{"n", "O'Neil \"Studio\" 摄影"}})
+                     .toString(),
                  QString("91440300"));
-        QCOMPARE(t->scalar("select 纳税人识别号 from 购货单位 where 单位名称='广州星光影楼'").toString(),
-                 QString("440101123456789"));
-        const auto again = TradeUnits::importFile(t.store(), TradeUnits::Kind::Buyers,
-                                                  unitsFixture(file));
+        QCOMPARE(
+            t->scalar("select 纳税人识别号 from 购货单位 where 单位名称='广州星光影楼'").toString(),
+            QString("440101123456789"));
+        const auto again =
+            TradeUnits::importFile(t.store(), TradeUnits::Kind::Buyers, unitsFixture(file));
         QVERIFY(again.ok);
         QCOMPARE(again.added, 0);
         QCOMPARE(t->scalar("select count(*) from 购货单位").toInt(), 3);
     }
 
-    void aNamePresentIsSkipped()
-    {
+    void aNamePresentIsSkipped() {
         TempStore t;
         t->exec("insert into 购货单位(单位名称,地址电话) values('佛山美美婚纱','老地址')");
         const auto r = TradeUnits::importFile(t.store(), TradeUnits::Kind::Buyers,
                                               unitsFixture("购货单位.xlsx"));
         QVERIFY(r.ok);
         QCOMPARE(r.added, 2);
-        QCOMPARE(t->scalar("select 地址电话 from 购货单位 where 单位名称='佛山美美婚纱'").toString(),
-                 QString("老地址")); // never updated
+        QCOMPARE(
+            t->scalar("select 地址电话 from 购货单位 where 单位名称='佛山美美婚纱'").toString(),
+            QString("老地址")); // never updated
     }
 
-    void unreadableSheetAddsNothing_data()
-    {
+    void unreadableSheetAddsNothing_data() {
         QTest::addColumn<QString>("file");
         QTest::newRow("sheet not named like the file") << "wrongsheet/购货单位.xlsx";
         QTest::newRow("heading missing") << "noheading/购货单位.xlsx";
         QTest::newRow("no such file") << "absent/购货单位.xlsx";
     }
-    void unreadableSheetAddsNothing()
-    {
+    void unreadableSheetAddsNothing() {
         QFETCH(QString, file);
         TempStore t;
         bool started = false;
@@ -96,8 +92,7 @@ private slots:
         QCOMPARE(t->scalar("select count(*) from 购货单位").toInt(), 0);
     }
 
-    void databaseFailurePartWayAddsNothing()
-    {
+    void databaseFailurePartWayAddsNothing() {
         TempStore t;
         t->exec("CREATE TRIGGER third BEFORE INSERT ON 购货单位 WHEN "
                 "(SELECT count(*) FROM 购货单位)=2 BEGIN SELECT RAISE(ABORT,'full'); END");
@@ -107,8 +102,7 @@ private slots:
         QCOMPARE(t->scalar("select count(*) from 购货单位").toInt(), 0);
     }
 
-    void sellerImportLeavesTheCompanyRowAlone()
-    {
+    void sellerImportLeavesTheCompanyRowAlone() {
         TempStore t;
         CompanyProfile::Identity id;
         id.chineseName = "星河影像制作中心";

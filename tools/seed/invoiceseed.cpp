@@ -17,25 +17,21 @@ namespace {
 // One prepared insert bound by position.
 class Insert {
 public:
-    Insert(sqlite3 *db, const char *sql) : m_db(db), m_sql(sql)
-    {
+    Insert(sqlite3 *db, const char *sql) : m_db(db), m_sql(sql) {
         if (sqlite3_prepare_v2(db, sql, -1, &m_st, nullptr) != SQLITE_OK)
             fail();
     }
     ~Insert() { sqlite3_finalize(m_st); }
-    Insert &text(const std::string &s)
-    {
+    Insert &text(const std::string &s) {
         sqlite3_bind_text(m_st, ++m_pos, s.data(), int(s.size()), SQLITE_TRANSIENT);
         return *this;
     }
     Insert &text(const QString &s) { return text(s.toStdString()); }
-    Insert &number(double d)
-    {
+    Insert &number(double d) {
         sqlite3_bind_double(m_st, ++m_pos, d);
         return *this;
     }
-    qint64 row()
-    {
+    qint64 row() {
         if (sqlite3_step(m_st) != SQLITE_DONE)
             fail();
         sqlite3_reset(m_st);
@@ -44,8 +40,7 @@ public:
     }
 
 private:
-    [[noreturn]] void fail()
-    {
+    [[noreturn]] void fail() {
         throw DbError(QString::fromUtf8(sqlite3_errmsg(m_db)), QString::fromUtf8(m_sql));
     }
     sqlite3 *m_db;
@@ -54,16 +49,14 @@ private:
     int m_pos = 0;
 };
 
-std::string digits(Random &r, int n)
-{
+std::string digits(Random &r, int n) {
     std::string s;
     for (int i = 0; i < n; ++i)
         s += char('0' + r.below(10));
     return s;
 }
 
-const std::vector<std::string> &banks()
-{
+const std::vector<std::string> &banks() {
     static const std::vector<std::string> v = {"工商银行", "建设银行", "农业银行", "中国银行",
                                                "招商银行", "交通银行", "广发银行"};
     return v;
@@ -72,8 +65,7 @@ const std::vector<std::string> &banks()
 } // namespace
 
 InvoiceSeedResult seedInvoices(DataStore &store, Random r, int buyers, int invoices,
-                               const QDate &lastDay, int years)
-{
+                               const QDate &lastDay, int years) {
     InvoiceSeedResult result;
     sqlite3 *db = store.handle();
     struct Unit {
@@ -99,28 +91,32 @@ InvoiceSeedResult seedInvoices(DataStore &store, Random r, int buyers, int invoi
     if (units.empty() || invoices <= 0)
         return result;
 
-    const SqlRows company = store.select(QStringLiteral(
-        "select 中文名称, 公司地址, 公司电话 from 销货单位 where 本公司=1"));
+    const SqlRows company = store.select(
+        QStringLiteral("select 中文名称, 公司地址, 公司电话 from 销货单位 where 本公司=1"));
     const std::string seller =
         company.rows.empty() ? "星河影像制作中心" : company.rows[0][0].toString().toStdString();
     const std::string sellerAddress =
-        company.rows.empty() ? "" : (company.rows[0][1].toString() + QLatin1Char(' ') +
-                                     company.rows[0][2].toString()).toStdString();
+        company.rows.empty()
+            ? ""
+            : (company.rows[0][1].toString() + QLatin1Char(' ') + company.rows[0][2].toString())
+                  .toStdString();
     const std::string sellerTax = "44" + digits(r, 13);
     const std::string sellerBank = "工商银行天河支行 " + digits(r, 19);
     std::vector<std::string> payees;
     for (int i = 0; i < 6; ++i)
         payees.push_back(personName(r));
 
-    Insert head(db, "insert into title(发票号码,开票日期,购货单位名称,购货纳税人识别号,购货单位地址,"
-                    "购货单位银行,销货单位名称,销货纳税人识别号,销货单位地址,销货单位银行,收款人,"
-                    "备注,小写金额,大写金额,是否收款,密码1,密码2,密码3,密码4,密码5) "
-                    "values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+    Insert head(db,
+                "insert into title(发票号码,开票日期,购货单位名称,购货纳税人识别号,购货单位地址,"
+                "购货单位银行,销货单位名称,销货纳税人识别号,销货单位地址,销货单位银行,收款人,"
+                "备注,小写金额,大写金额,是否收款,密码1,密码2,密码3,密码4,密码5) "
+                "values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
     Insert line(db, "insert into detail(cid,货物应税名称,规格型号,单位,数量,单价,金额,税率,税额,"
                     "其它4) values(?,?,?,?,?,?,?,?,?,?)");
     const QDate first = lastDay.addYears(-std::max(years, 1)).addDays(1);
     const qint64 span = first.daysTo(lastDay) + 1;
-    qint64 cid = store.scalar(QStringLiteral("select coalesce(max(cid),0) from title")).toLongLong();
+    qint64 cid =
+        store.scalar(QStringLiteral("select coalesce(max(cid),0) from title")).toLongLong();
     for (int i = 0; i < invoices; ++i) {
         // Lines first: the head carries their totals.
         struct Line {
