@@ -302,6 +302,31 @@ private slots:
         QCOMPARE(x.page->editor("销货单位地址")->text(), QString("广州市天河区 020-1"));
     }
 
+    void buyerWindowAddsSavesAndDeletes()
+    {
+        Window x;
+        Tghdwform *buyers = x.w->findChild<InvoiceModule *>()->buyerWindow();
+        QTimer::singleShot(0, buyers, [&] {
+            QTest::mouseClick(buyers->button("addbtn"), Qt::LeftButton);
+            typeInto(*buyers->grid(), 0, "单位名称", "O'Hara Photo");
+            typeInto(*buyers->grid(), 0, "纳税人识别号", "4401");
+            QTest::mouseClick(buyers->button("savebtn"), Qt::LeftButton);
+            QCOMPARE(x.count("select count(*) from 购货单位 where 单位名称='O''Hara Photo' "
+                             "and 纳税人识别号='4401'"),
+                     1);
+            QTest::mouseClick(buyers->button("delbtn"), Qt::LeftButton);
+            QCOMPARE(x.d.lastText(), QString("您是否真的要删除这笔记录吗?"));
+            QCOMPARE(x.count("select count(*) from 购货单位"), 1); // No
+            x.d.answers << DlgResult::Yes;
+            QTest::mouseClick(buyers->button("delbtn"), Qt::LeftButton);
+            QCOMPARE(x.count("select count(*) from 购货单位"), 0);
+            QTest::mouseClick(buyers->button("closebtn"), Qt::LeftButton);
+        });
+        x.showInvoices();
+        x.page->findChild<QPushButton *>("gfdwbtn")->click();
+        QVERIFY(!buyers->isVisible());
+    }
+
     void companyWindowImportsSellersAndKeepsItsEdit() {
         Window x;
         Txhdwform *company = x.w->companyForm();
