@@ -233,7 +233,9 @@ void InvoiceBook::restore(const Pending &head, const Pending &line) {
     if (isState(head, DataSet::State::Insert)) {
         m_titles.append();
         apply(m_titles, head.values, kCid);
-    } else if (isState(head, DataSet::State::Edit)) {
+    } else if (isState(head, DataSet::State::Edit) &&
+               m_titles.value(kCid) == head.values.value(kCid)) {
+        // Only onto the same head: one removed meanwhile takes its edit with it.
         apply(m_titles, head.values, kCid);
     }
     reloadLines();

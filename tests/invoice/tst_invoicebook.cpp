@@ -327,6 +327,21 @@ private slots:
         QCOMPARE(b.titles.text("收款人"), QString("李四"));
         QCOMPARE(b.lines.number("金额"), 120.0);
         QCOMPARE(b.lines.state(), DataSet::State::Edit);
+        b.lines.cancel();
+        b.store().exec("DROP TRIGGER refuse");
+
+        // A head removed meanwhile: its edit goes nowhere else.
+        b.store().exec("insert into title(cid,收款人) values(100,'other')");
+        b.titles.reopen();
+        b.titles.setCurrentRow(1);
+        QCOMPARE(b.titles.text("发票号码"), QString("NO.1"));
+        b.titles.setValue("收款人", "王五");
+        b.store().exec("delete from title where 发票号码='NO.1'");
+        QVERIFY_THROWS_EXCEPTION(DbError, b.book.save());
+        QCOMPARE(b.store().scalar("select 收款人 from title where cid=100").toString(),
+                 QString("other"));
+        QCOMPARE(b.titles.value("cid").toLongLong(), 100);
+        QCOMPARE(b.titles.text("收款人"), QString("other"));
     }
 
     void lineIsWrittenOnlyWithItsHead() {
