@@ -463,6 +463,7 @@ int main(int argc, char **argv)
         registerWindowOperations();
         registerDeliveryOperations();
         registerStockOperations();
+        registerInvoiceOperations();
         ComparisonReporter reporter;
         benchmark::RunSpecifiedBenchmarks(&reporter);
         for (auto &f : g_atShutdown)

@@ -79,5 +79,6 @@ void registerDataOperations();
 void registerWindowOperations();
 void registerDeliveryOperations();
 void registerStockOperations();
+void registerInvoiceOperations();
 
 } // namespace zentavo::bench

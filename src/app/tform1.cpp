@@ -21,6 +21,7 @@
 #include "delivery/deliverypage.h"
 #include "stock/purchasemodule.h"
 #include "stock/tspform.h"
+#include "invoice/invoicemodule.h"
 #include "settings/companyprofile.h"
 #include "widgets/windowfont.h"
 
@@ -126,6 +127,7 @@ TForm1::TForm1(DataStore &store, bool autoStart, QWidget *parent)
     installModule(new PurchaseModule(store, *m_products));
     installModule(new ChequeModule(store));
     installModule(new CalculatorModule);
+    installModule(new InvoiceModule(*m_data));
 }
 
 TForm1::~TForm1() = default;

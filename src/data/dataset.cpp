@@ -655,12 +655,14 @@ void DataSet::cancel()
     if (!isEditing())
         return;
     if (m_state == State::Insert) {
+        // The row is gone and nothing is pending before a view hears of it: a view moving its
+        // current row on the removal must not post the row being dropped.
         const int row = m_current;
         m_rows.erase(m_rows.begin() + row);
-        emit rowRemoved(row);
         m_current = std::min(row, rowCount() - 1);
         m_eof = m_rows.empty();
         setState(State::Browse);
+        emit rowRemoved(row);
         emit currentRowChanged(m_current);
         return;
     }

@@ -7,6 +7,10 @@
 #include "settings/companyprofile.h"
 #include "widgets/columninput.h"
 #include "widgets/windowfont.h"
+#include "settings/tradeunits.h"
+#include "bindings/spreadsheetexchange.h"
+#include "data/dataset.h"
+#include "widgets/datagrid.h"
 
 #include <QAbstractItemView>
 #include <QBuffer>
@@ -53,7 +57,8 @@ Txhdwform::Txhdwform(CompanyProfile &company, QWidget *parent)
     setObjectName(QStringLiteral("xhdwform"));
     setWindowTitle(QStringLiteral("公司资料"));
     windowfont::apply(this, windowfont::Face::SongTi);
-    resize(643, 605);
+    resize(643, 760);
+    m_sellers = new DataSet(company.store(), TradeUnits::sellerListSql(), this);
     build();
 
     DataSet &rows = m_company.dataSet();
@@ -207,7 +212,25 @@ void Txhdwform::build() {
         outer->addWidget(box);
     }
 
+    // The seller units of the invoices; the company row is not one of them.
+    m_sellerGrid = new DataGrid(this);
+    m_sellerGrid->setObjectName(QStringLiteral("dwgrid"));
+    QList<GridColumn> units;
+    for (const QString &h : TradeUnits::headings())
+        units << GridColumn{h, QString(), units.isEmpty() ? 200 : 165};
+    m_sellerGrid->setColumns(units);
+    m_sellerGrid->setReadOnly(true);
+    m_sellerGrid->setDataSet(m_sellers);
+    m_sellerGrid->setMinimumHeight(140);
+    outer->addWidget(m_sellerGrid, 1);
+
     auto *buttons = new QHBoxLayout;
+    auto *import = new QPushButton(QStringLiteral("&I导入销货单位"), this);
+    import->setObjectName(QStringLiteral("importbtn"));
+    import->setAccessibleName(QStringLiteral("I导入销货单位"));
+    import->setAutoDefault(false);
+    buttons->addWidget(import);
+    connect(import, &QPushButton::clicked, this, &Txhdwform::importSellers);
     buttons->addStretch();
     auto *save = new QPushButton(QStringLiteral("&S保存"), this);
     save->setObjectName(QStringLiteral("savebtn"));
@@ -309,6 +332,11 @@ void Txhdwform::loadReportNames() {
 }
 
 void Txhdwform::showEvent(QShowEvent *event) {
+    try {
+        m_sellers->isOpen() ? m_sellers->reopen() : m_sellers->open();
+    } catch (const DbError &e) {
+        Dialogs::instance().error(e.text());
+    }
     loadReportNames();
     refresh();
     QDialog::showEvent(event);
@@ -385,6 +413,43 @@ void Txhdwform::done(int result) {
         !saveChanges())
         return;
     QDialog::done(result);
+}
+
+void Txhdwform::importSellers() {
+    const QString path =
+        Dialogs::instance().openFile(QStringLiteral("导入销货单位"), QString(), QString());
+    if (!path.isEmpty()) {
+        TradeUnits::Result result;
+        try {
+            result = TradeUnits::importFile(
+                m_company.store(), TradeUnits::Kind::Sellers, path,
+                [this](int rows) {
+                    m_progress->setMaximum(std::max(rows, 1));
+                    m_progress->setValue(0);
+                    m_progress->show();
+                },
+                [this](int done) { m_progress->setValue(done); });
+        } catch (const DbError &) {
+            result.ok = false;
+        }
+        if (result.ok) {
+            m_progress->hide();
+            m_progress->setValue(0);
+            Dialogs::instance().message(QStringLiteral("操作提示"),
+                                        QStringLiteral("导入操作成功！"), DlgIcon::Information,
+                                        DlgButtons::Ok);
+        } else {
+            Dialogs::instance().message(QStringLiteral("错误提示"),
+                                        SpreadsheetExchange::kInvalidFileText, DlgIcon::Error,
+                                        DlgButtons::Ok);
+        }
+    }
+    // Only the seller list is read again: an unsaved edit of the company row stays.
+    try {
+        m_sellers->isOpen() ? m_sellers->reopen() : m_sellers->open();
+    } catch (const DbError &e) {
+        Dialogs::instance().error(e.text());
+    }
 }
 
 } // namespace zentavo

@@ -21,6 +21,8 @@ class QRadioButton;
 namespace zentavo {
 
 class CompanyProfile;
+class DataGrid;
+class DataSet;
 class DocumentNumbering;
 
 class Txhdwform : public QDialog {
@@ -39,6 +41,10 @@ public:
     bool saveChanges();
 
     void done(int result) override;
+
+    // The seller units beside the company row, and "&I导入销货单位".
+    DataGrid *sellerGrid() const { return m_sellerGrid; }
+    void importSellers();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -65,6 +71,8 @@ private:
     QMap<QString, QCheckBox *> m_checks; // column -> check box
     QLabel *m_gsbz = nullptr;
     QProgressBar *m_progress = nullptr;
+    DataSet *m_sellers = nullptr;
+    DataGrid *m_sellerGrid = nullptr;
     bool m_refreshing = false;
 };
 

@@ -139,9 +139,23 @@ QString DataSetModel::formatValue(const QVariant &v, const QString &format)
         return v.toString();
     const qsizetype point = format.indexOf(QLatin1Char('.'));
     const int decimals = point < 0 ? 0 : int(format.size() - point - 1);
-    if (format.contains(QLatin1Char(',')))
-        return QLocale(QLocale::English).toString(d, 'f', decimals);
-    return QString::number(d, 'f', decimals);
+    QString out = format.contains(QLatin1Char(','))
+                      ? QLocale(QLocale::English).toString(d, 'f', decimals)
+                      : QString::number(d, 'f', decimals);
+    // "#" decimals show only when they are not zero ("##.##": 12.5 -> "12.5", 12 -> "12").
+    const int required = point < 0 ? 0 : int(format.mid(point + 1).count(QLatin1Char('0')));
+    if (decimals > required) {
+        qsizetype end = out.size();
+        int dropped = 0;
+        while (dropped < decimals - required && out.at(end - 1) == QLatin1Char('0')) {
+            --end;
+            ++dropped;
+        }
+        if (dropped == decimals)
+            --end; // the point itself
+        out.truncate(end);
+    }
+    return out;
 }
 
 QVariant DataSetModel::parseNumber(const QString &text, bool *ok)

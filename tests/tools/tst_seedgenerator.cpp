@@ -62,6 +62,27 @@ private slots:
         QCOMPARE(count(store, "select count(*) from shdsp"), qint64(s.noteLines));
     }
 
+    void invoicesHaveLinesAndTotalsThatAgree()
+    {
+        QTemporaryDir dir;
+        const SeedResult r = SeedGenerator(smallOptions(5)).fill(dir.path());
+        const SeedSize s = SeedSize::small();
+        QCOMPARE(r.invoices, qint64(s.invoices));
+        DataStore store(dir.path());
+        QCOMPARE(count(store, "select count(*) from 购货单位"), qint64(s.buyers));
+        QCOMPARE(count(store, "select count(*) from title"), qint64(s.invoices));
+        QCOMPARE(count(store, "select count(*) from title where 是否收款=1"),
+                 qint64((s.invoices + 2) / 3));
+        QCOMPARE(count(store, "select min(n) from (select count(*) n from detail group by cid)"), 1);
+        QCOMPARE(count(store, "select max(n) from (select count(*) n from detail group by cid)"), 12);
+        QCOMPARE(count(store, "select count(*) from title t where abs(t.小写金额 - (select "
+                              "sum(金额)+sum(税额) from detail d where d.cid=t.cid)) > 0.005"),
+                 0);
+        QCOMPARE(count(store, "select count(*) from title where length(密码1)<>21 "
+                              "or 密码5<>'密码版本01'"),
+                 0);
+    }
+
     void sameSeedGivesTheSameDatabase()
     {
         QTemporaryDir a, b, c;

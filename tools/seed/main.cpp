@@ -1,7 +1,7 @@
 // zentavo-seed: fills a data folder with a generated photo-lab database.
 //   zentavo-seed [--size small|large] [--customers N] [--products N] [--list-lines N]
 //                [--notes N] [--note-lines N] [--purchase-notes N] [--purchase-lines N]
-//                [--seed N] [--last-day yyyy-MM-dd] [--years N]
+//                [--buyers N] [--invoices N] [--seed N] [--last-day yyyy-MM-dd] [--years N]
 //                [--replace] folder
 
 #include "data/dberror.h"
@@ -48,6 +48,8 @@ int main(int argc, char **argv)
         {"note-lines", "Note lines over all notes.", "n"},
         {"purchase-notes", "Number of purchase notes.", "n"},
         {"purchase-lines", "Purchase note lines over all purchase notes.", "n"},
+        {"buyers", "Buyer units of the invoices.", "n"},
+        {"invoices", "VAT invoices (1 to 12 lines each).", "n"},
         {"seed", "Random seed; the same seed gives the same database.", "n", "1"},
         {"last-day", "Day of the newest notes (yyyy-MM-dd).", "date", "2025-12-31"},
         {"years", "Years of notes up to the last day.", "n", "3"},
@@ -70,7 +72,8 @@ int main(int argc, char **argv)
         !readCount(p, "list-lines", &o.size.listLines) || !readCount(p, "notes", &o.size.notes) ||
         !readCount(p, "note-lines", &o.size.noteLines) ||
         !readCount(p, "purchase-notes", &o.size.purchaseNotes) ||
-        !readCount(p, "purchase-lines", &o.size.purchaseLines) || !readCount(p, "years", &o.years))
+        !readCount(p, "purchase-lines", &o.size.purchaseLines) || !readCount(p, "years", &o.years) ||
+        !readCount(p, "buyers", &o.size.buyers) || !readCount(p, "invoices", &o.size.invoices))
         return 2;
     bool ok = false;
     o.seed = p.value("seed").toULongLong(&ok);
@@ -93,6 +96,8 @@ int main(int argc, char **argv)
                     "%lld note lines, %lld purchase notes, %lld purchase lines in %.1f s\n",
                     qPrintable(folder), r.customers, r.products, r.listLines, r.notes, r.noteLines,
                     r.purchaseNotes, r.purchaseLines, r.seconds);
+        std::printf("%lld buyer units, %lld invoices, %lld invoice lines\n", r.buyers,
+                    r.invoices, r.invoiceLines);
     } catch (const DbError &e) {
         std::fprintf(stderr, "%s\n%s\n", qPrintable(e.message()), qPrintable(e.sql()));
         return 1;

@@ -1,6 +1,7 @@
 #include "seedgenerator.h"
 
 #include "data/datastore.h"
+#include "invoiceseed.h"
 #include "seedwords.h"
 
 #include <QDir>
@@ -21,11 +22,11 @@ using namespace seedwords;
 
 SeedSize SeedSize::small()
 {
-    return {60, 200, 600, 1000, 8000, 150, 1000};
+    return {60, 200, 600, 1000, 8000, 150, 1000, 30, 200};
 }
 SeedSize SeedSize::large()
 {
-    return {2000, 5000, 30000, 150000, 1500000, 20000, 150000};
+    return {2000, 5000, 30000, 150000, 1500000, 20000, 150000, 300, 20000};
 }
 
 bool SeedSize::byName(const QString &name, SeedSize *out)
@@ -217,6 +218,11 @@ public:
         makeStockLimits();
         makeCompany();
         SeedResult r;
+        const InvoiceSeedResult inv = seedInvoices(m_store, stream(31), m_o.size.buyers,
+                                                   m_o.size.invoices, m_o.lastDay, m_o.years);
+        r.buyers = inv.buyers;
+        r.invoices = inv.invoices;
+        r.invoiceLines = inv.invoiceLines;
         r.customers = qint64(m_customers.size());
         r.products = qint64(m_products.size());
         r.listLines = qint64(m_lines.size());
@@ -801,7 +807,8 @@ SeedGenerator::SeedGenerator(const SeedOptions &options) : m_options(options) {}
 QString SeedGenerator::check() const
 {
     const SeedSize &s = m_options.size;
-    if (s.customers < 0 || s.products < 0 || s.listLines < 0 || s.notes < 0 || s.noteLines < 0)
+    if (s.customers < 0 || s.products < 0 || s.listLines < 0 || s.notes < 0 || s.noteLines < 0 ||
+        s.buyers < 0 || s.invoices < 0)
         return QStringLiteral("Counts cannot be negative.");
     if (s.notes > 0 && (s.customers == 0 || s.products == 0 || s.listLines == 0))
         return QStringLiteral("Notes need customers, products and delivery-list lines.");
@@ -815,6 +822,8 @@ QString SeedGenerator::check() const
         return QStringLiteral("Every purchase note needs at least one line.");
     if (s.purchaseNotes > 0 && s.products == 0)
         return QStringLiteral("Purchase notes need products.");
+    if (s.invoices > 0 && s.buyers == 0)
+        return QStringLiteral("Invoices need buyer units.");
     if (!m_options.lastDay.isValid() || m_options.years < 1)
         return QStringLiteral("The date span is not valid.");
     return {};

@@ -18,6 +18,8 @@ struct SeedSize {
     int noteLines = 0; // shdsp lines over all notes
     int purchaseNotes = 0; // purm heads; about one in ten corrects an earlier posted note
     int purchaseLines = 0; // purd lines over all purchase notes
+    int buyers = 0;    // buyer units of the invoices
+    int invoices = 0;  // VAT invoices, 1 to 12 lines each
 
     static SeedSize small();
     static SeedSize large();
@@ -42,6 +44,9 @@ struct SeedResult {
     qint64 noteLines = 0;
     qint64 purchaseNotes = 0;
     qint64 purchaseLines = 0;
+    qint64 buyers = 0;
+    qint64 invoices = 0;
+    qint64 invoiceLines = 0;
     double seconds = 0;
 };
 
