@@ -325,7 +325,7 @@ private slots:
                      QStringLiteral("240.0 x 80.0 mm"));
             turn->setFocus();
             QTest::keyClick(turn, Qt::Key_Down);
-            QCOMPARE(turn->currentText(), QStringLiteral("顺时针旋转90°（短边进纸）"));
+            QCOMPARE(turn->currentText(), QStringLiteral("顺时针90°（短边进纸）"));
             sheetShown = dialog->findChild<QLabel *>("sheetSize")->text();
             auto *box = dialog->findChild<QDialogButtonBox *>();
             QTest::mouseClick(box->button(QDialogButtonBox::Ok), Qt::LeftButton);

@@ -64,9 +64,10 @@ PageSetupDialog::PageSetupDialog(const ReportPageSetup &page, QWidget *parent) :
     m_rotation->setObjectName(QStringLiteral("rotation"));
     m_rotation->setAccessibleName(QStringLiteral("打印旋转"));
     m_rotation->addItem(QStringLiteral("不旋转"), 0);
-    m_rotation->addItem(QStringLiteral("顺时针旋转90°（短边进纸）"), 90);
-    m_rotation->addItem(QStringLiteral("旋转180°"), 180);
-    m_rotation->addItem(QStringLiteral("逆时针旋转90°（短边进纸）"), 270);
+    m_rotation->addItem(QStringLiteral("顺时针90°（短边进纸）"), 90);
+    m_rotation->addItem(QStringLiteral("180°"), 180);
+    m_rotation->addItem(QStringLiteral("逆时针90°（短边进纸）"), 270);
+    m_rotation->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     form->addRow(QStringLiteral("打印旋转："), m_rotation);
     m_sheet = new QLabel(this);
     m_sheet->setObjectName(QStringLiteral("sheetSize"));

@@ -166,6 +166,9 @@ void ReportPreview::buildUi() {
     m_scroll->setBackgroundRole(QPalette::Dark);
     m_view = new PageView(m_scroll);
     m_scroll->setWidget(m_view);
+    // The page area gets its size only when the dialog is laid out on showing: a fitted zoom
+    // follows it, or the first page would open fitted to the area's size before showing.
+    m_scroll->viewport()->installEventFilter(this);
     split->addWidget(m_thumbs);
     split->addWidget(m_scroll);
     split->setStretchFactor(1, 1);
@@ -455,6 +458,13 @@ void ReportPreview::resizeEvent(QResizeEvent *event) {
     QDialog::resizeEvent(event);
     if (m_zoomMode != ZoomMode::Percent)
         refreshPage();
+}
+
+bool ReportPreview::eventFilter(QObject *watched, QEvent *event) {
+    if (m_scroll && watched == m_scroll->viewport() && event->type() == QEvent::Resize &&
+        m_zoomMode != ZoomMode::Percent)
+        refreshPage();
+    return QDialog::eventFilter(watched, event);
 }
 
 } // namespace zentavo
