@@ -6,8 +6,11 @@ every object of the templates sits on the same field of the form.
 
 The form is the standard Chinese bank cheque, 225 x 80 mm: the counterfoil (存根) on the left
 55 mm, the cheque itself on the right 170 mm. The templates print only the filled-in texts
-(overlay printing onto the pre-printed form); "横打" feeds the form long edge first, "纵打"
-short edge first (the wide page prints in landscape orientation, which the printer turns)."""
+(overlay printing onto the pre-printed form). Every template is laid out as the cheque reads,
+landscape. "横打" feeds the form long edge first: the sheet is the cheque as it reads. "纵打"
+feeds it short edge first, left end leading: the page carries "rotate": 90, so the sheet that
+goes through the printer is 80 mm wide and 225 (170) mm long, and the cheque's content is turned
+a quarter clockwise on it (its top edge along the sheet's right edge)."""
 
 import json
 import os
@@ -174,7 +177,7 @@ def text_object(name, x, y, width, height, size, align, family="宋体"):
     return o
 
 
-def template(with_stub):
+def template(with_stub, portrait_feed):
     dx = 0.0 if with_stub else -STUB
     objects = []
     for name, x, y, width, height, size, stub, align in FIELDS:
@@ -187,9 +190,11 @@ def template(with_stub):
                        DIGIT_PT, "right", "DejaVu Sans Mono")
     objects.append(jexx)
     page_w = WIDTH if with_stub else WIDTH - STUB
+    page = {"paper": "Custom", "width": page_w, "height": HEIGHT, "margins": [0, 0, 0, 0]}
+    if portrait_feed:
+        page["rotate"] = 90
     return {"format": "zentavo-report", "version": 1,
-            "page": {"paper": "Custom", "width": page_w, "height": HEIGHT,
-                     "margins": [0, 0, 0, 0]},
+            "page": page,
             "bands": [{"type": "masterData", "name": "Cheque", "height": HEIGHT,
                        "objects": objects}]}
 
@@ -198,10 +203,12 @@ def main():
     root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
     with open(os.path.join(root, "src", "cheque", "cheque.svg"), "w", encoding="utf-8") as f:
         f.write(svg())
-    forms = {"gsxjhd.fr3": True, "gsxjzd.fr3": True, "wcgzphd.fr3": False, "wcgzpzd.fr3": False}
-    for name, stub in forms.items():
+    # file name: (with counterfoil, fed short edge first)
+    forms = {"gsxjhd.fr3": (True, False), "gsxjzd.fr3": (True, True),
+             "wcgzphd.fr3": (False, False), "wcgzpzd.fr3": (False, True)}
+    for name, (stub, portrait_feed) in forms.items():
         with open(os.path.join(root, "templates", name), "w", encoding="utf-8") as f:
-            json.dump(template(stub), f, ensure_ascii=False, indent=4)
+            json.dump(template(stub, portrait_feed), f, ensure_ascii=False, indent=4)
             f.write("\n")
 
 

@@ -1,6 +1,7 @@
 #include "bindings/report/designer/designercanvas.h"
 #include "bindings/report/designer/designerdocument.h"
 #include "bindings/report/designer/reportdesigner.h"
+#include "bindings/report/engine/reportexporter.h"
 #include "bindings/report/engine/reportpainter.h"
 #include "bindings/report/engine/templatefile.h"
 #include "bindings/report/modalrunner.h"
@@ -24,7 +25,9 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProcess>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QToolBar>
 #include <QtTest>
 
@@ -120,6 +123,27 @@ void clickMenuItem(QMenu *menu, const QString &caption) {
             return;
         }
     QFAIL(qPrintable("no menu item " + caption));
+}
+
+const double kPtPerMm = 72 / 25.4;
+
+// The box of the first word holding the text on the PDF's first page, in mm from its top-left
+// corner, from pdftotext -bbox.
+QRectF pdfWordMm(const QString &pdf, const QString &word) {
+    QProcess p;
+    p.start("pdftotext", {"-bbox", "-enc", "UTF-8", "-f", "1", "-l", "1", pdf, "-"});
+    if (!p.waitForFinished(60000))
+        return {};
+    const QString html = QString::fromUtf8(p.readAllStandardOutput());
+    const QRegularExpression re("<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" "
+                                "xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>");
+    for (auto it = re.globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.captured(5).contains(word))
+            return QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()) / kPtPerMm,
+                          QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()) / kPtPerMm);
+    }
+    return {};
 }
 
 QLineEdit *line(TzpForm &f, const char *name) {
@@ -397,6 +421,8 @@ private slots:
             const double dx = stub ? 0 : 55;
             QCOMPARE(tpl.page.width, stub ? 225.0 : 170.0);
             QCOMPARE(tpl.page.height, 80.0);
+            // Laid out as the cheque reads; "纵打" feeds it short edge first, turned.
+            QCOMPARE(tpl.page.rotation, l.layout.endsWith(QStringLiteral("纵打")) ? 90 : 0);
             for (const QString &name : kChequeObjects + kStubObjects) {
                 const ReportObject *o = tpl.findObject(name);
                 if (kStubObjects.contains(name) && !stub) {
@@ -427,6 +453,66 @@ private slots:
         const QFontMetricsF fm(ReportPainter::font(digits), &device);
         QVERIFY2(qAbs(fm.horizontalAdvance("1234567890") / 10 - 500) < 2,
                  qPrintable(QString::number(fm.horizontalAdvance("0"))));
+    }
+
+    // Each print layout goes to the PDF as the sheet that its feed puts through the printer:
+    // "横打" the cheque as it reads, "纵打" 80 mm wide with the cheque turned a quarter
+    // clockwise. Either way the amount's last digit ends on the 分 cell.
+    void printLayoutsGoOutAsTheirFeedsSheet() {
+        TzpForm f(m_store->store());
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        QTest::mouseClick(f.button("增加&A"), Qt::LeftButton);
+        QTest::keyClicks(f.box("yxmc"), "ICBC Shenzhen");
+        QTest::keyClicks(f.box("skr"), "Golden Studio");
+        QTest::keyClicks(f.box("cgyx"), "ICBC");
+        QTest::keyClicks(f.amountBox(), "1234.5");
+        QTest::keyClicks(f.box("yt"), "Prints");
+        f.datePicker()->setDate(QDate(2010, 10, 20));
+        Capture cap;
+        QTemporaryDir dir;
+        for (const ChequeLayout &l : ChequePrint::layouts()) {
+            if (l.design)
+                continue;
+            QTest::mouseClick(f.button("打印&P"), Qt::LeftButton);
+            clickMenuItem(f.printMenu(), l.caption);
+            QCOMPARE(f.layout(), l.layout);
+            const bool portraitFeed = l.layout.endsWith(QStringLiteral("纵打"));
+            const double width = ChequePrint::fillsStub(l.layout) ? 225 : 170;
+            const double dx = ChequePrint::fillsStub(l.layout) ? 0 : 55;
+            const QSizeF sheet = portraitFeed ? QSizeF(80, width) : QSizeF(width, 80);
+            QCOMPARE(cap.report.pageCount(), 1);
+            QCOMPARE(cap.report.pages[0].sheetSize(), sheet);
+
+            const QString pdf = dir.filePath(l.templateFile + ".pdf");
+            QVERIFY(ReportExporter::toPdf(cap.report, pdf));
+            if (qEnvironmentVariableIsSet("KEEP_PDF"))
+                QFile::copy(pdf, qEnvironmentVariable("KEEP_PDF") + l.templateFile + ".pdf");
+            QProcess info;
+            info.start("pdfinfo", {pdf});
+            QVERIFY(info.waitForFinished(60000));
+            const QRegularExpressionMatch size =
+                QRegularExpression("Page size:\\s+([\\d.]+) x ([\\d.]+) pts")
+                    .match(QString::fromUtf8(info.readAllStandardOutput()));
+            QVERIFY(size.hasMatch());
+            QVERIFY(qAbs(size.captured(1).toDouble() / kPtPerMm - sheet.width()) < 0.5);
+            QVERIFY(qAbs(size.captured(2).toDouble() / kPtPerMm - sheet.height()) < 0.5);
+
+            const QRectF digits = pdfWordMm(pdf, "123450");
+            QVERIFY2(!digits.isEmpty(), qPrintable(l.templateFile));
+            // Across the cheque the digits run from left to right and end on 223 mm; the
+            // band of the digit cells lies 32 to 42 mm below the cheque's top edge.
+            const double along = portraitFeed ? digits.bottom() : digits.right();
+            const QPointF c = digits.center();
+            const double below = portraitFeed ? 80 - c.x() : c.y();
+            QVERIFY2(qAbs(along - (223 - dx)) < 0.5, qPrintable(QString::number(along)));
+            QVERIFY2(below > 32 && below < 42, qPrintable(QString::number(below)));
+            QCOMPARE(digits.height() > digits.width(), portraitFeed);
+            // The bank's name heads the cheque: by the sheet's right edge when turned.
+            const QRectF bank = pdfWordMm(pdf, "Shenzhen");
+            QVERIFY(!bank.isEmpty());
+            QVERIFY(portraitFeed ? bank.left() > 68 : bank.bottom() < 12);
+        }
     }
 
     // A user nudges an object by 0.1 mm in the designer and saves the template.

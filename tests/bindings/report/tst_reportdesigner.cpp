@@ -11,10 +11,15 @@
 #include "reportfixtures.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDoubleSpinBox>
+#include <QLabel>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QUndoStack>
 #include <QtTest>
@@ -299,6 +304,44 @@ private slots:
         QCOMPARE(p.paper, QStringLiteral("Custom"));
         QCOMPARE(QSizeF(p.width, p.height), QSizeF(241, 140));
         QCOMPARE(p.leftMargin, 3.5);
+    }
+
+    // A cheque fed short edge first: the user turns the page in the page setup; the designer
+    // keeps showing the cheque as it reads, and the turn is one undoable step.
+    void pageSetupTurnsThePageForTheFeed() {
+        ReportDesigner designer(cheque(), {}, "gsxjzd.fr3");
+        designer.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&designer));
+        const QSize canvas = designer.canvas()->sizeHint();
+        QString sheetShown;
+        bool seen = false;
+        QTimer::singleShot(0, [&] {
+            auto *dialog = qobject_cast<PageSetupDialog *>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            seen = true;
+            auto *turn = dialog->findChild<QComboBox *>("rotation");
+            QCOMPARE(turn->currentText(), QStringLiteral("不旋转"));
+            QCOMPARE(dialog->findChild<QLabel *>("sheetSize")->text(),
+                     QStringLiteral("240.0 x 80.0 mm"));
+            turn->setFocus();
+            QTest::keyClick(turn, Qt::Key_Down);
+            QCOMPARE(turn->currentText(), QStringLiteral("顺时针90°（短边进纸）"));
+            sheetShown = dialog->findChild<QLabel *>("sheetSize")->text();
+            auto *box = dialog->findChild<QDialogButtonBox *>();
+            QTest::mouseClick(box->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        });
+        designer.findChild<QAction *>("pageSetupAction")->trigger();
+        QVERIFY(seen);
+        QCOMPARE(sheetShown, QStringLiteral("80.0 x 240.0 mm"));
+        const ReportPageSetup page = designer.reportTemplate().page;
+        QCOMPARE(page.rotation, 90);
+        QCOMPARE(QSizeF(page.width, page.height), QSizeF(240, 80));
+        QCOMPARE(page.sheetSize(), QSizeF(80, 240));
+        QCOMPARE(designer.canvas()->sizeHint(), canvas);
+        QCOMPARE(designer.document()->undoStack()->count(), 1);
+        designer.document()->undoStack()->undo();
+        QCOMPARE(designer.reportTemplate().page.rotation, 0);
+        designer.document()->setSaved();
     }
 
     void insertingWithoutABandAsksForOne() {

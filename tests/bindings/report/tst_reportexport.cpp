@@ -1,3 +1,4 @@
+#include "bindings/report/engine/reportbuilder.h"
 #include "bindings/report/engine/reportexporter.h"
 #include "bindings/report/reportengine.h"
 #include "core/dialogs.h"
@@ -22,6 +23,62 @@ QString run(const QString &program, const QStringList &args) {
     if (!p.waitForFinished(60000))
         return {};
     return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+const double kPtPerMm = 72 / 25.4;
+
+// The size of a PDF's first page in mm, from pdfinfo.
+QSizeF pdfPageMm(const QString &pdf) {
+    const QRegularExpressionMatch m =
+        QRegularExpression("Page size:\\s+([\\d.]+) x ([\\d.]+) pts").match(run("pdfinfo", {pdf}));
+    if (!m.hasMatch())
+        return {};
+    return {m.captured(1).toDouble() / kPtPerMm, m.captured(2).toDouble() / kPtPerMm};
+}
+
+// The box of the first word holding the text on the PDF's first page, in mm from its top-left
+// corner, from pdftotext -bbox.
+QRectF pdfWordMm(const QString &pdf, const QString &word) {
+    const QString html =
+        run("pdftotext", {"-bbox", "-enc", "UTF-8", "-f", "1", "-l", "1", pdf, "-"});
+    const QRegularExpression re("<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" "
+                                "xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>");
+    for (auto it = re.globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (!m.captured(5).contains(word))
+            continue;
+        return QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()) / kPtPerMm,
+                      QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()) / kPtPerMm);
+    }
+    return {};
+}
+
+// The box of everything not white on an image, in mm at dpi.
+QRectF inkMm(const QImage &img, double dpi) {
+    int left = img.width(), top = img.height(), right = -1, bottom = -1;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (qGray(img.pixel(x, y)) < 160) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    if (right < 0)
+        return {};
+    const double mm = 25.4 / dpi;
+    return QRectF(left * mm, top * mm, (right - left + 1) * mm, (bottom - top + 1) * mm);
+}
+
+// A cheque-sized page, 225 x 80 mm, with one line of text near its top-left corner.
+ReportTemplate markedPage(int rotation) {
+    ReportTemplate t;
+    t.page = ReportPageSetup{QStringLiteral("Custom"), 225, 80, 0, 0, 0, 0, rotation};
+    ReportObject mark = textObject("mark", 10, 5, 60, 8, "WXYZWXYZWXYZ");
+    mark.font.family = QStringLiteral("DejaVu Sans");
+    mark.font.size = 14;
+    t.bands = {band(BandType::MasterData, "MasterData1", 80, {mark})};
+    return t;
 }
 } // namespace
 
@@ -163,6 +220,78 @@ private slots:
         const QString text = run("pdftotext", {"-enc", "UTF-8", dir.filePath("printed.pdf"), "-"});
         QVERIFY(text.contains(QStringLiteral("商品20")));
         QVERIFY(!text.contains(QStringLiteral("商品1\n")));
+    }
+
+    // A page turned for the feed goes out as its sheet, W x H swapped, with its content turned
+    // onto it: in the PDF, the printer's job and the images alike.
+    void turnedPageGoesOutAsItsSheet_data() {
+        QTest::addColumn<int>("rotation");
+        QTest::addColumn<QSizeF>("sheet");
+        // Where the text object (10, 5, 60 x 8 mm on the page) lands on the sheet.
+        QTest::addColumn<QRectF>("mark");
+        QTest::newRow("long edge first") << 0 << QSizeF(225, 80) << QRectF(10, 5, 60, 8);
+        QTest::newRow("quarter clockwise") << 90 << QSizeF(80, 225) << QRectF(67, 10, 8, 60);
+        QTest::newRow("half turn") << 180 << QSizeF(225, 80) << QRectF(155, 67, 60, 8);
+        QTest::newRow("quarter anticlockwise") << 270 << QSizeF(80, 225) << QRectF(5, 155, 8, 60);
+    }
+    void turnedPageGoesOutAsItsSheet() {
+        QFETCH(int, rotation);
+        QFETCH(QSizeF, sheet);
+        QFETCH(QRectF, mark);
+        QTemporaryDir dir;
+        const PreparedReport r = ReportBuilder(markedPage(rotation)).build();
+        QCOMPARE(r.pageCount(), 1);
+        const PreparedPage &page = r.pages[0];
+        // The page keeps the layout as it reads; only its sheet turns.
+        QCOMPARE(QSizeF(page.width, page.height), QSizeF(225, 80));
+        QCOMPARE(page.rotation, rotation);
+        QCOMPARE(page.sheetSize(), sheet);
+        QCOMPARE(page.toSheet().mapRect(r.item(0, "mark")->rect), mark);
+
+        auto near = [](const QSizeF &a, const QSizeF &b) {
+            return qAbs(a.width() - b.width()) < 0.5 && qAbs(a.height() - b.height()) < 0.5;
+        };
+        // The word's box lies on the object's place on the sheet and runs along it: across
+        // the sheet unturned or half turned, down or up it when turned a quarter.
+        auto onMark = [&](const QRectF &word) {
+            return !word.isEmpty() && mark.adjusted(-0.5, -0.5, 0.5, 0.5).contains(word) &&
+                   (word.width() > word.height()) == (mark.width() > mark.height()) &&
+                   qMax(word.width(), word.height()) > 30;
+        };
+
+        const QString pdf = dir.filePath("turned.pdf");
+        QVERIFY(ReportExporter::toPdf(r, pdf));
+        if (qEnvironmentVariableIsSet("KEEP_PDF"))
+            QFile::copy(pdf, qEnvironmentVariable("KEEP_PDF") + QString::number(rotation) + ".pdf");
+        QVERIFY2(near(pdfPageMm(pdf), sheet), qPrintable(run("pdfinfo", {pdf})));
+        const QRectF word = pdfWordMm(pdf, "WXYZ");
+        QVERIFY2(onMark(word), qPrintable(QStringLiteral("%1 %2 %3 %4")
+                                              .arg(word.x())
+                                              .arg(word.y())
+                                              .arg(word.width())
+                                              .arg(word.height())));
+
+        // The printer gets a form that is no standard sheet at its own size, unturned.
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(dir.filePath("printed.pdf"));
+        QVERIFY(ReportExporter::print(r, printer));
+        QVERIFY2(near(pdfPageMm(dir.filePath("printed.pdf")), sheet),
+                 qPrintable(run("pdfinfo", {dir.filePath("printed.pdf")})));
+        QVERIFY(onMark(pdfWordMm(dir.filePath("printed.pdf"), "WXYZ")));
+
+        const QStringList files = ReportExporter::toImages(r, dir.filePath("turned"), "PNG", 100);
+        QCOMPARE(files.size(), 1);
+        const QImage img(files[0]);
+        QCOMPARE(img.size(),
+                 QSize(qRound(sheet.width() / 25.4 * 100), qRound(sheet.height() / 25.4 * 100)));
+        QVERIFY(onMark(inkMm(img, 100)));
+
+        // The prepared report keeps the turn when saved and loaded again.
+        QVERIFY(r.save(dir.filePath("turned.zrp")));
+        PreparedReport back;
+        QVERIFY(back.load(dir.filePath("turned.zrp")));
+        QVERIFY(back == r);
     }
 
     void printDirectWithoutPrinterSaysSoAndReportsFailure() {

@@ -142,6 +142,25 @@ private slots:
                  qPrintable(QStringLiteral("%1 in %2").arg(page).arg(viewport)));
     }
 
+    // The preview shows what goes through the printer: a cheque fed short edge first as its
+    // 80 x 225 mm sheet, and it opens with that sheet fitted to the page area.
+    void turnedPageShowsItsSheet() {
+        ReportEngine engine(templatesDir());
+        QVERIFY(engine.Load(QStringLiteral("gsxjzd.fr3")));
+        ReportPreview preview(engine.PreparePages());
+        preview.resize(900, 700);
+        preview.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&preview));
+        auto *view = preview.findChild<QWidget *>("pageView");
+        const QSize viewport = preview.findChild<QScrollArea *>("pageScroll")->viewport()->size();
+        QVERIFY2(view->height() <= viewport.height() && view->height() > viewport.height() * 8 / 10,
+                 qPrintable(QStringLiteral("%1 in %2").arg(view->height()).arg(viewport.height())));
+        preview.setZoom(ReportPreview::ZoomMode::Percent, 100);
+        const double w = view->width() - 24, h = view->height() - 24;
+        QVERIFY2(qAbs(h / w - 225.0 / 80.0) < 0.05,
+                 qPrintable(QStringLiteral("%1 x %2").arg(w).arg(h)));
+    }
+
     void exportsAndSavesThroughFileDialogs() {
         QTemporaryDir dir;
         ScriptedDialogs dialogs;

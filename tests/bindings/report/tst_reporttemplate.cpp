@@ -93,6 +93,30 @@ private slots:
         QCOMPARE(TemplateFile::toJson(back), TemplateFile::toJson(t));
     }
 
+    // The page's turn for the printer's feed survives saving and loading; an unturned page
+    // writes no turn, so files without one keep their text.
+    void pageRotationRoundTrips_data() {
+        QTest::addColumn<int>("rotation");
+        for (int r : {0, 90, 180, 270})
+            QTest::addRow("%d", r) << r;
+    }
+    void pageRotationRoundTrips() {
+        QFETCH(int, rotation);
+        ReportTemplate t = everyKind();
+        t.page.rotation = rotation;
+        QTemporaryDir dir;
+        QVERIFY(TemplateFile::save(dir.filePath("gsxjzd.fr3"), t).ok());
+        ReportTemplate back;
+        QVERIFY(TemplateFile::load(dir.filePath("gsxjzd.fr3"), &back).ok());
+        QCOMPARE(back.page.rotation, rotation);
+        QVERIFY(back == t);
+        const QByteArray json = TemplateFile::toJson(t);
+        QCOMPARE(json.contains("\"rotate\""), rotation != 0);
+        ReportTemplate unturned = t;
+        unturned.page.rotation = 0;
+        QCOMPARE(TemplateFile::toJson(unturned), TemplateFile::toJson(everyKind()));
+    }
+
     void refusedFilesOpenEmptyWithMessage_data() {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("expected");
@@ -117,6 +141,14 @@ private slots:
                           "\"objects\": [{\"type\": \"text\", \"name\": \"a\"}, "
                           "{\"type\": \"text\", \"name\": \"a\"}]}]}")
             << "重复";
+        QTest::newRow("page turned by 45 degrees")
+            << QByteArray("{\"format\": \"zentavo-report\", \"version\": 1, \"page\": "
+                          "{\"width\": 225, \"height\": 80, \"rotate\": 45}, \"bands\": []}")
+            << "页面旋转 45°";
+        QTest::newRow("page turn as text")
+            << QByteArray("{\"format\": \"zentavo-report\", \"version\": 1, \"page\": "
+                          "{\"width\": 225, \"height\": 80, \"rotate\": \"90\"}, \"bands\": []}")
+            << "已损坏";
         QTest::newRow("bad height")
             << QByteArray("{\"format\": \"zentavo-report\", \"version\": 1, \"bands\": "
                           "[{\"type\": \"pageHeader\", \"name\": \"P\", \"height\": \"x\"}]}")

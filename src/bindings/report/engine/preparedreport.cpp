@@ -8,7 +8,8 @@ namespace zentavo {
 
 namespace {
 const quint32 kMagic = 0x5a525052; // "ZRPR"
-const quint32 kVersion = 1;
+// Version 2 adds each page's rotation.
+const quint32 kVersion = 2;
 
 QDataStream &operator<<(QDataStream &s, const PreparedItem &i) {
     s << qint32(i.kind) << i.name << i.rect << i.text << i.font.family << i.font.size << i.font.bold
@@ -79,7 +80,7 @@ bool PreparedReport::save(const QString &path, QString *error) const {
     s.setVersion(QDataStream::Qt_6_4);
     s << kMagic << kVersion << qint32(pages.size());
     for (const PreparedPage &p : pages) {
-        s << p.width << p.height << qint32(p.items.size());
+        s << p.width << p.height << qint32(p.rotation) << qint32(p.items.size());
         for (const PreparedItem &i : p.items)
             s << i;
     }
@@ -114,7 +115,15 @@ bool PreparedReport::load(const QString &path, QString *error) {
     for (qint32 p = 0; p < count && s.status() == QDataStream::Ok; ++p) {
         PreparedPage page;
         qint32 n = 0;
-        s >> page.width >> page.height >> n;
+        s >> page.width >> page.height;
+        if (version >= 2) {
+            qint32 rotation = 0;
+            s >> rotation;
+            if (!isPageRotation(rotation))
+                s.setStatus(QDataStream::ReadCorruptData);
+            page.rotation = rotation;
+        }
+        s >> n;
         for (qint32 k = 0; k < n && s.status() == QDataStream::Ok; ++k) {
             PreparedItem item;
             s >> item;

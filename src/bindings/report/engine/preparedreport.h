@@ -35,8 +35,7 @@ struct PreparedItem {
 };
 
 // An item with the object's name, place and look; what it shows is the caller's to fill in.
-inline PreparedItem itemLike(const ReportObject &o, const QRectF &rect)
-{
+inline PreparedItem itemLike(const ReportObject &o, const QRectF &rect) {
     PreparedItem it;
     it.name = o.name;
     it.rect = rect;
@@ -50,12 +49,18 @@ inline PreparedItem itemLike(const ReportObject &o, const QRectF &rect)
     return it;
 }
 
+// Items are placed on the page as it reads (width x height); a page turned for the printer's
+// feed (rotation 90, 180 or 270 degrees clockwise) is painted onto a sheet of sheetSize().
 struct PreparedPage {
     double width = 210;
     double height = 297;
+    int rotation = 0;
     QList<PreparedItem> items;
     bool operator==(const PreparedPage &) const = default;
     QStringList texts() const;
+    QSizeF sheetSize() const { return rotatedSize(width, height, rotation); }
+    // From millimetres on the page to millimetres on the sheet.
+    QTransform toSheet() const { return pageToSheet(width, height, rotation); }
 };
 
 struct PreparedReport {

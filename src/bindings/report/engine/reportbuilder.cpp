@@ -418,6 +418,7 @@ void Run::startPage() {
     PreparedPage page;
     page.width = m_tpl.page.width;
     page.height = m_tpl.page.height;
+    page.rotation = m_tpl.page.rotation;
     m_out.pages.append(page);
     ++m_page;
     m_y = m_tpl.page.topMargin;

@@ -18,11 +18,13 @@ namespace zentavo {
 
 namespace {
 
+// Pages go out as their sheets: a page turned for the printer's feed is as wide as the page
+// is high, and the painter turns its content.
 QPageLayout layoutFor(const PreparedPage &page) {
-    // QPageSize is portrait; the orientation turns it for wide pages such as continuous forms.
-    const bool landscape = page.width > page.height;
-    const QSizeF portrait =
-        landscape ? QSizeF(page.height, page.width) : QSizeF(page.width, page.height);
+    // QPageSize is portrait; the orientation turns it for wide sheets such as continuous forms.
+    const QSizeF sheet = page.sheetSize();
+    const bool landscape = sheet.width() > sheet.height();
+    const QSizeF portrait = landscape ? sheet.transposed() : sheet;
     return QPageLayout(QPageSize(portrait, QPageSize::Millimeter, QString(), QPageSize::ExactMatch),
                        landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
                        QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
@@ -30,10 +32,11 @@ QPageLayout layoutFor(const PreparedPage &page) {
 
 // On a printer, a page that is no standard sheet is a form loaded as it is (continuous
 // delivery-note paper 241 mm wide and 140 mm long): it goes to the queue with its real width
-// and length, unturned, or the printer would print it across two forms. Standard sheets keep
-// their size and are turned for wide pages.
+// and length, unturned, or the printer would print it across two forms; so does a cheque fed
+// short edge first, as an 80 x 225 mm form whose content the painter has turned. Standard
+// sheets keep their size and are turned for wide pages.
 QPageLayout printLayoutFor(const PreparedPage &page) {
-    const QSizeF size(page.width, page.height);
+    const QSizeF size = page.sheetSize();
     if (QPageSize::id(size, QPageSize::Millimeter, QPageSize::FuzzyOrientationMatch) !=
         QPageSize::Custom)
         return layoutFor(page);

@@ -209,6 +209,12 @@ void ReportPainter::paintPage(QPainter &p, const PreparedPage &page, double s,
     p.save();
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setRenderHint(QPainter::TextAntialiasing, true);
+    // A page fed turned is drawn as it reads, through the turn onto the sheet.
+    if (page.rotation != 0) {
+        const QTransform t = page.toSheet();
+        p.setTransform(QTransform(t.m11(), t.m12(), t.m21(), t.m22(), t.dx() * s, t.dy() * s),
+                       true);
+    }
     for (const PreparedItem &item : page.items) {
         if (!highlight.isEmpty() && item.kind == PreparedItem::Text &&
             item.text.contains(highlight, Qt::CaseInsensitive))
@@ -220,8 +226,9 @@ void ReportPainter::paintPage(QPainter &p, const PreparedPage &page, double s,
 
 QImage ReportPainter::renderPage(const PreparedPage &page, double dpi, const QString &highlight) {
     const double s = dpi / 25.4;
-    QImage img(std::max(1, int(page.width * s + 0.5)), std::max(1, int(page.height * s + 0.5)),
-               QImage::Format_RGB32);
+    const QSizeF sheet = page.sheetSize();
+    QImage img(std::max(1, int(sheet.width() * s + 0.5)),
+               std::max(1, int(sheet.height() * s + 0.5)), QImage::Format_RGB32);
     img.setDotsPerMeterX(int(dpi / 0.0254 + 0.5));
     img.setDotsPerMeterY(int(dpi / 0.0254 + 0.5));
     img.fill(Qt::white);

@@ -22,12 +22,13 @@ public:
     static QFont font(const ReportFont &f);
     static int alignFlags(HAlign h, VAlign v, bool wordWrap);
 
-    // Paints the page with its top-left corner at the painter's origin. pxPerMm follows the
-    // device's resolution; pass the device's logical dpi / 25.4.
+    // Paints the page with its sheet's top-left corner at the painter's origin, turned as the
+    // page's rotation says. pxPerMm follows the device's resolution; pass the device's logical
+    // dpi / 25.4.
     static void paintPage(QPainter &p, const PreparedPage &page, double pxPerMm,
                           const QString &highlight = {});
     static void paintItem(QPainter &p, const PreparedItem &item, double pxPerMm);
-    // The page as an image at dpi, white background.
+    // The sheet as an image at dpi, white background.
     static QImage renderPage(const PreparedPage &page, double dpi, const QString &highlight = {});
     // Height in mm that the text needs inside the width (padding included), and the number
     // of lines it takes.

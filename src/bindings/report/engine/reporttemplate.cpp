@@ -90,6 +90,41 @@ QSizeF paperSize(const QString &paper) {
     return {};
 }
 
+bool isPageRotation(int degrees) {
+    return degrees == 0 || degrees == 90 || degrees == 180 || degrees == 270;
+}
+
+QSizeF rotatedSize(double width, double height, int degrees) {
+    return degrees == 90 || degrees == 270 ? QSizeF(height, width) : QSizeF(width, height);
+}
+
+QTransform pageToSheet(double width, double height, int degrees) {
+    // Qt's y axis points down, so a positive angle turns clockwise; each turn is followed by
+    // the shift that brings the turned page back onto the sheet.
+    QTransform t;
+    switch (degrees) {
+    case 90: // the page's top edge runs down the sheet's right edge
+        t.translate(height, 0);
+        t.rotate(90);
+        break;
+    case 180:
+        t.translate(width, height);
+        t.rotate(180);
+        break;
+    case 270: // the page's top edge runs up the sheet's left edge
+        t.translate(0, width);
+        t.rotate(270);
+        break;
+    default:
+        break;
+    }
+    return t;
+}
+
+QSizeF ReportPageSetup::sheetSize() const {
+    return rotatedSize(width, height, rotation);
+}
+
 ReportObject *ReportTemplate::findObject(const QString &name) {
     for (ReportBand &band : bands)
         for (ReportObject &o : band.objects)

@@ -7,8 +7,10 @@
 #include <QImage>
 #include <QList>
 #include <QRectF>
+#include <QSizeF>
 #include <QString>
 #include <QStringList>
+#include <QTransform>
 
 namespace zentavo {
 
@@ -101,13 +103,19 @@ struct ReportBand {
 
 struct ReportPageSetup {
     QString paper = QStringLiteral("A4"); // "A4", "A5", "B5", "Letter" or "Custom"
-    double width = 210;                   // mm as printed, orientation applied
+    double width = 210;                   // mm as the page reads, orientation applied
     double height = 297;
     double leftMargin = 10;
     double topMargin = 10;
     double rightMargin = 10;
     double bottomMargin = 10;
+    // Degrees clockwise (0, 90, 180 or 270) by which the page is turned on the sheet that goes
+    // through the printer. A cheque laid out as it reads, 225 x 80 mm, but fed short edge
+    // first prints on an 80 x 225 mm sheet with its content turned by 90.
+    int rotation = 0;
     bool landscape() const { return width > height; }
+    // The sheet as it goes through the printer: width and height swap for a quarter turn.
+    QSizeF sheetSize() const;
     bool operator==(const ReportPageSetup &) const = default;
 };
 
@@ -134,5 +142,11 @@ QString objectKindKey(ObjectKind kind);
 bool objectKindFromKey(const QString &key, ObjectKind *kind);
 // Named paper sizes in portrait, mm; an invalid size for "Custom" or an unknown name.
 QSizeF paperSize(const QString &paper);
+// True for the turns a page may take: 0, 90, 180, 270.
+bool isPageRotation(int degrees);
+// A page of width x height turned clockwise by degrees: the sheet's size, and the transform
+// from the page's millimetres to the sheet's.
+QSizeF rotatedSize(double width, double height, int degrees);
+QTransform pageToSheet(double width, double height, int degrees);
 
 } // namespace zentavo

@@ -290,6 +290,8 @@ QByteArray TemplateFile::toJson(const ReportTemplate &tpl) {
     page["height"] = mm(tpl.page.height);
     page["margins"] = QJsonArray{mm(tpl.page.leftMargin), mm(tpl.page.topMargin),
                                  mm(tpl.page.rightMargin), mm(tpl.page.bottomMargin)};
+    if (tpl.page.rotation != 0)
+        page["rotate"] = tpl.page.rotation;
     root["page"] = page;
     QJsonArray bands;
     for (const ReportBand &b : tpl.bands) {
@@ -331,7 +333,7 @@ TemplateFile::Result TemplateFile::fromJson(const QByteArray &json, ReportTempla
     try {
         checkKeys(root, {"format", "version", "page", "bands"}, QStringLiteral("报表"));
         const QJsonObject page = root.value("page").toObject();
-        checkKeys(page, {"paper", "width", "height", "margins"}, QStringLiteral("页面"));
+        checkKeys(page, {"paper", "width", "height", "margins", "rotate"}, QStringLiteral("页面"));
         out.page.paper = page.value("paper").toString(out.page.paper);
         out.page.width = readNumber(page, "width", out.page.width, QStringLiteral("页面"));
         out.page.height = readNumber(page, "height", out.page.height, QStringLiteral("页面"));
@@ -345,6 +347,11 @@ TemplateFile::Result TemplateFile::fromJson(const QByteArray &json, ReportTempla
         if (out.page.width <= 0 || out.page.height <= 0 || out.page.width > 5000 ||
             out.page.height > 5000)
             throw Refusal{Status::Malformed, QStringLiteral("纸张大小")};
+        const double rotate = readNumber(page, "rotate", 0, QStringLiteral("页面"));
+        if (rotate != 0 && rotate != 90 && rotate != 180 && rotate != 270)
+            throw Refusal{Status::Unknown, QStringLiteral("页面旋转 ") + QString::number(rotate) +
+                                               QStringLiteral("°")};
+        out.page.rotation = int(rotate);
         QSet<QString> names;
         for (const QJsonValue &vb : root.value("bands").toArray()) {
             const QJsonObject jb = vb.toObject();

@@ -5,6 +5,7 @@
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QRadioButton>
 
 namespace zentavo {
@@ -57,6 +58,20 @@ PageSetupDialog::PageSetupDialog(const ReportPageSetup &page, QWidget *parent) :
         m_margins[i]->setAccessibleName(labels[i]);
         form->addRow(labels[i] + QStringLiteral("："), m_margins[i]);
     }
+    // The page is laid out as it reads; a form fed short edge first (a cheque "纵打") goes
+    // through the printer turned by a quarter.
+    m_rotation = new QComboBox(this);
+    m_rotation->setObjectName(QStringLiteral("rotation"));
+    m_rotation->setAccessibleName(QStringLiteral("打印旋转"));
+    m_rotation->addItem(QStringLiteral("不旋转"), 0);
+    m_rotation->addItem(QStringLiteral("顺时针90°（短边进纸）"), 90);
+    m_rotation->addItem(QStringLiteral("180°"), 180);
+    m_rotation->addItem(QStringLiteral("逆时针90°（短边进纸）"), 270);
+    m_rotation->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    form->addRow(QStringLiteral("打印旋转："), m_rotation);
+    m_sheet = new QLabel(this);
+    m_sheet->setObjectName(QStringLiteral("sheetSize"));
+    form->addRow(QStringLiteral("进纸尺寸："), m_sheet);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     form->addRow(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
@@ -72,6 +87,9 @@ PageSetupDialog::PageSetupDialog(const ReportPageSetup &page, QWidget *parent) :
     };
     connect(m_width, &QDoubleSpinBox::valueChanged, this, custom);
     connect(m_height, &QDoubleSpinBox::valueChanged, this, custom);
+    connect(m_width, &QDoubleSpinBox::valueChanged, this, [this] { showSheet(); });
+    connect(m_height, &QDoubleSpinBox::valueChanged, this, [this] { showSheet(); });
+    connect(m_rotation, &QComboBox::currentIndexChanged, this, [this] { showSheet(); });
     setPageSetup(page);
 }
 
@@ -86,7 +104,18 @@ void PageSetupDialog::setPageSetup(const ReportPageSetup &page) {
     m_margins[1]->setValue(page.topMargin);
     m_margins[2]->setValue(page.rightMargin);
     m_margins[3]->setValue(page.bottomMargin);
+    const int turn = m_rotation->findData(page.rotation);
+    m_rotation->setCurrentIndex(turn < 0 ? 0 : turn);
     m_updating = false;
+    showSheet();
+}
+
+void PageSetupDialog::showSheet() {
+    const QSizeF sheet =
+        rotatedSize(m_width->value(), m_height->value(), m_rotation->currentData().toInt());
+    m_sheet->setText(
+        QStringLiteral("%1 x %2 mm")
+            .arg(QString::number(sheet.width(), 'f', 1), QString::number(sheet.height(), 'f', 1)));
 }
 
 void PageSetupDialog::paperChosen() {
@@ -124,6 +153,7 @@ ReportPageSetup PageSetupDialog::pageSetup() const {
     p.topMargin = m_margins[1]->value();
     p.rightMargin = m_margins[2]->value();
     p.bottomMargin = m_margins[3]->value();
+    p.rotation = m_rotation->currentData().toInt();
     return p;
 }
 

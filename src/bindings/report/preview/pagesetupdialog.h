@@ -1,5 +1,6 @@
 #pragma once
-// Paper size, orientation and margins of a report, in millimetres.
+// Paper size, orientation and margins of a report, in millimetres, and the turn of the page
+// on the sheet that goes through the printer.
 
 #include "bindings/report/engine/reporttemplate.h"
 
@@ -7,6 +8,7 @@
 
 class QComboBox;
 class QDoubleSpinBox;
+class QLabel;
 class QRadioButton;
 
 namespace zentavo {
@@ -21,6 +23,7 @@ public:
 private:
     void paperChosen();
     void orientationChosen();
+    void showSheet();
 
     QComboBox *m_paper = nullptr;
     QDoubleSpinBox *m_width = nullptr;
@@ -28,6 +31,8 @@ private:
     QRadioButton *m_portrait = nullptr;
     QRadioButton *m_landscape = nullptr;
     QDoubleSpinBox *m_margins[4] = {};
+    QComboBox *m_rotation = nullptr;
+    QLabel *m_sheet = nullptr;
     bool m_updating = false;
 };
 

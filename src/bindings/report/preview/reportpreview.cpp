@@ -205,8 +205,9 @@ double ReportPreview::zoomFactor() const {
     const PreparedPage &pg = m_report.pages[m_page];
     const QSize avail = m_scroll->viewport()->size() - QSize(40, 40);
     const double s = kScreenDpi / 25.4;
-    const double fw = avail.width() / (pg.width * s);
-    const double fh = avail.height() / (pg.height * s);
+    const QSizeF sheet = pg.sheetSize();
+    const double fw = avail.width() / (sheet.width() * s);
+    const double fh = avail.height() / (sheet.height() * s);
     const double f = m_zoomMode == ZoomMode::PageWidth ? fw : std::min(fw, fh);
     return std::clamp(f, 0.1, 8.0);
 }
@@ -282,8 +283,8 @@ bool ReportPreview::findNext(const QString &text) {
                 m_findItem = i;
                 refreshPage();
                 const double s = kScreenDpi * zoomFactor() / 25.4;
-                m_scroll->ensureVisible(int(items[i].rect.center().x() * s),
-                                        int(items[i].rect.center().y() * s), 50, 80);
+                const QPointF at = m_report.pages[p].toSheet().map(items[i].rect.center());
+                m_scroll->ensureVisible(int(at.x() * s), int(at.y() * s), 50, 80);
                 return true;
             }
         }
