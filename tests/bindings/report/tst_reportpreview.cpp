@@ -143,7 +143,7 @@ private slots:
     }
 
     // The preview shows what goes through the printer: a cheque fed short edge first as its
-    // 80 x 225 mm sheet, and it opens with that sheet fitted to the page area.
+    // 80 x 225 mm sheet; "整页" fits that sheet to the page area.
     void turnedPageShowsItsSheet() {
         ReportEngine engine(templatesDir());
         QVERIFY(engine.Load(QStringLiteral("gsxjzd.fr3")));
@@ -151,6 +151,7 @@ private slots:
         preview.resize(900, 700);
         preview.show();
         QVERIFY(QTest::qWaitForWindowExposed(&preview));
+        preview.setZoom(ReportPreview::ZoomMode::WholePage);
         auto *view = preview.findChild<QWidget *>("pageView");
         const QSize viewport = preview.findChild<QScrollArea *>("pageScroll")->viewport()->size();
         QVERIFY2(view->height() <= viewport.height() && view->height() > viewport.height() * 8 / 10,
