@@ -2,7 +2,7 @@
 """Writes templates/sptm.fr3, the barcode label sheet a new data folder receives: an A4 sheet
 of 60 self-adhesive labels, 5 across and 12 down. Slot n is made of the objects barcode<n>,
 dm<n>, h<n>, g<n>, gg<n> and mc<n>; every slot shows the current product of the dataset
-"tmbdst": its name, specification, output size, the code as a barcode with its digits
+"tmbdst": its name, model, output size, the code as a barcode with its digits
 (EAN-13 for a valid 13-digit EAN, Code 128 otherwise) and the price."""
 
 import json

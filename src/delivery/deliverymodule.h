@@ -45,7 +45,7 @@ public:
     void loadLists();
     // A new note: today's date and the next number in the header.
     void startNewNote();
-    // The customer the tree stands on changed: the list's specification choices follow.
+    // The customer the tree stands on changed: the list's 规格型号 choices follow.
     void customerSelected();
 
 public slots:

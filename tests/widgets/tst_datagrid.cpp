@@ -410,7 +410,7 @@ private slots:
         QTest::addColumn<int>("maxLength");
         QTest::addColumn<bool>("inputMethod");
         QTest::newRow("code") << "商品编号" << 50 << false;
-        QTest::newRow("specification (pick list)") << "规格型号" << 50 << true;
+        QTest::newRow("model (pick list)") << "规格型号" << 50 << true;
         QTest::newRow("size (pick list)") << "类别" << 50 << false;
         QTest::newRow("length") << "税率" << 32767 << false;
         QTest::newRow("quantity") << "数量" << 32767 << false;

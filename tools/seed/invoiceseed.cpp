@@ -120,7 +120,7 @@ InvoiceSeedResult seedInvoices(DataStore &store, Random r, int buyers, int invoi
     for (int i = 0; i < invoices; ++i) {
         // Lines first: the head carries their totals.
         struct Line {
-            std::string name, spec, unit;
+            std::string name, model, unit;
             double qty, price, amount, tax, taxInclusive;
         };
         std::vector<Line> lines(size_t(r.between(1, 12)));
@@ -129,7 +129,7 @@ InvoiceSeedResult seedInvoices(DataStore &store, Random r, int buyers, int invoi
             const Material &m = r.pick(materials());
             const Form &f = r.pick(forms());
             l.name = m.text + f.text;
-            l.spec = r.pick(sizes()).text;
+            l.model = r.pick(sizes()).text;
             l.unit = f.unit;
             l.qty = r.between(1, 50);
             l.taxInclusive = r.between(500, 50000) / 100.0;
@@ -152,7 +152,7 @@ InvoiceSeedResult seedInvoices(DataStore &store, Random r, int buyers, int invoi
         head.text(InvoiceBook::cipherVersion());
         cid = head.row();
         for (const Line &l : lines) {
-            line.number(double(cid)).text(l.name).text(l.spec).text(l.unit).number(l.qty);
+            line.number(double(cid)).text(l.name).text(l.model).text(l.unit).number(l.qty);
             line.number(l.price).number(l.amount).number(17).number(l.tax).number(l.taxInclusive);
             line.row();
         }
