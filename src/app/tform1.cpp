@@ -292,9 +292,9 @@ bool TForm1::startUp()
     bool loaded = true;
     guarded([&] {
         loaded = false;
-        // The records page's default range opens the note list, so the activation below
-        // finds it open and does not read every stored note first.
-        m_records->setDateRange(QDate::currentDate().addDays(-30), QDate::currentDate());
+        // The records page lists every note, newest first; the list is read as it is shown.
+        // The pickers offer the last 30 days, the date boxes stay empty until one is used.
+        m_records->setPickerDates(QDate::currentDate().addDays(-30), QDate::currentDate());
         activated();
         m_records->loadDropDowns([this](const QString &list) { return m_data->values(list); });
         if (!CompanyProfile::exists(m_store)) {

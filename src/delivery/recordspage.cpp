@@ -5,6 +5,7 @@
 #include "data/dataset.h"
 #include "widgets/datagrid.h"
 
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QCursor>
 #include <QDateEdit>
@@ -94,6 +95,10 @@ RecordsPage::RecordsPage(DataSet &notes, DataSet &lines, QWidget *parent)
         connect(picker, &QDateEdit::dateChanged, box,
                 [box](const QDate &d) { box->setText(d.toString(NoteSearch::dateFormat())); });
     }
+    // The pickers open on a date without writing it: picking that very date writes it too.
+    for (auto [picker, box] : {std::pair{m_fromPicker, from}, std::pair{m_toPicker, to}})
+        connect(picker->calendarWidget(), &QCalendarWidget::clicked, box,
+                [box](const QDate &d) { box->setText(d.toString(NoteSearch::dateFormat())); });
     connect(from, &QLineEdit::returnPressed, to, [to] { to->setFocus(); });
     int n = 0;
     for (const ColumnBox &b : kColumnBoxes) {
@@ -294,6 +299,14 @@ void RecordsPage::setDateRange(const QDate &from, const QDate &to)
     m_boxes.value(kTo)->setText(to.toString(NoteSearch::dateFormat()));
     m_quiet = false;
     search();
+}
+
+void RecordsPage::setPickerDates(const QDate &from, const QDate &to)
+{
+    const QSignalBlocker b1(m_fromPicker);
+    const QSignalBlocker b2(m_toPicker);
+    m_fromPicker->setDate(from);
+    m_toPicker->setDate(to);
 }
 
 void RecordsPage::runEntry(NoteStatus::Entry entry)

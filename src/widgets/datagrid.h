@@ -18,6 +18,7 @@ class QTableView;
 namespace zentavo {
 
 class DataSet;
+class GridComboBox;
 class GridDelegate;
 
 class DataGrid : public QWidget {
@@ -104,6 +105,7 @@ private:
     void onDataSetRowChanged(int row);
     void onDataSetReset();
     void onButtonClicked(const QModelIndex &index);
+    void onAboutToDrop(const QModelIndex &index, GridComboBox *combo);
     void onEnterInEditor();
     void onFocusChanged(QWidget *old, QWidget *now);
     bool handleKey(QKeyEvent *event);
@@ -128,6 +130,7 @@ private:
     bool m_applyingLayout = false;
     bool m_allowAppend = false;
     bool m_enterLeavesGrid = true;
+    bool m_pressing = false; // a cell button's press is being handled
     QString m_lastFind;
 };
 

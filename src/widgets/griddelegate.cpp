@@ -44,6 +44,26 @@ QString startText(const QModelIndex &index)
 
 } // namespace
 
+void GridComboBox::showPopup()
+{
+    if (!m_opening) {
+        m_opening = true;
+        emit aboutToDrop();
+        m_opening = false;
+    }
+    QComboBox::showPopup();
+}
+
+void GridComboBox::setItems(const QStringList &items)
+{
+    const QString text = currentText();
+    const QSignalBlocker block(this);
+    clear();
+    addItems(items);
+    setCurrentIndex(findText(text));
+    setEditText(text);
+}
+
 GridDelegate::GridDelegate(QObject *parent) : QStyledItemDelegate(parent) {}
 
 QRect GridDelegate::buttonRect(const QRect &cell)
@@ -93,12 +113,22 @@ QWidget *GridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem 
     if (!col || col->editor == GridColumn::Editor::CheckBox)
         return nullptr;
     if (col->editor == GridColumn::Editor::PickList) {
-        auto *combo = new QComboBox(parent);
+        auto *combo = new GridComboBox(parent);
         combo->setEditable(true);
         combo->setInsertPolicy(QComboBox::NoInsert);
         combo->setFrame(false);
         combo->addItems(col->pickList);
         combo->setAccessibleName(col->shownTitle());
+        const QPersistentModelIndex at(index);
+        connect(combo, &GridComboBox::aboutToDrop, this, [this, at, combo] {
+            if (at.isValid())
+                emit const_cast<GridDelegate *>(this)->aboutToDrop(at, combo);
+        });
+        // An item picked from the list is the cell's value at once, as the line's rules
+        // (a new size brings its prices) must run while the clerk looks at it.
+        connect(combo, &QComboBox::activated, this, [this, combo] {
+            emit const_cast<GridDelegate *>(this)->commitData(combo);
+        });
         return combo;
     }
     auto *edit = new QLineEdit(parent);
