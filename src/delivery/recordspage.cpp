@@ -239,8 +239,24 @@ void RecordsPage::buildGrids()
         lineColumn("金额", "", 67, true),
         lineColumn("备注", "", 91),
     });
+    // Titles on two lines: one wider than its column breaks before a bracket or at its
+    // middle, measured in the font of the main window.
+    QFont titleFont(QStringLiteral("新宋体"));
+    titleFont.setPixelSize(15);
+    const QFontMetrics fm(titleFont);
+    const QList<GridColumn> lineColumns = m_linesGrid->columns();
+    for (const GridColumn &c : lineColumns) {
+        QString title = c.title.isEmpty() ? c.field : c.title;
+        if (fm.horizontalAdvance(title) <= c.width - 6)
+            continue;
+        const qsizetype bracket = title.indexOf(QLatin1Char('('));
+        title.insert(bracket > 0 ? bracket : (title.size() + 1) / 2, QLatin1Char('|'));
+        m_linesGrid->setColumnTitle(c.field, title);
+    }
     QHeaderView *titles = m_linesGrid->view()->horizontalHeader();
     titles->setMinimumHeight(2 * titles->fontMetrics().height() + 6);
+    // Amounts, areas and codes are read whole.
+    m_linesGrid->setFitToValues(true);
     m_linesGrid->setDataSet(&m_lines);
     m_linesGrid->setReadOnly(true);
 }

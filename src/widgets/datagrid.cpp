@@ -89,8 +89,15 @@ DataGrid::DataGrid(QWidget *parent)
     // Runs after the view's own handling of a reset, which forgets widths and hidden columns.
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
         applyColumnLayout();
+        if (m_fitToValues)
+            fitColumns(0, m_model->rowCount() - 1);
         syncViewToDataSet();
     });
+    connect(m_model, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex &from, const QModelIndex &to) {
+                if (m_fitToValues && from.isValid() && to.isValid())
+                    fitColumns(from.row(), to.row());
+            });
     connect(m_model, &DataSetModel::cellEdited, this, &DataGrid::cellEdited);
     connect(m_model, &DataSetModel::inputRefused, this, [this] {
         // After the editor has closed, so that the box does not interrupt the commit.
@@ -181,6 +188,38 @@ void DataGrid::applyColumnLayout()
     m_applyingLayout = false;
     m_footer->setVisible(footer);
     applySortIndicator();
+}
+
+void DataGrid::setFitToValues(bool fit)
+{
+    m_fitToValues = fit;
+    if (fit)
+        fitColumns(0, m_model->rowCount() - 1);
+}
+
+void DataGrid::fitColumns(int fromRow, int toRow)
+{
+    constexpr int kMaxRows = 500;
+    toRow = std::min({toRow, m_model->rowCount() - 1, fromRow + kMaxRows});
+    const QFontMetrics cells(m_view->font());
+    const QFontMetrics titles(m_view->horizontalHeader()->font());
+    // The item's own margins and a sort mark's room.
+    const int margin = 2 * (m_view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1) + 4;
+    m_applyingLayout = true;
+    for (int c = 0; c < m_model->columnCount() && c < m_widths.size(); ++c) {
+        if (m_view->isColumnHidden(c))
+            continue;
+        int need = 0;
+        for (const QString &line : m_model->column(c).shownTitle().split(QLatin1Char('\n')))
+            need = std::max(need, titles.horizontalAdvance(line) + margin + 8);
+        for (int r = std::max(fromRow, 0); r <= toRow; ++r)
+            need = std::max(need, cells.horizontalAdvance(m_model->text(r, c)) + margin);
+        if (need > m_view->columnWidth(c)) {
+            m_view->setColumnWidth(c, need);
+            m_widths[c] = need;
+        }
+    }
+    m_applyingLayout = false;
 }
 
 void DataGrid::setColumnVisible(const QString &field, bool visible)
