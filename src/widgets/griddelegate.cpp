@@ -72,11 +72,61 @@ QRect GridDelegate::buttonRect(const QRect &cell)
     return QRect(cell.right() - w + 1, cell.top(), w, cell.height());
 }
 
+// A text cell drawn straight: background, text elided to the cell, focus frame. The style's
+// item drawing lays every cell out as rich item text, which costs most of a repaint of a
+// grid that changes as a whole (the delivery list on every change of customer).
+void GridDelegate::paintText(QPainter *painter, const QStyleOptionViewItem &option,
+                             const QModelIndex &index, const QRect &rect) const
+{
+    const QWidget *widget = option.widget;
+    QStyle *style = widget ? widget->style() : QApplication::style();
+    const bool selected = option.state & QStyle::State_Selected;
+    const QPalette::ColorGroup group = !(option.state & QStyle::State_Enabled)
+                                           ? QPalette::Disabled
+                                           : (option.state & QStyle::State_Active)
+                                                 ? QPalette::Normal
+                                                 : QPalette::Inactive;
+    if (selected) {
+        painter->fillRect(rect, option.palette.brush(group, QPalette::Highlight));
+    } else {
+        const QVariant background = index.data(Qt::BackgroundRole);
+        if (background.canConvert<QBrush>())
+            painter->fillRect(rect, background.value<QBrush>());
+    }
+    const QString text = index.data(Qt::DisplayRole).toString();
+    if (!text.isEmpty()) {
+        const QVariant align = index.data(Qt::TextAlignmentRole);
+        const int flags = align.isValid() ? align.toInt() : int(Qt::AlignLeft | Qt::AlignVCenter);
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+        const QRect textRect = rect.adjusted(margin, 0, -margin, 0);
+        painter->save();
+        painter->setFont(option.font);
+        painter->setPen(option.palette.color(
+            group, selected ? QPalette::HighlightedText : QPalette::Text));
+        painter->drawText(textRect, flags | Qt::TextSingleLine,
+                          option.fontMetrics.elidedText(text, Qt::ElideRight, textRect.width()));
+        painter->restore();
+    }
+    if (option.state & QStyle::State_HasFocus) {
+        QStyleOptionFocusRect focus;
+        focus.QStyleOption::operator=(option);
+        focus.rect = rect;
+        focus.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
+        focus.backgroundColor =
+            option.palette.color(group, selected ? QPalette::Highlight : QPalette::Window);
+        style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, widget);
+    }
+}
+
 void GridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
                          const QModelIndex &index) const
 {
+    const GridColumn *column = columnOf(index);
     if (!hasButton(index)) {
-        QStyledItemDelegate::paint(painter, option, index);
+        if (column && column->editor != GridColumn::Editor::CheckBox)
+            paintText(painter, option, index, option.rect);
+        else
+            QStyledItemDelegate::paint(painter, option, index);
         return;
     }
     QStyleOptionViewItem textOpt = option;
@@ -86,7 +136,7 @@ void GridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
     if (background.canConvert<QBrush>())
         painter->fillRect(option.rect, background.value<QBrush>());
     textOpt.rect.setRight(button.left() - 1);
-    QStyledItemDelegate::paint(painter, textOpt, index);
+    paintText(painter, textOpt, index, textOpt.rect);
 
     const QWidget *widget = option.widget;
     QStyle *style = widget ? widget->style() : QApplication::style();

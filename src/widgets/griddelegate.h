@@ -55,6 +55,10 @@ signals:
 
 protected:
     bool eventFilter(QObject *object, QEvent *event) override;
+
+private:
+    void paintText(QPainter *painter, const QStyleOptionViewItem &option,
+                   const QModelIndex &index, const QRect &rect) const;
 };
 
 } // namespace zentavo
