@@ -588,12 +588,13 @@ void DataSet::setValue(const QString &column, const QVariant &value)
         edit();
     const QVariant v = normalised(c, value);
     QVariant &cell = rowAt(m_current).values[size_t(c)];
-    if (sameValue(cell, v))
-        return;
-    cell = v;
-    m_dirty[size_t(c)] = true;
-    emit rowChanged(m_current);
-    emit fieldChanged(m_columns[c]);
+    if (!sameValue(cell, v)) {
+        cell = v;
+        m_dirty[size_t(c)] = true;
+        emit rowChanged(m_current);
+        emit fieldChanged(m_columns[c]);
+    }
+    emit valueAssigned(m_columns[c]);
 }
 
 void DataSet::setValueAt(int row, int column, const QVariant &value)

@@ -124,6 +124,8 @@ public:
 
 signals:
     void fieldChanged(const QString &column);
+    // A value was set on a column of the current row, also one equal to what it held.
+    void valueAssigned(const QString &column);
     void currentRowChanged(int row);
     void rowChanged(int row);
     void rowsReset();

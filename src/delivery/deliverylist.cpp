@@ -174,6 +174,11 @@ void DeliveryList::deleteAll(const QString &customerName)
     m_lines.reopen();
 }
 
-QString DeliveryList::amountText(double sum) { return QStringLiteral("人民币") + AmountToCapitals(sum); }
+QString DeliveryList::amountText(double sum)
+{
+    // Cents first, halves to even, as the stored note's total: the strip, the stored note
+    // and the print read the same capitals.
+    return QStringLiteral("人民币") + AmountToCapitals(FeeRules::cents(sum));
+}
 
 } // namespace zentavo

@@ -39,7 +39,8 @@ public:
 
     void deleteAll(const QString &customerName);
 
-    // "人民币" and the footer sum of 金额 in capitals.
+    // "人民币" and the footer sum of 金额 in capitals, the sum rounded to cents (halves to
+    // even) as the note's total is.
     static QString amountText(double sum);
 
 private:

@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -128,6 +129,8 @@ DeliveryListView::DeliveryListView(DataStore &store, DataSet &lineSet, DataSet &
 
     // Wiring.
     connect(m_entry, &QLineEdit::returnPressed, this, &DeliveryListView::runEntry);
+    // Leaving the box for another control with a code in it enters the code too.
+    m_entry->installEventFilter(this);
     connect(m_rules, &FeeRules::specificationChanged, this, [this] {
         m_grid->setPickList(QStringLiteral("类别"),
                             m_list->sizesFor(m_lines.text(QStringLiteral("规格型号"))));
@@ -225,14 +228,14 @@ void DeliveryListView::refreshAmount()
 void DeliveryListView::onEditButton(const QString &field)
 {
     guarded([&] {
-        if (field == QLatin1String("规格型号")) {
+        if (field == QStringLiteral("规格型号")) {
             refreshSpecifications();
             m_list->clearSize();
-        } else if (field == QLatin1String("类别")) {
+        } else if (field == QStringLiteral("类别")) {
             m_grid->setPickList(QStringLiteral("类别"),
                                 m_list->sizesForButton(m_lines.text(QStringLiteral("规格型号")),
                                                        customerName()));
-        } else if (field == QLatin1String("商品编号") && m_pick) {
+        } else if (field == QStringLiteral("商品编号") && m_pick) {
             m_pick(QString());
             claimLine(); // a line the picker started belongs to the customer too
         }
@@ -259,6 +262,13 @@ bool DeliveryListView::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_grid->view()->viewport() && event->type() == QEvent::MouseButtonPress)
         claimLine();
+    if (watched == m_entry && event->type() == QEvent::FocusOut && !m_entering
+        && !m_entry->text().isEmpty()) {
+        // Another window or a menu taking the focus does not leave the box.
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            QMetaObject::invokeMethod(this, &DeliveryListView::runEntry, Qt::QueuedConnection);
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -313,8 +323,9 @@ void DeliveryListView::deleteAll()
 void DeliveryListView::runEntry()
 {
     const QString t = m_entry->text();
-    if (t.isEmpty())
+    if (t.isEmpty() || m_entering)
         return;
+    const QScopedValueRollback<bool> entering(m_entering, true);
     guarded([&] {
         // A line being typed in the grid is written before the list is read again.
         if (m_lines.isEditing())

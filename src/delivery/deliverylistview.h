@@ -83,6 +83,7 @@ private:
     std::unique_ptr<DataSet> m_setlm;
     Tsetlm_Form *m_settings;
     ProductPick m_pick;
+    bool m_entering = false;
 };
 
 } // namespace zentavo

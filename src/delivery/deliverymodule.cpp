@@ -90,7 +90,9 @@ void DeliveryModule::activated()
 
 void DeliveryModule::prepareStart()
 {
-    m_records->setDateRange(QDate::currentDate().addDays(-30), QDate::currentDate());
+    // The records page lists every note, newest first; the list is read as it is shown.
+    // The pickers offer the last 30 days, the date boxes stay empty until one is used.
+    m_records->setPickerDates(QDate::currentDate().addDays(-30), QDate::currentDate());
 }
 
 void DeliveryModule::loadLists()

@@ -1,6 +1,7 @@
 #include "delivery/feerules.h"
 
 #include "core/linecolumns.h"
+#include "bindings/report/engine/valueformat.h"
 #include "data/dataset.h"
 
 #include <cfenv>
@@ -11,13 +12,16 @@ namespace zentavo {
 FeeRules::FeeRules(DataSet &lines, std::function<int()> standardPages, QObject *parent)
     : QObject(parent), m_lines(lines), m_standardPages(std::move(standardPages))
 {
-    connect(&m_lines, &DataSet::fieldChanged, this, &FeeRules::recompute);
+    // Every value a trigger column receives runs its rule, an equal one too: a fee copied
+    // from the catalogue that matches the line's still replaces a typed 金额.
+    connect(&m_lines, &DataSet::valueAssigned, this, &FeeRules::recompute);
 }
 
 double FeeRules::cents(double x)
 {
-    // nearbyint rounds halves to even in the default rounding mode.
-    return std::nearbyint(x * 100.0) / 100.0;
+    // The one rounding of money of the delivery notes (fees, the list's total, its capitals):
+    // a value that is a half cent in decimals counts as one, whatever its binary form.
+    return roundHalfEven(x, 2);
 }
 
 double FeeRules::area(double lengthCm, double widthCm)

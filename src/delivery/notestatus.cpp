@@ -4,6 +4,7 @@
 #include "core/currentuser.h"
 #include "core/dialogs.h"
 #include "data/dataset.h"
+#include "delivery/deliverylist.h"
 #include "delivery/notestore.h"
 
 #include <optional>
@@ -243,7 +244,7 @@ void NoteStatus::recomputeTotal()
         return;
     const double sum = m_lines.sum(kAmount);
     // Capitals first: an amount they cannot express changes nothing.
-    const QString capitals = QStringLiteral("人民币") + AmountToCapitals(sum);
+    const QString capitals = DeliveryList::amountText(sum);
     m_notes.setValue(QStringLiteral("总金额"), NoteStore::noteTotal(sum));
     m_notes.setValue(QStringLiteral("大写金额"), capitals);
     m_notes.post();

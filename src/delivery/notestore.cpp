@@ -6,6 +6,8 @@
 #include "core/currentuser.h"
 #include "core/documentnumbering.h"
 #include "data/datastore.h"
+#include "delivery/deliverylist.h"
+#include "delivery/feerules.h"
 
 #include <QLocale>
 #include <cmath>
@@ -89,7 +91,7 @@ NoteStore::Prepaid NoteStore::parsePrepaid(const QString &text)
     return {v, QString()};
 }
 
-double NoteStore::noteTotal(double listSum) { return roundHalfEven(listSum, 2); }
+double NoteStore::noteTotal(double listSum) { return FeeRules::cents(listSum); }
 
 void NoteStore::StoreNote(const NoteHeader &h, const QString &status, double listSum)
 {
@@ -98,7 +100,7 @@ void NoteStore::StoreNote(const NoteHeader &h, const QString &status, double lis
         throw std::invalid_argument(prepaid.error.toStdString());
     const double total = noteTotal(listSum);
     // Written before anything is stored: an amount too large for capitals stops the issue.
-    const QString capitals = QStringLiteral("人民币") + AmountToCapitals(total);
+    const QString capitals = DeliveryList::amountText(listSum);
     const QDateTime now = m_clock ? m_clock() : QDateTime::currentDateTime();
 
     Transaction tx(m_store, true);

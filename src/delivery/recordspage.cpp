@@ -7,6 +7,7 @@
 #include "delivery/linegrid.h"
 #include "widgets/datagrid.h"
 
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QCursor>
 #include <QDateEdit>
@@ -82,6 +83,10 @@ RecordsPage::RecordsPage(DataSet &notes, DataSet &lines, QWidget *parent)
         connect(picker, &QDateEdit::dateChanged, box,
                 [box](const QDate &d) { box->setText(d.toString(NoteSearch::dateFormat())); });
     }
+    // The pickers open on a date without writing it: picking that very date writes it too.
+    for (auto [picker, box] : {std::pair{m_fromPicker, from}, std::pair{m_toPicker, to}})
+        connect(picker->calendarWidget(), &QCalendarWidget::clicked, box,
+                [box](const QDate &d) { box->setText(d.toString(NoteSearch::dateFormat())); });
     connect(from, &QLineEdit::returnPressed, to, [to] { to->setFocus(); });
     int n = 0;
     for (const ColumnBox &b : kColumnBoxes) {
@@ -204,8 +209,24 @@ void RecordsPage::buildGrids()
     m_linesGrid->setAccessibleName(QStringLiteral("送货单明细"));
     m_linesGrid->setColumns(
         linegrid::columns({80, 75, 68, 49, 37, 45, 43, 44, 49, 49, 44, 54, 47, 43, 45, 52, 67, 91}));
+    // Titles on two lines: one wider than its column breaks before a bracket or at its
+    // middle, measured in the font of the main window.
+    QFont titleFont(QStringLiteral("新宋体"));
+    titleFont.setPixelSize(15);
+    const QFontMetrics fm(titleFont);
+    const QList<GridColumn> lineColumns = m_linesGrid->columns();
+    for (const GridColumn &c : lineColumns) {
+        QString title = c.title.isEmpty() ? c.field : c.title;
+        if (fm.horizontalAdvance(title) <= c.width - 6)
+            continue;
+        const qsizetype bracket = title.indexOf(QLatin1Char('('));
+        title.insert(bracket > 0 ? bracket : (title.size() + 1) / 2, QLatin1Char('|'));
+        m_linesGrid->setColumnTitle(c.field, title);
+    }
     QHeaderView *titles = m_linesGrid->view()->horizontalHeader();
     titles->setMinimumHeight(2 * titles->fontMetrics().height() + 6);
+    // Amounts, areas and codes are read whole.
+    m_linesGrid->setFitToValues(true);
     m_linesGrid->setDataSet(&m_lines);
     m_linesGrid->setReadOnly(true);
 }
@@ -264,6 +285,14 @@ void RecordsPage::setDateRange(const QDate &from, const QDate &to)
     m_boxes.value(kTo)->setText(to.toString(NoteSearch::dateFormat()));
     m_quiet = false;
     search();
+}
+
+void RecordsPage::setPickerDates(const QDate &from, const QDate &to)
+{
+    const QSignalBlocker b1(m_fromPicker);
+    const QSignalBlocker b2(m_toPicker);
+    m_fromPicker->setDate(from);
+    m_toPicker->setDate(to);
 }
 
 void RecordsPage::runEntry(NoteStatus::Entry entry)

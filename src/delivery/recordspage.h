@@ -31,6 +31,8 @@ public:
     void loadDropDowns(const std::function<QStringList(const QString &)> &values);
     // Writes both date bounds and searches once.
     void setDateRange(const QDate &from, const QDate &to);
+    // Sets the date pickers only; the date boxes and the list stay as they are.
+    void setPickerDates(const QDate &from, const QDate &to);
     // "送货单打印&P" calls this with the selected note current.
     void setPrintHook(std::function<void()> hook) { m_print = std::move(hook); }
 

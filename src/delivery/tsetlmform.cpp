@@ -100,7 +100,13 @@ Tsetlm_Form::Tsetlm_Form(DataSet &setlm, QWidget *parent) : QDialog(parent), m_s
     connect(m_close, &QPushButton::clicked, this, &QDialog::close);
 }
 
-void Tsetlm_Form::addGrid(DataGrid *grid) { m_grids.append(grid); }
+void Tsetlm_Form::addGrid(DataGrid *grid)
+{
+    m_grids.append(grid);
+    // A grid joining after the switches were read shows them from the start, as the others.
+    if (grid)
+        applySwitches(m_setlm, *grid);
+}
 
 QCheckBox *Tsetlm_Form::checkBox(const QString &field) const
 {

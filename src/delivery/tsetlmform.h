@@ -20,7 +20,7 @@ public:
     // setlm: an open data set over the setlm table.
     explicit Tsetlm_Form(DataSet &setlm, QWidget *parent = nullptr);
 
-    // A grid whose columns follow the switches.
+    // A grid whose columns follow the switches; the stored ones apply at once when read.
     void addGrid(DataGrid *grid);
 
     // The setlm column of each switch, in the window's order, with its caption.

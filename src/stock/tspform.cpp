@@ -224,6 +224,8 @@ void TSpForm::buildGrid()
         cols << col(hidden, "", 80, false, false);
     m_grid->setColumns(cols);
     m_grid->setDataSet(m_products);
+    // Products are typed in across a row: Enter in a cell goes on to the next column.
+    m_grid->setEditorEnterLeavesGrid(false);
 }
 
 QPushButton *TSpForm::button(const QString &caption) const

@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QScopedValueRollback>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <cmath>
@@ -88,8 +89,15 @@ DataGrid::DataGrid(QWidget *parent)
     // Runs after the view's own handling of a reset, which forgets widths and hidden columns.
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
         applyColumnLayout();
+        if (m_fitToValues)
+            fitColumns(0, m_model->rowCount() - 1);
         syncViewToDataSet();
     });
+    connect(m_model, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex &from, const QModelIndex &to) {
+                if (m_fitToValues && from.isValid() && to.isValid())
+                    fitColumns(from.row(), to.row());
+            });
     connect(m_model, &DataSetModel::cellEdited, this, &DataGrid::cellEdited);
     connect(m_model, &DataSetModel::inputRefused, this, [this] {
         // After the editor has closed, so that the box does not interrupt the commit.
@@ -100,7 +108,15 @@ DataGrid::DataGrid(QWidget *parent)
     connect(m_model, &DataSetModel::writeFailed, this, [this](const QString &text) {
         QMetaObject::invokeMethod(this, [this, text] { showError(text); }, Qt::QueuedConnection);
     });
-    connect(m_delegate, &GridDelegate::buttonClicked, this, &DataGrid::onButtonClicked);
+    connect(m_delegate, &GridDelegate::buttonClicked, this, [this](const QModelIndex &index) {
+        // Once the view is done with the click: a picker opened from inside the view's own
+        // mouse handling would find it half-way, and the view would then undo the editor's
+        // state the press has opened.
+        const QPersistentModelIndex at(index);
+        QMetaObject::invokeMethod(
+            this, [this, at] { onButtonClicked(at); }, Qt::QueuedConnection);
+    });
+    connect(m_delegate, &GridDelegate::aboutToDrop, this, &DataGrid::onAboutToDrop);
     connect(m_delegate, &GridDelegate::enterInEditor, this, &DataGrid::onEnterInEditor);
     connect(m_view, &QTableView::clicked, this, [this](const QModelIndex &index) {
         if (index.isValid())
@@ -172,6 +188,38 @@ void DataGrid::applyColumnLayout()
     m_applyingLayout = false;
     m_footer->setVisible(footer);
     applySortIndicator();
+}
+
+void DataGrid::setFitToValues(bool fit)
+{
+    m_fitToValues = fit;
+    if (fit)
+        fitColumns(0, m_model->rowCount() - 1);
+}
+
+void DataGrid::fitColumns(int fromRow, int toRow)
+{
+    constexpr int kMaxRows = 500;
+    toRow = std::min({toRow, m_model->rowCount() - 1, fromRow + kMaxRows});
+    const QFontMetrics cells(m_view->font());
+    const QFontMetrics titles(m_view->horizontalHeader()->font());
+    // The item's own margins and a sort mark's room.
+    const int margin = 2 * (m_view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1) + 4;
+    m_applyingLayout = true;
+    for (int c = 0; c < m_model->columnCount() && c < m_widths.size(); ++c) {
+        if (m_view->isColumnHidden(c))
+            continue;
+        int need = 0;
+        for (const QString &line : m_model->column(c).shownTitle().split(QLatin1Char('\n')))
+            need = std::max(need, titles.horizontalAdvance(line) + margin + 8);
+        for (int r = std::max(fromRow, 0); r <= toRow; ++r)
+            need = std::max(need, cells.horizontalAdvance(m_model->text(r, c)) + margin);
+        if (need > m_view->columnWidth(c)) {
+            m_view->setColumnWidth(c, need);
+            m_widths[c] = need;
+        }
+    }
+    m_applyingLayout = false;
 }
 
 void DataGrid::setColumnVisible(const QString &field, bool visible)
@@ -451,6 +499,18 @@ QList<int> DataGrid::visibleColumns() const
 
 bool DataGrid::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_view && (event->type() == QEvent::KeyPress
+                              || event->type() == QEvent::KeyRelease)
+        && static_cast<GridView *>(m_view)->isEditing()) {
+        // Keys typed quickly after the one that opened the editor may still come to the
+        // grid: they belong to the editor, which the view alone would drop them from.
+        if (QWidget *editor = m_view->indexWidget(m_view->currentIndex())) {
+            QWidget *target = editor->focusProxy() ? editor->focusProxy() : editor;
+            target->setFocus();
+            QCoreApplication::sendEvent(target, event);
+            return true;
+        }
+    }
     if (watched == m_view && event->type() == QEvent::KeyPress)
         return handleKey(static_cast<QKeyEvent *>(event));
     return QWidget::eventFilter(watched, event);
@@ -522,23 +582,51 @@ void DataGrid::leaveGrid()
 
 void DataGrid::onButtonClicked(const QModelIndex &index)
 {
-    if (!index.isValid())
+    if (!index.isValid() || m_pressing)
         return;
+    const QScopedValueRollback<bool> pressing(m_pressing, true);
     const GridColumn &col = m_model->column(index.column());
     if (m_view->currentIndex() != index)
         m_view->setCurrentIndex(index);
     const QString field = col.field;
-    const bool pickList = col.editor == GridColumn::Editor::PickList;
+    const bool hasList = col.editor == GridColumn::Editor::PickList;
     emit editButtonClicked(field);
     // The handler may have re-read the rows; open the list only where it still is.
     const int row = index.row();
-    if (!pickList || isReadOnly() || row >= m_model->rowCount())
+    if (!hasList || isReadOnly() || row >= m_model->rowCount())
         return;
     const QModelIndex at = m_model->index(row, m_model->columnOf(field));
-    if (!static_cast<GridView *>(m_view)->isEditing())
+    auto *combo = qobject_cast<GridComboBox *>(m_view->indexWidget(at));
+    if (!combo) {
+        if (m_view->currentIndex() != at)
+            m_view->setCurrentIndex(at);
+        if (static_cast<GridView *>(m_view)->isEditing())
+            m_view->setFocus(); // another cell's editor gives way
         m_view->edit(at);
-    if (auto *combo = qobject_cast<QComboBox *>(m_view->indexWidget(at)))
-        combo->showPopup();
+        combo = qobject_cast<GridComboBox *>(m_view->indexWidget(at));
+    }
+    if (!combo)
+        return;
+    combo->setItems(pickList(field));
+    combo->setFocus();
+    combo->showPopup();
+}
+
+void DataGrid::onAboutToDrop(const QModelIndex &index, GridComboBox *combo)
+{
+    const QPointer<GridComboBox> guard(combo);
+    if (!index.isValid())
+        return;
+    const QString field = m_model->column(index.column()).field;
+    if (!m_pressing) {
+        // The editor's own arrow: the same as the cell's button.
+        const QScopedValueRollback<bool> pressing(m_pressing, true);
+        if (m_view->currentIndex() != index)
+            m_view->setCurrentIndex(index);
+        emit editButtonClicked(field);
+    }
+    if (guard)
+        guard->setItems(pickList(field));
 }
 
 void DataGrid::onFocusChanged(QWidget *old, QWidget *now)

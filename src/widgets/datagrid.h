@@ -18,6 +18,7 @@ class QTableView;
 namespace zentavo {
 
 class DataSet;
+class GridComboBox;
 class GridDelegate;
 
 class DataGrid : public QWidget {
@@ -52,6 +53,9 @@ public:
     // Enter in a cell editor commits the edit and then either leaves the grid for the next
     // control of the window (the default) or moves on to the next column.
     void setEditorEnterLeavesGrid(bool leaves) { m_enterLeavesGrid = leaves; }
+    // Columns widen to show their titles and the values of the rows read whole; a width the
+    // user gave stays unless a value needs more. Meant for grids of a few hundred rows.
+    void setFitToValues(bool fit);
     void setContextMenu(QMenu *menu);
     void setKeyFilter(KeyFilter filter) { m_keyFilter = std::move(filter); }
 
@@ -104,12 +108,14 @@ private:
     void onDataSetRowChanged(int row);
     void onDataSetReset();
     void onButtonClicked(const QModelIndex &index);
+    void onAboutToDrop(const QModelIndex &index, GridComboBox *combo);
     void onEnterInEditor();
     void onFocusChanged(QWidget *old, QWidget *now);
     bool handleKey(QKeyEvent *event);
     void moveToNextColumn();
     void leaveGrid();
     void syncViewToDataSet();
+    void fitColumns(int fromRow, int toRow);
     QList<int> visibleColumns() const; // model columns in shown order
     void showError(const QString &text);
 
@@ -128,6 +134,8 @@ private:
     bool m_applyingLayout = false;
     bool m_allowAppend = false;
     bool m_enterLeavesGrid = true;
+    bool m_pressing = false; // a cell button's press is being handled
+    bool m_fitToValues = false;
     QString m_lastFind;
 };
 

@@ -51,6 +51,26 @@ QString startText(const QModelIndex &index) { return DataSet::textOf(index.data(
 
 } // namespace
 
+void GridComboBox::showPopup()
+{
+    if (!m_opening) {
+        m_opening = true;
+        emit aboutToDrop();
+        m_opening = false;
+    }
+    QComboBox::showPopup();
+}
+
+void GridComboBox::setItems(const QStringList &items)
+{
+    const QString text = currentText();
+    const QSignalBlocker block(this);
+    clear();
+    addItems(items);
+    setCurrentIndex(findText(text));
+    setEditText(text);
+}
+
 GridDelegate::GridDelegate(QObject *parent) : QStyledItemDelegate(parent) {}
 
 QRect GridDelegate::buttonRect(const QRect &cell)
@@ -59,11 +79,61 @@ QRect GridDelegate::buttonRect(const QRect &cell)
     return QRect(cell.right() - w + 1, cell.top(), w, cell.height());
 }
 
+// A text cell drawn straight: background, text elided to the cell, focus frame. The style's
+// item drawing lays every cell out as rich item text, which costs most of a repaint of a
+// grid that changes as a whole (the delivery list on every change of customer).
+void GridDelegate::paintText(QPainter *painter, const QStyleOptionViewItem &option,
+                             const QModelIndex &index, const QRect &rect) const
+{
+    const QWidget *widget = option.widget;
+    QStyle *style = widget ? widget->style() : QApplication::style();
+    const bool selected = option.state & QStyle::State_Selected;
+    const QPalette::ColorGroup group = !(option.state & QStyle::State_Enabled)
+                                           ? QPalette::Disabled
+                                           : (option.state & QStyle::State_Active)
+                                                 ? QPalette::Normal
+                                                 : QPalette::Inactive;
+    if (selected) {
+        painter->fillRect(rect, option.palette.brush(group, QPalette::Highlight));
+    } else {
+        const QVariant background = index.data(Qt::BackgroundRole);
+        if (background.canConvert<QBrush>())
+            painter->fillRect(rect, background.value<QBrush>());
+    }
+    const QString text = index.data(Qt::DisplayRole).toString();
+    if (!text.isEmpty()) {
+        const QVariant align = index.data(Qt::TextAlignmentRole);
+        const int flags = align.isValid() ? align.toInt() : int(Qt::AlignLeft | Qt::AlignVCenter);
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+        const QRect textRect = rect.adjusted(margin, 0, -margin, 0);
+        painter->save();
+        painter->setFont(option.font);
+        painter->setPen(option.palette.color(
+            group, selected ? QPalette::HighlightedText : QPalette::Text));
+        painter->drawText(textRect, flags | Qt::TextSingleLine,
+                          option.fontMetrics.elidedText(text, Qt::ElideRight, textRect.width()));
+        painter->restore();
+    }
+    if (option.state & QStyle::State_HasFocus) {
+        QStyleOptionFocusRect focus;
+        focus.QStyleOption::operator=(option);
+        focus.rect = rect;
+        focus.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
+        focus.backgroundColor =
+            option.palette.color(group, selected ? QPalette::Highlight : QPalette::Window);
+        style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, widget);
+    }
+}
+
 void GridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
                          const QModelIndex &index) const
 {
+    const GridColumn *column = columnOf(index);
     if (!hasButton(index)) {
-        QStyledItemDelegate::paint(painter, option, index);
+        if (column && column->editor != GridColumn::Editor::CheckBox)
+            paintText(painter, option, index, option.rect);
+        else
+            QStyledItemDelegate::paint(painter, option, index);
         return;
     }
     QStyleOptionViewItem textOpt = option;
@@ -73,7 +143,7 @@ void GridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
     if (background.canConvert<QBrush>())
         painter->fillRect(option.rect, background.value<QBrush>());
     textOpt.rect.setRight(button.left() - 1);
-    QStyledItemDelegate::paint(painter, textOpt, index);
+    paintText(painter, textOpt, index, textOpt.rect);
 
     const QWidget *widget = option.widget;
     QStyle *style = widget ? widget->style() : QApplication::style();
@@ -100,13 +170,23 @@ QWidget *GridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem 
     if (!col || col->editor == GridColumn::Editor::CheckBox)
         return nullptr;
     if (col->editor == GridColumn::Editor::PickList) {
-        auto *combo = new QComboBox(parent);
+        auto *combo = new GridComboBox(parent);
         combo->setEditable(true);
         combo->setInsertPolicy(QComboBox::NoInsert);
         combo->setFrame(false);
         combo->addItems(col->pickList);
         combo->setAccessibleName(col->shownTitle());
         fitToColumn(combo, index);
+        const QPersistentModelIndex at(index);
+        connect(combo, &GridComboBox::aboutToDrop, this, [this, at, combo] {
+            if (at.isValid())
+                emit const_cast<GridDelegate *>(this)->aboutToDrop(at, combo);
+        });
+        // An item picked from the list is the cell's value at once, as the line's rules
+        // (a new size brings its prices) must run while the clerk looks at it.
+        connect(combo, &QComboBox::activated, this, [this, combo] {
+            emit const_cast<GridDelegate *>(this)->commitData(combo);
+        });
         return combo;
     }
     auto *edit = new QLineEdit(parent);

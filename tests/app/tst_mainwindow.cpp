@@ -130,7 +130,7 @@ private slots:
         QCOMPARE(w.header()->dateBox()->text(), QString("2010年03月07日"));
     }
 
-    void startUpOpensRecordsWithLastThirtyDays()
+    void startUpOpensRecordsWithAllNotesNewestFirst()
     {
         TempStore t;
         CustomerTree tree(t.store());
@@ -140,12 +140,15 @@ private slots:
         QVERIFY(CompanyProfile::create(t.store(), id));
         const QDate today = QDate::currentDate();
         const auto note = [&](const QString &no, const QDate &d, const QString &customer) {
-            t->exec("insert into shd(送货单号,日期2,客户名称,状态) values(:no,:d,:kh,'未打印')",
-                    {{"no", no}, {"d", d.toString("yyyy-MM-dd")}, {"kh", customer}});
+            t->exec("insert into shd(送货单号,日期,日期2,客户名称,状态) "
+                    "values(:no,:rq,:d,:kh,'未打印')",
+                    {{"no", no}, {"rq", DateText(d)}, {"d", d.toString("yyyy-MM-dd")},
+                     {"kh", customer}});
         };
         note("1", today.addDays(-31), "旧客户");
         note("2", today.addDays(-30), "影楼");
         note("3", today, "影楼");
+        note("0", today, "影楼");
         ScriptedDialogs d;
         ScopedDialogs scope(&d);
         typedLogin("a", "");
@@ -154,15 +157,27 @@ private slots:
         QVERIFY(w.startUp());
         RecordsPage *page = w.recordsPage();
         QCOMPARE(page->objectName(), QString("TabSheet2"));
-        QCOMPARE(page->box("日期从")->text(), today.addDays(-30).toString("yyyy-MM-dd"));
-        QCOMPARE(page->box("日期到")->text(), today.toString("yyyy-MM-dd"));
+        // Every note, newest date first and the greater number first within a day.
+        QVERIFY(page->box("日期从")->text().isEmpty());
+        QVERIFY(page->box("日期到")->text().isEmpty());
+        QCOMPARE(page->fromPicker()->date(), today.addDays(-30));
+        QCOMPARE(page->toPicker()->date(), today);
         DataSet *notes = w.data().shdTqry;
-        QVERIFY(notes->sql().contains("日期2 >= :srq"));
-        QCOMPARE(notes->rowCount(), 2);
-        QCOMPARE(notes->valueAt(0, "送货单号").toString(), QString("3"));
+        QCOMPARE(notes->sql(), QString("select * from shd order by 日期 desc,送货单号 desc"));
+        QStringList numbers;
+        for (int i = 0; i < notes->rowCount(); ++i)
+            numbers << notes->valueAt(i, "送货单号").toString();
+        QCOMPARE(numbers, QStringList({"3", "0", "2", "1"}));
         // The drop-downs hold every customer that has a note.
         QCOMPARE(page->dropDown("客户名称")->count(), 2);
         QVERIFY(d.shown.isEmpty());
+
+        // Picking a date fills its box and searches within both bounds.
+        page->toPicker()->setDate(today.addDays(-1));
+        QCOMPARE(page->box("日期到")->text(), today.addDays(-1).toString("yyyy-MM-dd"));
+        page->fromPicker()->setDate(today.addDays(-31));
+        QCOMPARE(page->box("日期从")->text(), today.addDays(-31).toString("yyyy-MM-dd"));
+        QCOMPARE(notes->rowCount(), 2);
     }
 
     void firstStartAsksForTheCompanyOnce()
@@ -336,6 +351,24 @@ private slots:
         QCOMPARE(w.data().seledt_qry->rowCount(), 0);
         QCOMPARE(list->grid()->pickList("规格型号"), QStringList{"8寸"});
         QCOMPARE(list->amountBox()->text(), QString("人民币零圆整"));
+    }
+
+    void storedColumnSwitchesShowInBothLineGrids()
+    {
+        TempStore t;
+        CustomerTree tree(t.store());
+        tree.add(0, "影楼");
+        t->exec("update setlm set 散数=0, 备注=0");
+        typedLogin("A", "");
+        TForm1 w(t.store(), false);
+        w.show();
+        QVERIFY(w.startUp());
+        for (DataGrid *grid : {w.deliveryList()->grid(), w.recordsPage()->linesGrid()}) {
+            QVERIFY2(!grid->isColumnVisible("散数"), qPrintable(grid->objectName()));
+            QVERIFY(!grid->isColumnVisible("备注"));
+            QVERIFY(grid->isColumnVisible("金额"));
+            QVERIFY(grid->isColumnVisible("税率"));
+        }
     }
 
     void closingPostsPendingListEdit()

@@ -2,12 +2,14 @@
 #include "data/dataset.h"
 #include "delivery/deliverylist.h"
 #include "delivery/deliverylistview.h"
+#include "delivery/notestore.h"
 #include "delivery/tsetlmform.h"
 #include "stock/tspform.h"
 #include "testsupport.h"
 #include "widgets/datagrid.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -146,6 +148,56 @@ private slots:
         w.lines.first();
         QCOMPARE(w.lines.number("数量"), 2.0);
         QVERIFY(w.view->entryBox()->text().isEmpty());
+    }
+
+    void quickEntryWhenLeavingTheBox_data()
+    {
+        QTest::addColumn<bool>("byMouse");
+        QTest::newRow("tab to the next control") << false;
+        QTest::newRow("click into the grid") << true;
+    }
+    void quickEntryWhenLeavingTheBox()
+    {
+        QFETCH(bool, byMouse);
+        Window w;
+        w.view->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.view.get()));
+        w.view->entryBox()->setFocus();
+        QTest::keyClicks(w.view->entryBox(), "X1");
+        if (byMouse)
+            QTest::mouseClick(w.grid().view()->viewport(), Qt::LeftButton, {}, QPoint(20, 5));
+        else
+            QTest::keyClick(w.view->entryBox(), Qt::Key_Tab);
+        QTRY_COMPARE(w.lines.rowCount(), 1);
+        QCOMPARE(w.lines.text("商品编号"), QString("X1"));
+        QVERIFY(w.view->entryBox()->text().isEmpty());
+        QCOMPARE(QApplication::focusWidget(), w.view->entryBox());
+        // An empty box left again enters nothing.
+        QTest::keyClick(w.view->entryBox(), Qt::Key_Tab);
+        QTest::qWait(20);
+        QCOMPARE(w.stored("影楼甲"), 1);
+    }
+
+    // The half cent of 10.125 goes to the even cent everywhere: the strip, the stored
+    // capitals and the stored total read 10.12.
+    void halfCentNoteKeepsWhatTheStripShows()
+    {
+        Window w;
+        w.view->list().quickEntry("X1", w.psid, "影楼甲");
+        w.view->list().quickEntry("X2", w.psid, "影楼甲");
+        w.typeInto(0, "散数单价", "10");
+        w.typeInto(1, "散数单价", "0.125");
+        w.lines.post();
+        QCOMPARE(w.grid().footerSum("金额"), 10.125);
+        const QString strip = w.view->amountBox()->text();
+        QCOMPARE(strip, QString("人民币壹拾圆壹角贰分"));
+        NoteStore notes(w.t.store());
+        NoteHeader h;
+        h.number = "N1";
+        h.customerName = "影楼甲";
+        notes.StoreNote(h, NoteStore::unprintedStatus(), w.grid().footerSum("金额"));
+        QCOMPARE(w.t->scalar("select 大写金额 from shd").toString(), strip);
+        QCOMPARE(w.t->scalar("select 总金额 from shd").toDouble(), 10.12);
     }
 
     void severalMatchesWithoutCatalogueAppendALine()

@@ -119,6 +119,32 @@ private slots:
         QCOMPARE(l.get("税额").toDouble(), 10.0);
     }
 
+    // A fee equal to the one the line holds, set again (as a catalogue copy does), still
+    // brings 金额 back to the sum of the fees after a hand-typed amount.
+    void equalValueStillRunsItsRule_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<double>("amount");
+        QTest::newRow("出片费") << "散数" << 60.0;
+        QTest::newRow("制作费") << "售价" << 60.0;
+        QTest::newRow("设计费") << "散数单价" << 60.0;
+        QTest::newRow("制作单价") << "制作单价" << 60.0;
+    }
+    void equalValueStillRunsItsRule()
+    {
+        QFETCH(QString, column);
+        QFETCH(double, amount);
+        Line l;
+        l.set("散数", 30.0);
+        l.set("数量", 2.0);
+        l.set("制作单价", 10.0);
+        l.set("散数单价", 10.0);
+        QCOMPARE(l.get("金额").toDouble(), 60.0);
+        l.set("金额", 500.0); // typed by hand
+        l.set(column, l.get(column));
+        QCOMPARE(l.get("金额").toDouble(), amount);
+    }
+
     void specificationAndSizeSignal()
     {
         Line l;

@@ -236,9 +236,9 @@ private slots:
         QCOMPARE(n.stored("2010030002", "总金额").toDouble(), 10.38);
         n.lines.setValue("金额", 10); // 10.125
         QCOMPARE(n.stored("2010030002", "总金额").toDouble(), 10.12);
-        // Capitals from the sum before rounding.
+        // Capitals of the total as stored: one rounding for both.
         QCOMPARE(n.stored("2010030002", "大写金额").toString(),
-                 "人民币" + AmountToCapitals(10.125));
+                 "人民币" + AmountToCapitals(10.12));
         QVERIFY(AmountToCapitals(10.125) != AmountToCapitals(10.12));
     }
 
@@ -326,7 +326,7 @@ private slots:
         QVERIFY(n.status.removeLine());
         QCOMPARE(n.lineCount("2010030002"), 2);
         QCOMPARE(n.stored("2010030002", "总金额").toDouble(), 5.12);
-        QCOMPARE(n.stored("2010030002", "大写金额").toString(), "人民币" + AmountToCapitals(5.125));
+        QCOMPARE(n.stored("2010030002", "大写金额").toString(), "人民币" + AmountToCapitals(5.12));
     }
 };
 

@@ -60,7 +60,7 @@ struct Page {
     {
         QStringList out;
         for (const GridColumn &c : g->columns())
-            out << c.shownTitle() + "/" + QString::number(c.width);
+            out << QString(c.shownTitle()).remove('\n') + "/" + QString::number(c.width);
         return out;
     }
 };
@@ -107,6 +107,36 @@ private slots:
         QCOMPARE(sums, (QStringList{"散数", "售价", "税额", "散数单价", "金额"}));
         QVERIFY(g->isReadOnly());
         QCOMPARE(p.lines.text("送货单号"), p.notes.text("送货单号"));
+    }
+
+    void linesShowTitlesOnTwoLinesAndValuesWhole()
+    {
+        Page p;
+        p.t->exec("insert into shdsp(id,送货单号,商品编号,单位数量,散数,金额) values"
+                  "(2,'2010030003','6911437000012',0.0012,2096.75,2096.75)");
+        p.notes.setCurrentRow(1);
+        p.notes.setCurrentRow(0);
+        QCOMPARE(p.lines.rowCount(), 2);
+        DataGrid *g = p.page.linesGrid();
+        QTableView *view = g->view();
+        QCOMPARE(g->columns()[6].shownTitle(), QString("出片\n数量"));
+        QCOMPARE(g->columns()[3].shownTitle(), QString("长\n(CM)"));
+        QVERIFY(view->horizontalHeader()->height() >= 2 * view->fontMetrics().height());
+        const auto fits = [&](const QString &field, int row) {
+            const int c = g->model()->columnOf(field);
+            const QString text = g->model()->text(row, c);
+            return view->columnWidth(c) > view->fontMetrics().horizontalAdvance(text) + 4;
+        };
+        QVERIFY(fits("商品编号", 1));
+        QVERIFY(fits("单位数量", 1));
+        QVERIFY(fits("散数", 1));
+
+        // A column the user widened keeps its width over the next note's lines.
+        const int note = g->model()->columnOf("备注");
+        view->horizontalHeader()->resizeSection(note, 240);
+        p.notes.setCurrentRow(1);
+        QCOMPARE(view->columnWidth(note), 240);
+        QVERIFY(fits("商品编号", 0));
     }
 
     void everyKeystrokeSearches()

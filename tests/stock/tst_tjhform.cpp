@@ -217,7 +217,8 @@ private slots:
         const QRect cell = view->visualRect(view->model()->index(0, 0));
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
                           GridDelegate::buttonRect(cell).center());
-        QCOMPARE(f.picks, 1);
+        // The picker opens once the view is done with the click.
+        QTRY_COMPARE(f.picks, 1);
         QCOMPARE(f.form->lines()->text("商品编号"), QString("X2"));
         f.click("保存 &S");
         QCOMPARE(f.t->scalar("select 单据编号 from purd where 商品编号='X2'").toString(),
@@ -226,6 +227,7 @@ private slots:
         QCOMPARE(f.stock("X2"), 0.0); // an empty quantity adds nothing
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
                           GridDelegate::buttonRect(cell).center());
+        QTest::qWait(50);
         QCOMPARE(f.picks, 1);
     }
 

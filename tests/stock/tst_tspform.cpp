@@ -8,6 +8,7 @@
 #include "widgets/datagrid.h"
 #include "widgets/datasetmodel.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -192,6 +193,54 @@ private slots:
         f.form->button("&S保存")->click();
         QCOMPARE(f.t->scalar("select 拼音码 from sp where 商品编号='D1'").toString(),
                  QString("ZPA4"));
+    }
+
+    // Keys reach the grid as a quick typist sends them: all of them to the grid, before the
+    // editor the first one opens has been shown.
+    void quickTypingKeepsTheFirstKey()
+    {
+        Fixture f;
+        f.form->show();
+        QVERIFY(QTest::qWaitForWindowActive(f.form.get()));
+        f.form->button("&A增加")->click();
+        QTableView *view = f.form->grid()->view();
+        view->setFocus();
+        f.form->grid()->setCurrentField("商品编号");
+        QTest::keyClicks(view, "P001");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(f.products.text("商品编号"), QString("P001"));
+        // Enter went on to the next column, still in the grid.
+        QCOMPARE(f.form->grid()->currentField(), QString("名称"));
+        QVERIFY(view->hasFocus() || view->isAncestorOf(QApplication::focusWidget()));
+        // The same typed to whatever has the focus as each key arrives.
+        for (QChar ch : QString("Q002"))
+            QTest::keyClick(QApplication::focusWidget(), ch.toLatin1());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(f.products.text("名称"), QString("Q002"));
+    }
+
+    void enterInAnEditorMovesAcrossTheRow()
+    {
+        Fixture f;
+        f.form->show();
+        QVERIFY(QTest::qWaitForWindowActive(f.form.get()));
+        f.form->button("&E修改")->click();
+        DataGrid *grid = f.form->grid();
+        QTableView *view = grid->view();
+        QStringList visited;
+        grid->setCurrentField("五笔码");
+        view->setFocus();
+        for (int i = 0; i < 3; ++i) {
+            visited << grid->currentField();
+            QTest::keyClick(view, Qt::Key_F2); // opens the cell's editor
+            QWidget *editor = QApplication::focusWidget();
+            QVERIFY(editor && editor != view);
+            QTest::keyClick(editor, Qt::Key_Return);
+        }
+        visited << grid->currentField();
+        // From the last column back to the first, then on along the row.
+        QCOMPARE(visited, QStringList({"五笔码", "商品编号", "名称", "规格型号"}));
+        QCOMPARE(f.products.currentRow(), 0);
     }
 
     void closingAsksAboutPendingEdit_data()

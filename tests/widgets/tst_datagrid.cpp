@@ -541,6 +541,36 @@ private slots:
         QCOMPARE(left.count(), 1);
     }
 
+    // The key that opens a cell's editor and those typed right after it, still sent to the
+    // grid, all end up in the cell; the same for a pick-list cell.
+    void quickTypingKeepsEveryKey_data()
+    {
+        QTest::addColumn<bool>("pickList");
+        QTest::newRow("text cell") << false;
+        QTest::newRow("pick-list cell") << true;
+    }
+    void quickTypingKeepsEveryKey()
+    {
+        QFETCH(bool, pickList);
+        TempStore t;
+        addProducts(t.store());
+        DataSet ds(t.store(), "select * from sp order by 商品编号");
+        ds.open();
+        Window w;
+        QList<GridColumn> cols = productColumns();
+        if (pickList)
+            cols[4].editor = GridColumn::Editor::PickList;
+        w.grid->setColumns(cols);
+        w.grid->setDataSet(&ds);
+        w.show();
+        QTableView *view = w.grid->view();
+        view->setFocus();
+        view->setCurrentIndex(cell(*w.grid, 1, kNote));
+        QTest::keyClicks(view, "P001");
+        QTest::keyClick(view, Qt::Key_Tab);
+        QCOMPARE(ds.valueAt(1, kNote).toString(), QString("P001"));
+    }
+
     void pickListAndEllipsisButtons()
     {
         TempStore t;
@@ -562,7 +592,7 @@ private slots:
         const QRect codeCell = view->visualRect(cell(*w.grid, 2, kCode));
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
                           GridDelegate::buttonRect(codeCell).center());
-        QCOMPARE(pressed.count(), 1);
+        QTRY_COMPARE(pressed.count(), 1);
         QCOMPARE(pressed.last().at(0).toString(), kCode);
         QCOMPARE(ds.currentRow(), 2);
 
@@ -574,6 +604,7 @@ private slots:
         const QRect nameCell = view->visualRect(cell(*w.grid, 1, kName));
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
                           GridDelegate::buttonRect(nameCell).center());
+        QTRY_COMPARE(pressed.count(), 2);
         QCOMPARE(pressed.last().at(0).toString(), kName);
         auto *combo = qobject_cast<QComboBox *>(view->indexWidget(cell(*w.grid, 1, kName)));
         QVERIFY(combo);
