@@ -2,6 +2,7 @@
 // The search of the records page: one statement over the stored notes built from the filter
 // boxes that hold text, re-run on every change of any box.
 
+#include "core/typeddate.h"
 #include "data/datastore.h"
 
 #include <QDate>
@@ -38,11 +39,9 @@ struct NoteQuery {
 class NoteSearch {
 public:
     // The form the date pickers write, and the one the stored 日期2 has.
-    static QString dateFormat() { return QStringLiteral("yyyy-MM-dd"); }
-
-    // Reads a typed date: 2010-03-07, 2010-3-7, 2010/03/07, 2010.3.7, 2010年3月7日 or
-    // 20100307; blanks around it are ignored. Nothing for a text that is no date.
-    static std::optional<QDate> parseDate(const QString &text);
+    static QString dateFormat() { return typeddate::format(); }
+    // Reads a typed date (see typeddate::parse).
+    static std::optional<QDate> parseDate(const QString &text) { return typeddate::parse(text); }
 
     static NoteQuery build(const NoteFilter &filter);
 
