@@ -20,6 +20,7 @@
 #include "delivery/recordspage.h"
 #include "delivery/tsetlmform.h"
 #include "delivery/tsprnform.h"
+#include "reports/statisticsmodule.h"
 #include "widgets/datagrid.h"
 #include "stock/tspform.h"
 #include "settings/companyprofile.h"
@@ -163,6 +164,8 @@ TForm1::TForm1(DataStore &store, bool autoStart, QWidget *parent)
     // The header's customer row is written when the list grid takes the focus.
     connect(m_list->grid(), &DataGrid::focusIn, m_header, &NoteHeaderPanel::saveCustomer);
 
+    installModule(new StatisticsModule(*m_data));
+
     // The header panel is designed disabled and enabled once the window exists.
     m_delivery->headerPanel()->setEnabled(true);
 }
@@ -201,13 +204,6 @@ void TForm1::buildMenus()
 
     m_statsMenu = new QMenu(this);
     m_statsMenu->setObjectName(QStringLiteral("tjmenu"));
-    for (const char *entry : {"送货对账单", "送货统计报表(客户、月份)", "送货统计报表(客户)",
-                              "送货统计报表(车牌、月份)", "送货统计报表(车牌)",
-                              "送货统计报表(业务员、月份)", "送货统计报表(业务员)",
-                              "送货统计报表(月份)"})
-        m_statsMenu->addAction(QString::fromUtf8(entry))->setEnabled(false);
-    m_statsMenu->addSeparator();
-    m_statsMenu->addAction(QStringLiteral("利润统计"))->setEnabled(false);
 }
 
 void TForm1::showStatisticsMenu()

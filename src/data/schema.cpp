@@ -273,6 +273,17 @@ QStringList noteFindUpgrade()
                        noteFindText("s") + " FROM shd s"};
 }
 
+// Version 4: the statistics read every line of the notes in their number order and add up
+// quantities, amounts and profits per note, customer, plate or salesperson. These indexes hold
+// what those joins read from each line, so the lines' rows themselves are not visited, and
+// give the notes in customer and number order.
+QStringList statisticsIndexes()
+{
+    return {"CREATE INDEX IF NOT EXISTS ix_shdsp_sums ON shdsp(送货单号, id, 数量, 金额, 售价, 折扣, "
+            "商品编号)",
+            "CREATE INDEX IF NOT EXISTS ix_shd_cust_no ON shd(客户名称, 送货单号)"};
+}
+
 // Indexes for the lookups the windows make; the list grows with the windows that need them.
 QStringList indexStatements()
 {
@@ -303,14 +314,14 @@ QStringList indexStatements()
         "CREATE INDEX IF NOT EXISTS ix_purd_no ON purd(单据编号)",
         "CREATE INDEX IF NOT EXISTS ix_detail_cid ON detail(cid)",
         "CREATE INDEX IF NOT EXISTS ix_title_no ON title(发票号码)",
-    } + companyMarkerIndex();
+    } + companyMarkerIndex() + statisticsIndexes();
 }
 
 } // namespace
 
 QStringList indexes() { return indexStatements(); }
 
-int currentVersion() { return 3; }
+int currentVersion() { return 4; }
 
 const QList<TableDef> &tables()
 {
@@ -346,6 +357,7 @@ QStringList upgradeStatements(int from)
     switch (from) {
     case 1: return companyMarkerUpgrade();
     case 2: return noteFindUpgrade();
+    case 3: return statisticsIndexes();
     default: return {};
     }
 }

@@ -95,6 +95,29 @@ private slots:
         QCOMPARE(t->scalar("select count(*) from shd_find").toInt(), 2);
     }
 
+    // A version 3 file lacks the indexes the statistics read through; the upgrade adds them
+    // and the statistics' joins use them.
+    void statisticsIndexesAddedOnUpgrade()
+    {
+        TempStore t;
+        t->exec("insert into shd(送货单号,客户名称) values('0001','影楼')");
+        t->exec("insert into shdsp(送货单号,id,数量,金额) values('0001',1,2,20)");
+        t->exec("drop index ix_shdsp_sums");
+        t->exec("drop index ix_shd_cust_no");
+        t->exec("PRAGMA user_version=3");
+        t.reopen();
+        QCOMPARE(t->schemaVersion(), schema::currentVersion());
+        QCOMPARE(t->scalar("select count(*) from sqlite_master where name in "
+                           "('ix_shdsp_sums','ix_shd_cust_no')").toInt(), 2);
+        QString plan;
+        for (const auto &r : t->select("explain query plan select shd.客户名称, sum(shdsp.数量), "
+                                       "sum(shdsp.金额) from shd left join shdsp on "
+                                       "shd.送货单号=shdsp.送货单号 group by shd.客户名称").rows)
+            plan += r.back().toString() + '\n';
+        QVERIFY2(plan.contains("COVERING INDEX ix_shdsp_sums"), qPrintable(plan));
+        QCOMPARE(t->scalar("select sum(金额) from shdsp").toDouble(), 20.0);
+    }
+
     void newFolderReceivesTemplatesWithoutOverwriting()
     {
         QTemporaryDir from, to;
