@@ -1,8 +1,13 @@
+#include "bindings/report/datasetcursor.h"
+#include "bindings/report/reportengine.h"
 #include "data/dataset.h"
 #include "reports/deliverystatistics.h"
+#include "reports/statementprint.h"
+#include "settings/companyprofile.h"
 #include "reports/statisticschart.h"
 #include "statisticsfixture.h"
 
+#include <QProcess>
 #include <QtTest>
 
 using namespace zentavo;
@@ -262,6 +267,52 @@ private slots:
         QVERIFY(whole.rowCount() > 150);
     }
 
+    // The default template a new data folder receives prints a statement a customer can
+    // check: letterhead, customer and range, every line with its fees, totals in figures and
+    // capitals, signature lines and page numbers.
+    void defaultTemplatePrintsTheStatement()
+    {
+        if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+            QSKIP("pdftotext is not installed");
+        StatNotes n;
+        DataStore::installTemplates(n.t.folder());
+        QVERIFY(QFileInfo::exists(n.t.folder() + "/dzd.fr3"));
+        CompanyProfile::Identity id;
+        id.chineseName = "星光影像制作中心";
+        id.address = "文三路100号";
+        id.phone = "0571-1234";
+        CompanyProfile::create(n.t.store(), id);
+        for (int i = 1; i <= 70; ++i) {
+            const QString no = QString("202601%1").arg(i, 4, 10, QChar('0'));
+            n.note(no, "2026-01-05", "金色影楼");
+            n.line(no, 1, QString("水晶相册%1").arg(i), 1, 10.5);
+        }
+        n.t->exec("update shdsp set 散数=4.5, 售价=6, 规格型号='12寸', 类别='10x12', 备注='哑光'");
+        const StatFilter f = filter("2026-1-1", "2026-1-31", "金色影楼");
+        DataSet rows(n.t.store());
+        DeliveryStatistics::open(rows, DeliveryStatistics::printStatement(f));
+        DataSetCursor cursor(rows);
+        ReportEngine engine(n.t.folder());
+        statementprint::prepare(engine, n.t.store(), rows, cursor, f);
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath("dzd.pdf");
+        QVERIFY(engine.ExportPdf(pdf));
+        if (qEnvironmentVariableIsSet("KEEP_PDF_DIR"))
+            QFile::copy(pdf, qEnvironmentVariable("KEEP_PDF_DIR") + "/dzd.pdf");
+        QProcess text;
+        text.start("pdftotext", {"-enc", "UTF-8", "-layout", pdf, "-"});
+        QVERIFY(text.waitForFinished(60000));
+        const QString compact = QString::fromUtf8(text.readAllStandardOutput()).remove(' ');
+        for (const char *expected :
+             {"星光影像制作中心", "文三路100号", "0571-1234", "送货对账单", "金色影楼",
+              "2026年01月01日至2026年01月31日", "出片费", "制作费", "加P费", "设计费",
+              "2026010070", "水晶相册70", "12寸", "10x12", "哑光", "735.00", "柒佰叁拾伍圆整",
+              "供货单位(盖章)", "客户确认(盖章)", "第1页共3页", "第3页共3页"})
+            QVERIFY2(compact.contains(QString::fromUtf8(expected).remove(' ')), expected);
+        // Newest note first.
+        QVERIFY(compact.indexOf("2026010070") < compact.indexOf("2026010001"));
+    }
+
     void chartFoldsGroupsPastTwenty()
     {
         StatNotes n;
@@ -283,5 +334,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDeliveryStatistics)
+QTEST_MAIN(TestDeliveryStatistics)
 #include "tst_deliverystatistics.moc"
