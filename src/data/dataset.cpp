@@ -99,13 +99,14 @@ void DataSet::setSql(const QString &sql)
     m_keySql.clear();
     m_keyParams.clear();
     m_pageSql = nullptr;
+    m_pagedKeySql.clear();
     detectTable();
 }
 
-void DataSet::setPagedStatement(const QString &keySql, const SqlParams &params,
+void DataSet::setPagedStatement(const QStringList &keySql, const SqlParams &params,
                                 PageStatement pageSql)
 {
-    m_keySql = keySql;
+    m_pagedKeySql = keySql;
     m_keyParams = params;
     m_pageSql = std::move(pageSql);
 }
@@ -254,20 +255,33 @@ void DataSet::loadPaged()
     rows.reserve(m_rows.size());
     QStringList summed;
     std::vector<double> sums;
-    m_store.forEach(m_keySql, m_keyParams, [&](sqlite3_stmt *st) {
-        if (summed.isEmpty() && sums.empty()) {
-            const int n = sqlite3_column_count(st);
-            for (int i = 1; i < n; ++i)
-                summed << QString::fromUtf8(sqlite3_column_name(st, i)).toLower();
-            sums.assign(size_t(summed.size()), 0.0);
-        }
-        Row r;
-        r.rowid = sqlite3_column_int64(st, 0);
-        rows.push_back(std::move(r));
-        for (size_t i = 0; i < sums.size(); ++i)
-            if (sqlite3_column_type(st, int(i) + 1) != SQLITE_NULL)
-                sums[i] += sqlite3_column_double(st, int(i) + 1);
-    });
+    for (const QString &sql : m_pagedKeySql) {
+        // Each statement names its summed columns itself; they are added up by name.
+        QList<int> at;
+        bool named = false;
+        m_store.forEach(sql, m_keyParams, [&](sqlite3_stmt *st) {
+            if (!named) {
+                named = true;
+                const int n = sqlite3_column_count(st);
+                for (int i = 1; i < n; ++i) {
+                    const QString name = QString::fromUtf8(sqlite3_column_name(st, i)).toLower();
+                    qsizetype k = summed.indexOf(name);
+                    if (k < 0) {
+                        summed << name;
+                        sums.push_back(0.0);
+                        k = summed.size() - 1;
+                    }
+                    at << int(k);
+                }
+            }
+            Row r;
+            r.rowid = sqlite3_column_int64(st, 0);
+            rows.push_back(std::move(r));
+            for (int i = 0; i < at.size(); ++i)
+                if (sqlite3_column_type(st, i + 1) != SQLITE_NULL)
+                    sums[size_t(at[i])] += sqlite3_column_double(st, i + 1);
+        });
+    }
     m_totals.clear();
     for (size_t i = 0; i < sums.size(); ++i)
         m_totals.insert(summed[qsizetype(i)], sums[i]);

@@ -114,13 +114,26 @@ StatQuery statement(const StatFilter &f, bool print)
     lines << order;
     q.sql = lines.join(QLatin1Char('\n'));
 
-    // The same rows by number, with what the footer adds up; the lines' own order decides
-    // between lines of equal keys, as it does for the whole statement.
-    q.paged.keySql = QStringList{QStringLiteral("SELECT ") + linepages::rowNumber() +
-                                     QStringLiteral(", shdsp.数量, shdsp.金额"),
-                                 kFrom, kWhere}
-                         .join(QLatin1Char('\n')) +
-                     QLatin1Char('\n') + (filters + QStringList{order}).join(QLatin1Char('\n'));
+    // The same rows by number, with what the footer adds up, read in an order the indexes
+    // give without sorting: the notes without lines first (the statement orders by the line's
+    // note number, which they lack), then the lines by note number and line id; the print
+    // order is the notes' own, newest first, each note's lines in their order.
+    const QString where = (QStringList{kWhere} + filters).join(QLatin1Char('\n'));
+    if (print) {
+        q.paged.keySql << QStringLiteral("SELECT ") + linepages::rowNumber() +
+                              QStringLiteral(", shdsp.数量, shdsp.金额\n") + kFrom + '\n' + where +
+                              QStringLiteral("\nORDER BY shd.送货单号 DESC, shd.rowid DESC, shdsp.id");
+    } else {
+        if (f.product.isEmpty())
+            q.paged.keySql << QStringLiteral("SELECT -shd.rowid, NULL AS 数量, NULL AS 金额\nFROM shd\n") +
+                                  where +
+                                  QStringLiteral("\n AND NOT EXISTS (SELECT 1 FROM shdsp WHERE "
+                                                 "shdsp.送货单号 = shd.送货单号)\nORDER BY "
+                                                 "shd.送货单号, shd.rowid");
+        q.paged.keySql << QStringLiteral("SELECT shdsp.rowid, shdsp.数量, shdsp.金额\nFROM shd INNER "
+                                         "JOIN shdsp ON shd.送货单号 = shdsp.送货单号\n") +
+                              where + QStringLiteral("\nORDER BY shd.送货单号, shd.rowid, shdsp.id");
+    }
     q.paged.select = kStatementColumns;
     return q;
 }

@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace zentavo {
 class DataSet;
@@ -14,11 +15,12 @@ class DataSet;
 
 namespace zentavo::linepages {
 
-// How a list of lines is read on demand: keySql gives every row's number in the list's order,
-// then the columns the footer adds up; select is the list of columns a page reads, moreJoins
-// what follows the join of shd and shdsp. An empty keySql reads the list whole.
+// How a list of lines is read on demand: the key statements give every row's number in the
+// list's order (one after the other), then the columns the footer adds up; select is the list
+// of columns a page reads, moreJoins what follows the join of shd and shdsp. No key statement
+// reads the list whole.
 struct Paged {
-    QString keySql;
+    QStringList keySql;
     QString select;
     QString moreJoins;
 };

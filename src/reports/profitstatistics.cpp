@@ -63,11 +63,11 @@ ProfitQuery ProfitStatistics::build(const ProfitFilter &f)
     q.sql = (lines + filters + QStringList{order}).join(QLatin1Char('\n'));
 
     // The same rows by number, with the footer's sums; the lines of one note in their order.
-    q.paged.keySql = (QStringList{QStringLiteral("SELECT ") + linepages::rowNumber() +
-                                      QStringLiteral(", shdsp.数量, ") + profitExpression(),
-                                  kFrom, QStringLiteral("where (1=1)")} +
-                      filters + QStringList{order + QStringLiteral(", shdsp.id")})
-                         .join(QLatin1Char('\n'));
+    q.paged.keySql << (QStringList{QStringLiteral("SELECT ") + linepages::rowNumber() +
+                                       QStringLiteral(", shdsp.数量, ") + profitExpression(),
+                                   kFrom, QStringLiteral("where (1=1)")} +
+                       filters + QStringList{order + QStringLiteral(", shd.rowid, shdsp.id")})
+                          .join(QLatin1Char('\n'));
     q.paged.select = QString(kLine1).mid(QStringLiteral("SELECT").size()) + QLatin1Char(' ') +
                      kLine2 + profitExpression();
     q.paged.moreJoins = kMoreJoins;

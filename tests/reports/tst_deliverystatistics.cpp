@@ -262,8 +262,19 @@ private slots:
         QCOMPARE(lazy.columns(), whole.columns());
         QCOMPARE(lazy.sum("金额"), whole.sum("金额"));
         QCOMPARE(lazy.sum("数量"), whole.sum("数量"));
+        // The notes without lines come first in the statement, in no given order among them.
         const QStringList columns = whole.columns();
-        QCOMPARE(table(lazy, columns), table(whole, columns));
+        auto comparable = [&](const DataSet &ds) {
+            QStringList rows = table(ds, columns);
+            if (!print) {
+                qsizetype empty = 0;
+                while (empty < rows.size() && ds.valueAt(int(empty), "名称").isNull())
+                    ++empty;
+                std::sort(rows.begin(), rows.begin() + empty);
+            }
+            return rows;
+        };
+        QCOMPARE(comparable(lazy), comparable(whole));
         QVERIFY(whole.rowCount() > 150);
     }
 
