@@ -454,6 +454,7 @@ int main(int argc, char **argv)
         registerDataOperations();
         registerWindowOperations();
         registerDeliveryOperations();
+        registerReportOperations();
         ComparisonReporter reporter;
         benchmark::RunSpecifiedBenchmarks(&reporter);
         for (auto &f : g_atShutdown)

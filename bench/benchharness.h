@@ -78,5 +78,6 @@ void note(const QString &line);
 void registerDataOperations();
 void registerWindowOperations();
 void registerDeliveryOperations();
+void registerReportOperations();
 
 } // namespace zentavo::bench
