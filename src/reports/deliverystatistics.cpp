@@ -205,6 +205,18 @@ StatQuery DeliveryStatistics::build(StatKind kind, const StatFilter &f)
         pattern(kSalesLine, "syw", f.salesman);
     lines << QString::fromUtf8(t.group);
     q.sql = lines.join(QLatin1Char('\n'));
+    // A note's group and month are the note's own, so adding up its lines first gives every
+    // group the same sums (a note without lines still adds nothing).
+    QStringList engine = lines;
+    for (const char *column : {"数量", "金额"}) {
+        const QString c = QString::fromUtf8(column);
+        engine[0].replace(QStringLiteral("Sum(shdsp.%1)").arg(c),
+                          QStringLiteral("Sum((SELECT Sum(shdsp.%1) FROM shdsp WHERE shdsp.送货单号 = "
+                                         "shd.送货单号))")
+                              .arg(c));
+    }
+    engine[1] = QStringLiteral("FROM shd ");
+    q.engineSql = engine.join(QLatin1Char('\n'));
     return q;
 }
 
@@ -215,7 +227,8 @@ StatQuery DeliveryStatistics::printStatement(const StatFilter &filter)
 
 void DeliveryStatistics::open(DataSet &rows, const StatQuery &query)
 {
-    linepages::open(rows, query.sql, query.params, query.paged);
+    linepages::open(rows, query.engineSql.isEmpty() ? query.sql : query.engineSql, query.params,
+                    query.paged);
 }
 
 } // namespace zentavo

@@ -324,6 +324,41 @@ private slots:
         QVERIFY(compact.indexOf("2026010070") < compact.indexOf("2026010001"));
     }
 
+    // The engine's form of each summary gives the rows of the statement as written.
+    void summaryEngineFormAgreesWithStatement_data()
+    {
+        QTest::addColumn<StatKind>("kind");
+        for (StatKind k : DeliveryStatistics::kinds())
+            if (DeliveryStatistics::isSummary(k))
+                QTest::newRow(qPrintable(DeliveryStatistics::name(k))) << k;
+    }
+    void summaryEngineFormAgreesWithStatement()
+    {
+        QFETCH(StatKind, kind);
+        StatNotes n;
+        for (int i = 0; i < 90; ++i) {
+            const QString no = QString("E%1").arg(i, 3, 10, QChar('0'));
+            n.note(no, QDate(2025, 10, 1).addDays(i * 3).toString(Qt::ISODate),
+                   i % 4 ? "张三" : "李四", i % 3 ? "粤A1" : "粤B2", i % 5 ? "王五" : "赵六");
+            for (int j = i % 4; j > 0; --j) // notes without lines too
+                n.line(no, j, "相册", j, i % 7 == 0 ? QVariant().toDouble() : i + j * 0.25);
+        }
+        n.t->exec("update shdsp set 金额=NULL where id=3");
+        n.note("E999", "2025-12-01", "张三"); // the same number twice
+        n.note("E001", "2025-12-02", "张三");
+        const StatQuery q = DeliveryStatistics::build(
+            kind, filter("2025-11-01", "2026-2-28", "%", "%", "%"));
+        QVERIFY(!q.engineSql.isEmpty());
+        DataSet written(n.t.store(), q.sql), engine(n.t.store(), q.engineSql);
+        written.setParams(q.params);
+        engine.setParams(q.params);
+        written.open();
+        engine.open();
+        QCOMPARE(engine.columns(), written.columns());
+        QCOMPARE(table(engine, engine.columns()), table(written, written.columns()));
+        QVERIFY(written.rowCount() > 1);
+    }
+
     void chartFoldsGroupsPastTwenty()
     {
         StatNotes n;
