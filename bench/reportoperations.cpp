@@ -110,7 +110,8 @@ void summaries()
             },
             [kind](int) {
                 const StatQuery q = DeliveryStatistics::build(kind, everything());
-                runDirect(sharedHandle(), q.sql, asText(q.params));
+                runDirect(sharedHandle(), q.engineSql.isEmpty() ? q.sql : q.engineSql,
+                          asText(q.params));
             },
             6, {800, true, 1.3});
     }

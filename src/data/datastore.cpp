@@ -47,8 +47,20 @@ void fnMonth(sqlite3_context *ctx, int, sqlite3_value **argv)
         sqlite3_result_null(ctx);
         return;
     }
-    const QString s = textArg(argv[0]).left(10);
-    const QDate d = QDate::fromString(s, Qt::ISODate);
+    // Read straight from the stored bytes: the summaries call this once for every note.
+    const auto *p = reinterpret_cast<const unsigned char *>(sqlite3_value_text(argv[0]));
+    const int n = sqlite3_value_bytes(argv[0]);
+    auto digits = [p](int at, int count) {
+        int v = 0;
+        for (int i = at; i < at + count; ++i) {
+            if (p[i] < '0' || p[i] > '9')
+                return -1;
+            v = v * 10 + (p[i] - '0');
+        }
+        return v;
+    };
+    const bool iso = p && n >= 10 && p[4] == '-' && p[7] == '-' && (n == 10 || p[10] == ' ' || p[10] == 'T');
+    const QDate d = iso ? QDate(digits(0, 4), digits(5, 2), digits(8, 2)) : QDate();
     if (!d.isValid()) {
         sqlite3_result_null(ctx);
         return;

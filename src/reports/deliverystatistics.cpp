@@ -206,7 +206,10 @@ StatQuery DeliveryStatistics::build(StatKind kind, const StatFilter &f)
     lines << QString::fromUtf8(t.group);
     q.sql = lines.join(QLatin1Char('\n'));
     // A note's group and month are the note's own, so adding up its lines first gives every
-    // group the same sums (a note without lines still adds nothing).
+    // group the same sums (a note without lines still adds nothing). Grouping by a month sorts
+    // what it groups; without a month the notes come in group order from an index already.
+    if (!hasMonth(kind))
+        return q;
     QStringList engine = lines;
     for (const char *column : {"数量", "金额"}) {
         const QString c = QString::fromUtf8(column);

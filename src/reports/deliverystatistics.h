@@ -44,8 +44,9 @@ struct StatQuery {
     QString error;
     // How the statement kinds are read as they are shown; empty for the summaries.
     linepages::Paged paged;
-    // The summaries as the engine runs them: the same sums, each note's lines added up first
-    // (by the index of the lines), so that the grouping sorts notes rather than lines.
+    // The summaries with a month as the engine runs them: the same sums, each note's lines
+    // added up first (by the index of the lines), so that the grouping sorts notes rather than
+    // lines. Empty when the statement runs as written.
     QString engineSql;
     bool ok() const { return error.isEmpty(); }
 };

@@ -151,6 +151,9 @@ private slots:
         QTest::newRow("month") << "Month('2010-03-07')" << QVariant(qlonglong(3));
         QTest::newRow("month of datetime") << "Month('2010-12-07 10:00:00')" << QVariant(qlonglong(12));
         QTest::newRow("month of null") << "Month(NULL)" << QVariant();
+        QTest::newRow("month of no date") << "Month('2010-02-30')" << QVariant();
+        QTest::newRow("month of a text") << "Month('2010年3月')" << QVariant();
+        QTest::newRow("month of a short text") << "Month('2010-3')" << QVariant();
         QTest::newRow("date") << "Date()" << QVariant(QDate::currentDate().toString(Qt::ISODate));
         QTest::newRow("str positive") << "Str(12)" << QVariant(" 12");
         QTest::newRow("str zero") << "Str(0)" << QVariant(" 0");

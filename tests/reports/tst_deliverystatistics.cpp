@@ -329,7 +329,7 @@ private slots:
     {
         QTest::addColumn<StatKind>("kind");
         for (StatKind k : DeliveryStatistics::kinds())
-            if (DeliveryStatistics::isSummary(k))
+            if (DeliveryStatistics::hasMonth(k))
                 QTest::newRow(qPrintable(DeliveryStatistics::name(k))) << k;
     }
     void summaryEngineFormAgreesWithStatement()
