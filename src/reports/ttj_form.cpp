@@ -214,6 +214,8 @@ void Ttj_Form::buildGrid()
         } else if (g.field == QStringLiteral("数量") || g.field == QStringLiteral("金额")) {
             g.footer = GridColumn::Footer::Sum;
         }
+        if (g.field == QStringLiteral("金额"))
+            g.format = QStringLiteral("0.00");
         cols << g;
     }
     m_grid->setColumns(cols);
@@ -302,6 +304,13 @@ void Ttj_Form::printStatement()
     m_shown = StatKind::PrintOnly;
     showColumns(StatKind::PrintOnly);
     refreshChart(StatKind::PrintOnly);
+    // Every line prints: a statement of many thousands of lines takes a long while to lay out.
+    constexpr int kManyLines = 20000;
+    if (m_rows->rowCount() > kManyLines &&
+        !Dialogs::instance().ask(QStringLiteral("对账单共有%1行，打印需要较长时间。\r"
+                                                "建议先填写日期或客户缩小范围。是否继续打印？")
+                                     .arg(m_rows->rowCount())))
+        return;
     ReportEngine engine(m_data.store().folder());
     DataSetCursor cursor(*m_rows);
     cursor.first();

@@ -211,7 +211,8 @@ void BarChart::mouseMoveEvent(QMouseEvent *event)
     const int bar = barAt(event->position().toPoint());
     if (bar != m_hover) {
         m_hover = bar;
-        setToolTip(valueText(bar));
+        // The value is drawn over the bar; the accessible description tells it too.
+        setAccessibleDescription(valueText(bar));
         update();
         emit hovered(bar);
     }

@@ -13,6 +13,8 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFileInfo>
+#include <QImage>
+#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -100,9 +102,15 @@ private slots:
             QVERIFY2(w.grid()->isColumnVisible(field), field);
         for (const char *field : {"月份", "数量", "送货单号", "日期2"})
             QVERIFY2(!w.grid()->isColumnVisible(field), field);
-        QCOMPARE(w.grid()->footerText("金额"), QString("180"));
+        QCOMPARE(w.grid()->footerText("金额"), QString("180.00"));
         QVERIFY(w.chartPanel()->isVisible());
         QCOMPARE(w.chart()->bars(), (QList<ChartBar>{{"张", 100}, {"张三", 80}}));
+        QTemporaryDir dir;
+        f.dialogs.files << dir.filePath("客户金额");
+        QTRY_VERIFY(w.button("savechart")->isVisible() && w.button("savechart")->width() > 0);
+        click(w.button("savechart"));
+        QCOMPARE(f.dialogs.shown.size(), 1);
+        QVERIFY2(QImage(dir.filePath("客户金额.png")).width() >= 800, qPrintable(f.dialogs.texts().join("/")));
 
         type(w.box("fd"), "2026-01-01");
         type(w.box("td"), "2026-02-28");

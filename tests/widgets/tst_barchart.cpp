@@ -56,7 +56,7 @@ private slots:
         QVERIFY(x2 > 0);
         QTest::mouseMove(&chart, QPoint(x2, chart.height() / 2));
         QTRY_COMPARE(chart.hoveredBar(), 1);
-        QCOMPARE(chart.toolTip(), QString("李四：600.00"));
+        QCOMPARE(chart.valueText(chart.hoveredBar()), QString("李四：600.00"));
         QTest::mouseMove(&chart, QPoint(2, 2));
         QTRY_COMPARE(chart.hoveredBar(), -1);
 
