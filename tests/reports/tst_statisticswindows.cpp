@@ -4,13 +4,16 @@
 #include "core/dialogs.h"
 #include "core/maindata.h"
 #include "data/dataset.h"
+#include "reports/statisticsmodule.h"
 #include "reports/tlrform.h"
 #include "reports/ttj_form.h"
 #include "statisticsfixture.h"
 #include "widgets/barchart.h"
 #include "widgets/datagrid.h"
 
+#include <QAction>
 #include <QComboBox>
+#include <QTimer>
 #include <QDateEdit>
 #include <QFileInfo>
 #include <QImage>
@@ -62,7 +65,59 @@ class TestStatisticsWindows : public QObject {
     }
     static void click(QPushButton *b) { QTest::mouseClick(b, Qt::LeftButton); }
 
+    // The main window's side of the seam, as far as the module needs it.
+    struct Host : ModuleHost {
+        QWidget window_;
+        QMenu menu;
+        void addPage(QWidget *, const QString &) override {}
+        void addCommand(QAbstractButton *) override {}
+        QMenu *statisticsMenu() override { return &menu; }
+        QMenu *systemMenu() override { return nullptr; }
+        QWidget *window() override { return &window_; }
+    };
+
 private slots:
+    // A kind picked in the menu opens the window on that kind with the previous result still
+    // shown; nothing runs until asked.
+    void menuEntryOpensTheWindowOnItsKind()
+    {
+        Fixture f;
+        Host host;
+        StatisticsModule module(f.data);
+        module.install(host);
+        QAction *statement = host.menu.findChild<QAction *>("shddzd");
+        QVERIFY(statement);
+        // Room for another module's entry right after the statement.
+        QCOMPARE(host.menu.actions().indexOf(statement) + 1,
+                 host.menu.actions().indexOf(host.menu.findChild<QAction *>("tjsep1")));
+        Ttj_Form *w = module.statisticsWindow();
+        int rowsSeen = -1;
+        StatKind kindSeen = StatKind::Statement;
+        auto closeWhenShown = [&] {
+            QTimer::singleShot(0, w, [&] {
+                rowsSeen = w->rows().rowCount();
+                kindSeen = w->kind();
+                if (rowsSeen < 0 || !w->isVisible())
+                    return;
+                QTest::mouseClick(w->button("qdbtn"), Qt::LeftButton);
+                QTest::mouseClick(w->button("gbbtn"), Qt::LeftButton);
+            });
+        };
+        closeWhenShown();
+        statement->trigger();
+        QCOMPARE(kindSeen, StatKind::Statement);
+        QCOMPARE(rowsSeen, 0);
+        QCOMPARE(w->rows().rowCount(), 4);
+        closeWhenShown();
+        host.menu.findChild<QAction *>("tjyf")->trigger();
+        QCOMPARE(kindSeen, StatKind::Month);
+        QCOMPARE(rowsSeen, 4); // the statement still shown
+        // The month kind refused (no dates) and left the statement in the grid.
+        QCOMPARE(f.dialogs.lastText(), QString("日期不能为空!"));
+        QCOMPARE(w->rows().rowCount(), 4);
+    }
+
+
     void refusalsLeaveTheGrid()
     {
         Fixture f;
