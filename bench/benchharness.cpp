@@ -464,6 +464,7 @@ int main(int argc, char **argv)
         registerDeliveryOperations();
         registerStockOperations();
         registerInvoiceOperations();
+        registerReportOperations();
         ComparisonReporter reporter;
         benchmark::RunSpecifiedBenchmarks(&reporter);
         for (auto &f : g_atShutdown)

@@ -80,5 +80,6 @@ void registerWindowOperations();
 void registerDeliveryOperations();
 void registerStockOperations();
 void registerInvoiceOperations();
+void registerReportOperations();
 
 } // namespace zentavo::bench

@@ -19,6 +19,7 @@
 #include "delivery/deliverymodule.h"
 #include "delivery/notestore.h"
 #include "delivery/deliverypage.h"
+#include "reports/statisticsmodule.h"
 #include "stock/purchasemodule.h"
 #include "stock/tspform.h"
 #include "invoice/invoicemodule.h"
@@ -124,6 +125,7 @@ TForm1::TForm1(DataStore &store, bool autoStart, QWidget *parent)
     // The delivery page's check box shows and hides the customer tree beside the pages.
     connect(m_delivery->page()->showCustomersBox(), &QCheckBox::toggled, m_customers,
             &QWidget::setVisible);
+    installModule(new StatisticsModule(*m_data));
     installModule(new PurchaseModule(store, *m_products));
     installModule(new ChequeModule(store));
     installModule(new CalculatorModule);
@@ -170,13 +172,6 @@ void TForm1::buildMenus()
 
     m_statsMenu = new QMenu(this);
     m_statsMenu->setObjectName(QStringLiteral("tjmenu"));
-    for (const char *entry : {"送货对账单", "送货统计报表(客户、月份)", "送货统计报表(客户)",
-                              "送货统计报表(车牌、月份)", "送货统计报表(车牌)",
-                              "送货统计报表(业务员、月份)", "送货统计报表(业务员)",
-                              "送货统计报表(月份)"})
-        m_statsMenu->addAction(QString::fromUtf8(entry))->setEnabled(false);
-    m_statsMenu->addSeparator();
-    m_statsMenu->addAction(QStringLiteral("利润统计"))->setEnabled(false);
 }
 
 void TForm1::showStatisticsMenu()

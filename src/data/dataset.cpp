@@ -106,6 +106,8 @@ void DataSet::setSql(const QString &sql)
     m_sql = sql;
     m_keySql.clear();
     m_keyParams.clear();
+    m_pageSql = nullptr;
+    m_pagedKeySql.clear();
     declare(TableQuery::fromSql(sql));
 }
 
@@ -114,7 +116,17 @@ void DataSet::setQuery(const TableQuery &query)
     m_sql = query.sql();
     m_keySql.clear();
     m_keyParams.clear();
+    m_pageSql = nullptr;
+    m_pagedKeySql.clear();
     declare(query);
+}
+
+void DataSet::setPagedStatement(const QStringList &keySql, const SqlParams &params,
+                                PageStatement pageSql)
+{
+    m_pagedKeySql = keySql;
+    m_keyParams = params;
+    m_pageSql = std::move(pageSql);
 }
 
 void DataSet::setFetchOnDemand(const QString &keyColumn) { m_keyColumn = keyColumn; }
@@ -187,6 +199,10 @@ void DataSet::setState(State s)
 
 void DataSet::load()
 {
+    if (m_pageSql) {
+        loadPaged();
+        return;
+    }
     if (!m_keyColumn.isEmpty() && !m_table.isEmpty()) {
         loadKeys();
         return;
@@ -264,6 +280,57 @@ void DataSet::loadKeys()
     m_onDemand = true;
 }
 
+void DataSet::loadPaged()
+{
+    QStringList columns;
+    {
+        const QString sql = m_pageSql({});
+        sqlite3_stmt *st = m_store.prepare(sql, {});
+        const int n = sqlite3_column_count(st);
+        for (int i = 1; i < n; ++i)
+            columns << QString::fromUtf8(sqlite3_column_name(st, i));
+        m_store.finalize(st);
+    }
+    std::vector<Row> rows;
+    rows.reserve(m_rows.size());
+    QStringList summed;
+    std::vector<double> sums;
+    for (const QString &sql : m_pagedKeySql) {
+        // Each statement names its summed columns itself; they are added up by name.
+        QList<int> at;
+        bool named = false;
+        m_store.forEach(sql, m_keyParams, [&](sqlite3_stmt *st) {
+            if (!named) {
+                named = true;
+                const int n = sqlite3_column_count(st);
+                for (int i = 1; i < n; ++i) {
+                    const QString name = QString::fromUtf8(sqlite3_column_name(st, i)).toLower();
+                    qsizetype k = summed.indexOf(name);
+                    if (k < 0) {
+                        summed << name;
+                        sums.push_back(0.0);
+                        k = summed.size() - 1;
+                    }
+                    at << int(k);
+                }
+            }
+            Row r;
+            r.rowid = sqlite3_column_int64(st, 0);
+            rows.push_back(std::move(r));
+            for (int i = 0; i < at.size(); ++i)
+                if (sqlite3_column_type(st, i + 1) != SQLITE_NULL)
+                    sums[size_t(at[i])] += sqlite3_column_double(st, i + 1);
+        });
+    }
+    m_totals.clear();
+    for (size_t i = 0; i < sums.size(); ++i)
+        m_totals.insert(summed[qsizetype(i)], sums[i]);
+    m_columns = columns;
+    m_rows = std::move(rows);
+    m_share.reset();
+    m_onDemand = true;
+}
+
 DataSet::Row &DataSet::rowAt(int row) const
 {
     Row &r = m_rows[size_t(row)];
@@ -315,6 +382,37 @@ void DataSet::fillRows(const std::vector<size_t> &wanted, bool wholeTable) const
 {
     if (wanted.empty())
         return;
+    if (m_pageSql) {
+        // A page at a time, each read by its numbers.
+        constexpr size_t kChunk = 1000;
+        for (size_t from = 0; from < wanted.size(); from += kChunk) {
+            const size_t to = std::min(wanted.size(), from + kChunk);
+            std::unordered_map<qint64, size_t> at;
+            QList<qint64> numbers;
+            for (size_t k = from; k < to; ++k) {
+                at.emplace(m_rows[wanted[k]].rowid, wanted[k]);
+                numbers << m_rows[wanted[k]].rowid;
+            }
+            m_store.forEach(m_pageSql(numbers), {}, [&](sqlite3_stmt *st) {
+                const int n = sqlite3_column_count(st);
+                if (!m_share)
+                    m_share = std::make_unique<TextShare>(n);
+                const auto it = at.find(sqlite3_column_int64(st, 0));
+                if (it == at.end())
+                    return;
+                std::vector<QVariant> &values = m_rows[it->second].values;
+                if (!values.empty())
+                    return;
+                values.reserve(size_t(n - 1));
+                for (int i = 1; i < n; ++i)
+                    values.push_back(m_share->read(st, i));
+            });
+        }
+        for (size_t i : wanted)
+            if (m_rows[i].values.empty())
+                m_rows[i].values.resize(size_t(m_columns.size()));
+        return;
+    }
     std::unordered_map<qint64, size_t> at;
     at.reserve(wanted.size());
     QStringList ids;
@@ -517,6 +615,11 @@ double DataSet::sum(const QString &column) const
     const int c = requiredColumn(column);
     if (c < 0)
         return 0;
+    if (m_onDemand && m_pageSql) {
+        const auto it = m_totals.constFind(column.toLower());
+        if (it != m_totals.constEnd())
+            return it.value();
+    }
     // Rows not read yet hold the key column as the load found it.
     const bool fromKeys = m_onDemand && column.compare(m_keyColumn, Qt::CaseInsensitive) == 0;
     if (!fromKeys)

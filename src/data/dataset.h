@@ -7,9 +7,11 @@
 
 #include "data/datastore.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QVariant>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -122,6 +124,17 @@ public:
     void setKeyStatement(const QString &sql, const SqlParams &params);
     QString keyStatement() const { return m_keySql; }
 
+    // Rows of any statement (several tables joined) read as they are shown. The key statements
+    // return, one after the other and each in the list's order, a number per row that tells it
+    // apart from every other row, followed by columns that are only added up: sum() of such a
+    // column answers from the load, without reading the rows. pageSql(numbers) gives the
+    // statement that reads the rows of some of those numbers: the number first, then the
+    // list's columns, in any order. setSql clears it; such a data set is read-only.
+    using PageStatement = std::function<QString(const QList<qint64> &numbers)>;
+    void setPagedStatement(const QStringList &keySql, const SqlParams &params,
+                           PageStatement pageSql);
+    bool isPaged() const { return bool(m_pageSql); }
+
 signals:
     void fieldChanged(const QString &column);
     // A value was set on a column of the current row, also one equal to what it held.
@@ -144,6 +157,7 @@ private:
     };
     void load();
     void loadKeys();
+    void loadPaged();
     // The row with its values read.
     Row &rowAt(int row) const;
     void fetchPage(int row) const;
@@ -169,6 +183,9 @@ private:
     QString m_keySql;
     SqlParams m_keyParams;
     bool m_onDemand = false; // the last load read keys only
+    PageStatement m_pageSql;
+    QStringList m_pagedKeySql;
+    QHash<QString, double> m_totals; // of a paged load, by column name in lower case
     struct TextShare;
     mutable std::unique_ptr<TextShare> m_share; // texts of the rows read since
     QString m_table;

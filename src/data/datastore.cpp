@@ -45,9 +45,22 @@ void fnMonth(SqlFunctionCall &call)
         call.setNull();
         return;
     }
+    // Read straight from the stored bytes: the summaries call this once for every note.
     const std::string_view text = call.text(0);
-    const QString s = QString::fromUtf8(text.data(), qsizetype(text.size())).left(10);
-    const QDate d = QDate::fromString(s, Qt::ISODate);
+    const auto *p = reinterpret_cast<const unsigned char *>(text.data());
+    const auto n = text.size();
+    auto digits = [p](int at, int count) {
+        int v = 0;
+        for (int i = at; i < at + count; ++i) {
+            if (p[i] < '0' || p[i] > '9')
+                return -1;
+            v = v * 10 + (p[i] - '0');
+        }
+        return v;
+    };
+    const bool iso = p && n >= 10 && p[4] == '-' && p[7] == '-'
+                     && (n == 10 || p[10] == ' ' || p[10] == 'T');
+    const QDate d = iso ? QDate(digits(0, 4), digits(5, 2), digits(8, 2)) : QDate();
     if (!d.isValid()) {
         call.setNull();
         return;

@@ -303,6 +303,17 @@ QStringList purchaseStatementIndex()
     return {"CREATE INDEX IF NOT EXISTS ix_purm_statement ON purm(供应商, 日期, 单据编号)"};
 }
 
+// Version 7: the statistics read every line of the notes in their number order and add up
+// quantities, amounts and profits per note, customer, plate or salesperson. These indexes hold
+// what those joins read from each line, so the lines' rows themselves are not visited, and
+// give the notes in customer and number order.
+QStringList statisticsIndexes()
+{
+    return {"CREATE INDEX IF NOT EXISTS ix_shdsp_sums ON shdsp(送货单号, id, 数量, 金额, 售价, 折扣, "
+            "商品编号)",
+            "CREATE INDEX IF NOT EXISTS ix_shd_cust_no ON shd(客户名称, 送货单号)"};
+}
+
 // Indexes for the lookups the windows make; the list grows with the windows that need them.
 QStringList indexStatements()
 {
@@ -333,7 +344,7 @@ QStringList indexStatements()
         "CREATE INDEX IF NOT EXISTS ix_purd_no ON purd(单据编号)",
         "CREATE INDEX IF NOT EXISTS ix_detail_cid ON detail(cid)",
         "CREATE INDEX IF NOT EXISTS ix_title_no ON title(发票号码)",
-    } + companyMarkerIndex() + purchaseStatementIndex();
+    } + companyMarkerIndex() + purchaseStatementIndex() + statisticsIndexes();
 }
 
 // Version 4: a note number belongs to one note (its lines carry only the number). The index
@@ -363,7 +374,7 @@ QStringList firstVersionTables()
             "销货单位", "购货单位", "purm", "purd", "zp", "title", "detail"};
 }
 
-int currentVersion() { return 6; }
+int currentVersion() { return 7; }
 
 const QList<TableDef> &tables()
 {
@@ -403,6 +414,7 @@ QStringList upgradeStatements(int from)
     case 3: return {QStringLiteral("ALTER TABLE bbmc ADD COLUMN 打印机 TEXT COLLATE NOCASE")};
     case 4: return purchaseStatementIndex();
     case 5: return uniqueNumbersUpgrade();
+    case 6: return statisticsIndexes();
     default: return {};
     }
 }

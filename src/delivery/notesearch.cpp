@@ -4,7 +4,6 @@
 #include "data/dataset.h"
 #include "delivery/notefind.h"
 
-#include <QRegularExpression>
 
 namespace zentavo {
 

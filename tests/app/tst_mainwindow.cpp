@@ -279,9 +279,13 @@ private slots:
         QStringList stats;
         for (QAction *a : w.statisticsMenu()->actions())
             stats << (a->isSeparator() ? "-" : a->text());
-        QCOMPARE(stats.size(), 11);
-        QCOMPARE(stats.at(stats.indexOf("送货对账单") + 1), QString("进货对账单"));
-        QCOMPARE(stats.last(), QString("利润统计"));
+        QCOMPARE(stats, (QStringList{"送货单统计", "送货对账单", "进货对账单", "-",
+                                     "送货统计报表(客户、月份)", "送货统计报表(客户)",
+                                     "送货统计报表(车牌、月份)", "送货统计报表(车牌)",
+                                     "送货统计报表(业务员、月份)", "送货统计报表(业务员)",
+                                     "送货统计报表(月份)", "-", "利润统计"}));
+        for (QAction *a : w.statisticsMenu()->actions())
+            QVERIFY(a->isEnabled() && a->isVisible() && !a->objectName().isEmpty());
     }
 
     void managerSetsPasswordStoredAsHash()

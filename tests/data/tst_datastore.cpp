@@ -121,6 +121,29 @@ private slots:
                  QString("激光"));
     }
 
+    // A version 6 file lacks the indexes the statistics read through; the upgrade adds them
+    // and the statistics' joins use them.
+    void statisticsIndexesAddedOnUpgrade()
+    {
+        TempStore t;
+        t->exec("insert into shd(送货单号,客户名称) values('0001','影楼')");
+        t->exec("insert into shdsp(送货单号,id,数量,金额) values('0001',1,2,20)");
+        t->exec("drop index ix_shdsp_sums");
+        t->exec("drop index ix_shd_cust_no");
+        t->exec("PRAGMA user_version=6");
+        t.reopen();
+        QCOMPARE(t->schemaVersion(), schema::currentVersion());
+        QCOMPARE(t->scalar("select count(*) from sqlite_master where name in "
+                           "('ix_shdsp_sums','ix_shd_cust_no')").toInt(), 2);
+        QString plan;
+        for (const auto &r : t->select("explain query plan select shd.客户名称, sum(shdsp.数量), "
+                                       "sum(shdsp.金额) from shd left join shdsp on "
+                                       "shd.送货单号=shdsp.送货单号 group by shd.客户名称").rows)
+            plan += r.back().toString() + '\n';
+        QVERIFY2(plan.contains("COVERING INDEX ix_shdsp_sums"), qPrintable(plan));
+        QCOMPARE(t->scalar("select sum(金额) from shdsp").toDouble(), 20.0);
+    }
+
     void newFolderReceivesTemplatesWithoutOverwriting()
     {
         QTemporaryDir from, to;
@@ -154,6 +177,9 @@ private slots:
         QTest::newRow("month") << "Month('2010-03-07')" << QVariant(qlonglong(3));
         QTest::newRow("month of datetime") << "Month('2010-12-07 10:00:00')" << QVariant(qlonglong(12));
         QTest::newRow("month of null") << "Month(NULL)" << QVariant();
+        QTest::newRow("month of no date") << "Month('2010-02-30')" << QVariant();
+        QTest::newRow("month of a text") << "Month('2010年3月')" << QVariant();
+        QTest::newRow("month of a short text") << "Month('2010-3')" << QVariant();
         QTest::newRow("date") << "Date()" << QVariant(QDate::currentDate().toString(Qt::ISODate));
         QTest::newRow("str positive") << "Str(12)" << QVariant(" 12");
         QTest::newRow("str zero") << "Str(0)" << QVariant(" 0");
