@@ -314,6 +314,41 @@ QStringList statisticsIndexes()
             "CREATE INDEX IF NOT EXISTS ix_shd_cust_no ON shd(客户名称, 送货单号)"};
 }
 
+// Version 8: each note's lines added up (shd_sums: 送货单号, 数量, 金额), kept by the lines'
+// triggers, so the summaries add up one row per note instead of every line; the records list
+// in date and number order; the profit list's cost per product from an index.
+QString noteSumsRefresh(const QString &row)
+{
+    return QStringLiteral("DELETE FROM shd_sums WHERE 送货单号=%1.送货单号; "
+                          "INSERT INTO shd_sums(送货单号, 数量, 金额, 行数) SELECT 送货单号, "
+                          "sum(数量), sum(金额), count(*) FROM shdsp WHERE 送货单号=%1.送货单号 "
+                          "GROUP BY 送货单号")
+        .arg(row);
+}
+
+QStringList noteSumsTable()
+{
+    const SqlDialect &d = SqlDialect::current();
+    return {
+        "CREATE TABLE IF NOT EXISTS shd_sums (送货单号 " + d.columnType(ColumnKind::Text) +
+            " NOT NULL PRIMARY KEY, 数量 REAL, 金额 REAL, 行数 INTEGER)" + d.withoutRowKey(),
+        d.createTrigger("shd_sums_ins", "INSERT", "shdsp", noteSumsRefresh("new")),
+        d.createTrigger("shd_sums_del", "DELETE", "shdsp", noteSumsRefresh("old")),
+        d.createTrigger("shd_sums_upd", "UPDATE OF 送货单号, 数量, 金额", "shdsp",
+                        noteSumsRefresh("old") + "; " + noteSumsRefresh("new")),
+        "CREATE INDEX IF NOT EXISTS ix_shd_day_no ON shd(日期, 送货单号)",
+        "CREATE INDEX IF NOT EXISTS ix_sp_cost ON sp(商品编号, 进价)",
+    };
+}
+
+QStringList noteSumsUpgrade()
+{
+    return noteSumsTable() + QStringList{"DELETE FROM shd_sums",
+                                         "INSERT INTO shd_sums(送货单号, 数量, 金额, 行数) SELECT "
+                                         "送货单号, sum(数量), sum(金额), count(*) FROM shdsp "
+                                         "WHERE 送货单号 IS NOT NULL GROUP BY 送货单号"};
+}
+
 // Indexes for the lookups the windows make; the list grows with the windows that need them.
 QStringList indexStatements()
 {
@@ -374,7 +409,7 @@ QStringList firstVersionTables()
             "销货单位", "购货单位", "purm", "purd", "zp", "title", "detail"};
 }
 
-int currentVersion() { return 7; }
+int currentVersion() { return 8; }
 
 const QList<TableDef> &tables()
 {
@@ -400,6 +435,7 @@ QStringList createStatements()
         out << QStringLiteral("CREATE TABLE %1 (%2)").arg(quoted(t.name), defs.join(", "));
     }
     out << noteFindTable();
+    out << noteSumsTable();
     out << indexStatements();
     out << uniqueNumberIndex();
     return out;
@@ -415,6 +451,7 @@ QStringList upgradeStatements(int from)
     case 4: return purchaseStatementIndex();
     case 5: return uniqueNumbersUpgrade();
     case 6: return statisticsIndexes();
+    case 7: return noteSumsUpgrade();
     default: return {};
     }
 }

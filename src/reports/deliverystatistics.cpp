@@ -206,19 +206,14 @@ StatQuery DeliveryStatistics::build(StatKind kind, const StatFilter &f)
     lines << QString::fromUtf8(t.group);
     q.sql = lines.join(QLatin1Char('\n'));
     // A note's group and month are the note's own, so adding up its lines first gives every
-    // group the same sums (a note without lines still adds nothing). Grouping by a month sorts
-    // what it groups; without a month the notes come in group order from an index already.
-    if (!hasMonth(kind))
-        return q;
+    // group the same sums (a note without lines still adds nothing). The notes' sums are kept
+    // beside them (shd_sums), so the engine reads one row per note, not every line.
     QStringList engine = lines;
     for (const char *column : {"数量", "金额"}) {
         const QString c = QString::fromUtf8(column);
-        engine[0].replace(QStringLiteral("Sum(shdsp.%1)").arg(c),
-                          QStringLiteral("Sum((SELECT Sum(shdsp.%1) FROM shdsp WHERE shdsp.送货单号 = "
-                                         "shd.送货单号))")
-                              .arg(c));
+        engine[0].replace(QStringLiteral("Sum(shdsp.%1)").arg(c), QStringLiteral("Sum(ns.%1)").arg(c));
     }
-    engine[1] = QStringLiteral("FROM shd ");
+    engine[1] = QStringLiteral("FROM shd LEFT JOIN shd_sums ns ON ns.送货单号 = shd.送货单号 ");
     q.engineSql = engine.join(QLatin1Char('\n'));
     return q;
 }

@@ -3,26 +3,16 @@
 // by a number, the line's rowid, or minus the note's rowid for a note without lines (which the
 // join gives as one row with empty line columns).
 
-#include "data/datastore.h"
-
-#include <QList>
-#include <QString>
-#include <QStringList>
-
-namespace zentavo {
-class DataSet;
-}
+#include "data/joinpages.h"
 
 namespace zentavo::linepages {
 
-// How a list of lines is read on demand: the key statements give every row's number in the
-// list's order (one after the other), then the columns the footer adds up; select is the list
-// of columns a page reads, moreJoins what follows the join of shd and shdsp. No key statement
-// reads the list whole.
-struct Paged {
-    QStringList keySql;
-    QString select;
-    QString moreJoins;
+// The notes and their lines.
+joinpages::Join notes();
+
+// How a list of note lines is read on demand (see joinpages::Paged).
+struct Paged : joinpages::Paged {
+    Paged() { join = notes(); }
 };
 
 // Opens rows with the statement (read on demand when paged says how).

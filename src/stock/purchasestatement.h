@@ -3,6 +3,7 @@
 // by a date range, a supplier and a product name, ordered by supplier, date and note.
 
 #include "data/datastore.h"
+#include "data/joinpages.h"
 
 #include <QString>
 
@@ -24,6 +25,8 @@ struct PurchaseStatementQuery {
     SqlParams params;
     // Set when a date bound cannot be read as a date; sql is then empty.
     QString error;
+    // The same list read as it is shown.
+    joinpages::Paged paged;
     bool ok() const { return error.isEmpty(); }
 };
 
@@ -32,6 +35,8 @@ public:
     // Every line of every note, in the database's order: what the grid shows before the first
     // statement is run.
     static QString allLinesSql();
+    // Opens rows on every line, read as they are shown.
+    static void openAllLines(DataSet &rows);
 
     // The statement of the filter. The date range applies only when both boxes hold text; the
     // supplier and product texts are passed as typed (no wildcards added).

@@ -165,10 +165,7 @@ void TjhdzForm::showEvent(QShowEvent *e) {
     reloadLists();
     // Every line of every note until the first statement; read on the first opening only.
     if (!m_rows->isOpen())
-        guarded([this] {
-            m_rows->setSql(PurchaseStatement::allLinesSql());
-            m_rows->open();
-        });
+        guarded([this] { PurchaseStatement::openAllLines(*m_rows); });
 }
 
 void TjhdzForm::reloadLists() {

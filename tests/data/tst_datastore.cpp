@@ -123,6 +123,33 @@ private slots:
 
     // A version 6 file lacks the indexes the statistics read through; the upgrade adds them
     // and the statistics' joins use them.
+    // A version 7 file gets each note's sums from its lines, and the lines' changes keep them.
+    void noteSumsFilledOnUpgradeAndKept()
+    {
+        TempStore t;
+        t->exec("insert into shd(送货单号,客户名称) values('0001','影楼'),('0002','影楼'),('0003','影楼')");
+        t->exec("insert into shdsp(送货单号,id,数量,金额) values('0001',1,2,20),('0001',2,NULL,5),"
+                "('0002',1,1,NULL)");
+        for (const char *drop : {"drop trigger shd_sums_ins", "drop trigger shd_sums_del",
+                                 "drop trigger shd_sums_upd", "drop table shd_sums"})
+            t->exec(drop);
+        t->exec("PRAGMA user_version=7");
+        t.reopen();
+        QCOMPARE(t->schemaVersion(), schema::currentVersion());
+        const QString sums = "select group_concat(送货单号||':'||ifnull(数量,'-')||':'||"
+                             "ifnull(金额,'-'), ' ') from (select * from shd_sums order by 送货单号)";
+        const QString lines = "select group_concat(送货单号||':'||ifnull(q,'-')||':'||ifnull(a,'-'), "
+                              "' ') from (select 送货单号, sum(数量) q, sum(金额) a from shdsp "
+                              "group by 送货单号 order by 送货单号)";
+        QCOMPARE(t->scalar(sums).toString(), QString("0001:2.0:25.0 0002:1.0:-"));
+        t->exec("insert into shdsp(送货单号,id,数量,金额) values('0003',1,4,8)");
+        t->exec("update shdsp set 金额=7 where 送货单号='0002'");
+        t->exec("update shdsp set 送货单号='0003' where 送货单号='0001' and id=2");
+        t->exec("delete from shdsp where 送货单号='0001'");
+        QCOMPARE(t->scalar(sums).toString(), t->scalar(lines).toString());
+        QCOMPARE(t->scalar(sums).toString(), QString("0002:1.0:7.0 0003:4.0:13.0"));
+    }
+
     void statisticsIndexesAddedOnUpgrade()
     {
         TempStore t;

@@ -329,7 +329,7 @@ private slots:
     {
         QTest::addColumn<StatKind>("kind");
         for (StatKind k : DeliveryStatistics::kinds())
-            if (DeliveryStatistics::hasMonth(k))
+            if (k != StatKind::Statement)
                 QTest::newRow(qPrintable(DeliveryStatistics::name(k))) << k;
     }
     void summaryEngineFormAgreesWithStatement()
@@ -344,6 +344,10 @@ private slots:
                 n.line(no, j, "相册", j, i % 7 == 0 ? QVariant().toDouble() : i + j * 0.25);
         }
         n.t->exec("update shdsp set 金额=NULL where id=3");
+        // Lines corrected, removed and moved to another note after they were stored.
+        n.t->exec("update shdsp set 数量=数量+1 where id=2");
+        n.t->exec("delete from shdsp where 送货单号='E005'");
+        n.t->exec("update shdsp set 送货单号='E010' where 送货单号='E009'");
         // A file from before numbers were unique may hold a number twice.
         n.t->exec("drop index if exists ux_shd_no");
         n.note("E999", "2025-12-01", "张三"); // the same number twice

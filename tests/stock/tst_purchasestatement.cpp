@@ -106,6 +106,27 @@ private slots:
         Fixture f;
         QCOMPARE(PurchaseStatement::run(f.rows, {from, to, supplier, product}), QString());
         QCOMPARE(f.numbers(), expected);
+        // The list reads the rows it shows; they are those of the statement read whole.
+        QVERIFY(f.rows.isPaged());
+        const PurchaseStatementQuery q = PurchaseStatement::build({from, to, supplier, product});
+        DataSet whole(f.t.store(), q.sql);
+        whole.setParams(q.params);
+        whole.open();
+        QCOMPARE(f.rows.columns(), whole.columns());
+        QCOMPARE(f.rows.rowCount(), whole.rowCount());
+        for (int r = 0; r < whole.rowCount(); ++r)
+            for (int c = 0; c < whole.columns().size(); ++c)
+                QCOMPARE(f.rows.valueAt(r, c), whole.valueAt(r, c));
+    }
+
+    void everyLineBeforeTheFirstStatement() {
+        Fixture f;
+        PurchaseStatement::openAllLines(f.rows);
+        QVERIFY(f.rows.isPaged());
+        QCOMPARE(f.numbers(), (QStringList{"JH2026110001/X1", "JH2026110001/X2",
+                                           "JH2026110002/F1", "JH2026120001/X1",
+                                           "JH2026120002/"}));
+        QCOMPARE(f.rows.sum("金额"), 119.0);
     }
 
     void statementText() {

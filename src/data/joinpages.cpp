@@ -1,0 +1,48 @@
+#include "data/joinpages.h"
+
+#include "data/dataset.h"
+
+namespace zentavo::joinpages {
+
+QString rowNumber(const Join &join)
+{
+    return QStringLiteral("coalesce(%1.rowid, -%2.rowid)").arg(join.lines, join.head);
+}
+
+QString pageSql(const Join &join, const QString &select, const QString &moreJoins,
+                const QList<qint64> &numbers)
+{
+    QStringList lines, heads;
+    for (qint64 n : numbers)
+        (n > 0 ? lines : heads) << QString::number(n > 0 ? n : -n);
+    const QString on = QStringLiteral("%1.%3 = %2.%3").arg(join.head, join.lines, join.key);
+    // The lines by their rowid, the heads without lines by theirs: both read through an index.
+    QString sql = QStringLiteral("SELECT %1.rowid AS __n__, %2 FROM (%3 INNER JOIN %1 ON %4)%5 "
+                                 "WHERE %1.rowid IN (%6)")
+                      .arg(join.lines, select, join.head, on, moreJoins,
+                           lines.join(QLatin1Char(',')));
+    if (!heads.isEmpty())
+        sql += QStringLiteral(" UNION ALL SELECT -%3.rowid, %2 FROM (%3 LEFT JOIN %1 ON %4)%5 "
+                              "WHERE %3.rowid IN (%6) AND %1.rowid IS NULL")
+                   .arg(join.lines, select, join.head, on, moreJoins,
+                        heads.join(QLatin1Char(',')));
+    return sql;
+}
+
+void open(DataSet &rows, const QString &sql, const SqlParams &params, const Paged &paged)
+{
+    rows.setSql(sql);
+    rows.setParams(params);
+    if (!paged.keySql.isEmpty())
+        rows.setPagedStatement(paged.keySql, params,
+                               [join = paged.join, select = paged.select,
+                                joins = paged.moreJoins](const QList<qint64> &numbers) {
+                                   return pageSql(join, select, joins, numbers);
+                               });
+    if (rows.isOpen())
+        rows.reopen();
+    else
+        rows.open();
+}
+
+} // namespace zentavo::joinpages
