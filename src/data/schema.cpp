@@ -315,8 +315,8 @@ QStringList statisticsIndexes()
 }
 
 // Version 8: each note's lines added up (shd_sums: 送货单号, 数量, 金额), kept by the lines'
-// triggers, so the summaries add up one row per note instead of every line; the records list
-// in date and number order; the profit list's cost per product from an index.
+// triggers, so the summaries add up one row per note instead of every line; the profit list
+// reads each product's cost from an index.
 QString noteSumsRefresh(const QString &row)
 {
     return QStringLiteral("DELETE FROM shd_sums WHERE 送货单号=%1.送货单号; "
@@ -336,7 +336,6 @@ QStringList noteSumsTable()
         d.createTrigger("shd_sums_del", "DELETE", "shdsp", noteSumsRefresh("old")),
         d.createTrigger("shd_sums_upd", "UPDATE OF 送货单号, 数量, 金额", "shdsp",
                         noteSumsRefresh("old") + "; " + noteSumsRefresh("new")),
-        "CREATE INDEX IF NOT EXISTS ix_shd_day_no ON shd(日期, 送货单号)",
         "CREATE INDEX IF NOT EXISTS ix_sp_cost ON sp(商品编号, 进价)",
     };
 }
