@@ -326,7 +326,9 @@ def invoice_report():
         text("kprq", 0, 11, half, 5.5, "开票日期：" + field("开票日期")),
     ]
     head[2]["format"] = {"kind": "date", "pattern": "yyyy年MM月dd日"}
-    y = 18
+    head.append(text("gfbt", 0, 18, half, 5.5, "购货单位", bold=True))
+    head.append(text("mmbt", half, 18, half, 5.5, "密码区", bold=True))
+    y = 24
     for i, (s, b, c) in enumerate(zip(SIDE, BUYER_COLS, SELLER_COLS)):
         head.append(text("gl%d" % i, 0, y + i * 5.5, 26, 5.5, s))
         head.append(text("gv%d" % i, 26, y + i * 5.5, half - 28, 5.5, field(b)))
@@ -362,7 +364,8 @@ def invoice_report():
              '价税合计（大写）：[hdbst."大写金额"]　　（小写）￥[FORMAT(hdbst."小写金额", \'0.00\')]',
              frame=True),
     ]
-    y = 16
+    summary.append(text("xfbt", 0, 16, half, 5.5, "销货单位", bold=True))
+    y = 22
     for i, (s, c) in enumerate(zip(SIDE, SELLER_COLS)):
         summary.append(text("xl%d" % i, 0, y + i * 5.5, 26, 5.5, s))
         summary.append(text("xv%d" % i, 26, y + i * 5.5, half - 28, 5.5, field(c)))

@@ -21,7 +21,9 @@ namespace {
 QLabel *drawing(const QString &resource, const QString &name) {
     initInvoiceResources();
     QSvgRenderer svg(resource);
-    QPixmap pixmap(svg.defaultSize());
+    // Beside the notes: 210 px wide.
+    const QSize size = svg.defaultSize().scaled(210, 1000, Qt::KeepAspectRatio);
+    QPixmap pixmap(size);
     pixmap.fill(Qt::white);
     QPainter p(&pixmap);
     svg.render(&p);
@@ -62,20 +64,23 @@ Thintform::Thintform(QWidget *parent) : QDialog(parent) {
     m_label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
-    auto *pictures = new QHBoxLayout;
+    auto *pictures = new QVBoxLayout;
     pictures->addWidget(
         drawing(QStringLiteral(":/invoice/hint_updown.svg"), QStringLiteral("Image1")));
     pictures->addWidget(
         drawing(QStringLiteral(":/invoice/hint_leftright.svg"), QStringLiteral("Image2")));
+    pictures->addStretch(1);
 
     m_ok = new QPushButton(QStringLiteral("&T确定"));
     m_ok->setObjectName(QStringLiteral("BitBtn1"));
     m_ok->setAccessibleName(QStringLiteral("确定"));
     connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
 
+    auto *h = new QHBoxLayout;
+    h->addWidget(m_label, 1);
+    h->addLayout(pictures);
     auto *v = new QVBoxLayout(this);
-    v->addWidget(m_label, 1);
-    v->addLayout(pictures);
+    v->addLayout(h, 1);
     v->addWidget(m_ok, 0, Qt::AlignHCenter);
 }
 

@@ -1,3 +1,4 @@
+#include "app/application.h"
 #include "app/tform1.h"
 #include "app/tloginform.h"
 #include "bindings/report/designer/reportdesigner.h"
@@ -224,6 +225,9 @@ const QString kA4 = "发票打印 (A4) &U";
 class TestInvoicePrint : public QObject {
     Q_OBJECT
 private slots:
+    // The windows' fonts as the program sets them up, so that sizes are the program's.
+    void initTestCase() { installFontSubstitutes(); }
+
     void valueTexts_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QVariant>("value");
@@ -546,6 +550,7 @@ private slots:
         QString title, notes, ok;
         QSize size;
         int drawn = 0;
+        bool fits = false;
         // Looks at the window while it is shown, then closes it with its button.
         QTimer::singleShot(0, [&] {
             QTRY_VERIFY(help->isVisible());
@@ -553,6 +558,9 @@ private slots:
             title = help->windowTitle();
             size = help->size();
             notes = help->label()->text();
+            // Every line of the notes shows.
+            fits = help->label()->height() >= help->label()->sizeHint().height() &&
+                   help->label()->width() >= help->label()->sizeHint().width();
             for (QLabel *l : help->findChildren<QLabel *>())
                 if (!l->pixmap().isNull() && l->pixmap().width() > 100)
                     ++drawn;
@@ -568,6 +576,7 @@ private slots:
         QVERIFY(notes.contains("将目录下的 trfp.db 文件备份到其它目录即可。"));
         QVERIFY(notes.endsWith("你要求调整和修改。 欢迎咨询和联系！"));
         QCOMPARE(notes.count('\n'), 23);
+        QVERIFY(fits);
         QCOMPARE(drawn, 2);
         QCOMPARE(ok, QString("&T确定"));
     }
