@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -68,11 +69,18 @@ void fnMonth(SqlFunctionCall &call)
     call.setResult(qint64(d.month()));
 }
 
-// Str(n): a number as text, with one leading blank when it is not negative.
+// Str(n): a number as text, with one leading blank when it is not negative. A text argument
+// (an invoice number kept as text) keeps its characters as written, leading zeros included:
+// one that reads as a non-negative number gets the blank, anything else comes back unchanged.
 void fnStr(SqlFunctionCall &call)
 {
     if (call.isNull(0)) {
         call.setNull();
+    } else if (call.isText(0)) {
+        const std::string_view text = call.text(0);
+        const QString s = QString::fromUtf8(text.data(), qsizetype(text.size()));
+        static const QRegularExpression number(QStringLiteral("^\\+?(\\d+\\.?\\d*|\\.\\d+)$"));
+        call.setResult(number.match(s).hasMatch() ? QStringLiteral(" ") + s : s);
     } else if (call.isInteger(0)) {
         const qint64 n = call.integer(0);
         call.setResult((n >= 0 ? QStringLiteral(" ") : QString()) + QString::number(n));

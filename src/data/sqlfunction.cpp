@@ -15,6 +15,11 @@ bool SqlFunctionCall::isInteger(int i) const
     return sqlite3_value_type(m_argv[i]) == SQLITE_INTEGER;
 }
 
+bool SqlFunctionCall::isText(int i) const
+{
+    return sqlite3_value_type(m_argv[i]) == SQLITE_TEXT;
+}
+
 std::string_view SqlFunctionCall::text(int i) const
 {
     const auto *p = reinterpret_cast<const char *>(sqlite3_value_text(m_argv[i]));

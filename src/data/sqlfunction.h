@@ -25,6 +25,7 @@ public:
     int argumentCount() const { return m_argc; }
     bool isNull(int i) const;
     bool isInteger(int i) const;
+    bool isText(int i) const;
     // The argument's text as UTF-8 bytes, valid until the call returns.
     std::string_view text(int i) const;
     qint64 integer(int i) const;

@@ -5,7 +5,11 @@
 #include "data/dataset.h"
 #include "invoice/invoicebook.h"
 #include "invoice/invoicepage.h"
+#include "invoice/invoiceprintmenu.h"
+#include "invoice/tform2.h"
 #include "invoice/tghdwform.h"
+#include "invoice/thintform.h"
+#include "invoice/tsetfpform.h"
 #include "settings/tradeunits.h"
 
 #include <QEvent>
@@ -23,6 +27,12 @@ void InvoiceModule::install(ModuleHost &host) {
     m_page = new InvoicePage(*m_book, *m_data.ghqry, *m_sellerqry, *m_data.xhqry);
     m_buyers = new Tghdwform(*m_data.ghqry, host.window());
     m_page->setBuyerWindow([this] { m_buyers->exec(); });
+    m_buffer = new TsetfpForm(host.window());
+    m_help = new Thintform(host.window());
+    m_payments = new TForm2(m_data.store(), host.window());
+    m_print =
+        new InvoicePrintCommands(*m_book, *m_buffer, *m_help, *m_payments, host.window(), this);
+    m_page->addCommand(m_print->createButton());
     host.addPage(m_page, QStringLiteral("增值税发票"));
     m_window = host.window();
     m_window->installEventFilter(this);

@@ -1,6 +1,7 @@
 #pragma once
 // The invoice subsystem as the main window installs it: page "增值税发票" with the invoice
-// records, the buyer window behind its buyer picker, and the invoice data sets.
+// records, the buyer window behind its buyer picker, the invoice data sets, and the print
+// button with its menu (overlay and A4 invoice, sales lists, payment summary).
 
 #include "widgets/modulehost.h"
 
@@ -9,6 +10,10 @@ namespace zentavo {
 class DataSet;
 class InvoiceBook;
 class InvoicePage;
+class InvoicePrintCommands;
+class TForm2;
+class Thintform;
+class TsetfpForm;
 class MainData;
 class Tghdwform;
 
@@ -25,6 +30,10 @@ public:
     InvoiceBook *book() const { return m_book; }
     InvoicePage *page() const { return m_page; }
     Tghdwform *buyerWindow() const { return m_buyers; }
+    TsetfpForm *printBuffer() const { return m_buffer; }
+    Thintform *helpWindow() const { return m_help; }
+    TForm2 *paymentWindow() const { return m_payments; }
+    InvoicePrintCommands *printCommands() const { return m_print; }
 
 protected:
     // Writes a pending invoice before the main window closes.
@@ -39,6 +48,10 @@ private:
     InvoiceBook *m_book;
     InvoicePage *m_page = nullptr;
     Tghdwform *m_buyers = nullptr;
+    TsetfpForm *m_buffer = nullptr;
+    Thintform *m_help = nullptr;
+    TForm2 *m_payments = nullptr;
+    InvoicePrintCommands *m_print = nullptr;
 };
 
 } // namespace zentavo

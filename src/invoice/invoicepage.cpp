@@ -95,6 +95,7 @@ InvoicePage::InvoicePage(InvoiceBook &book, DataSet &buyers, DataSet &sellers, D
         connect(b, &QPushButton::clicked, this, c.run);
     }
     strip->addStretch(1);
+    m_strip = strip;
     v->addLayout(strip);
 
     buildGrids();
@@ -332,6 +333,14 @@ void InvoicePage::deleteLine() {
 
 QPushButton *InvoicePage::button(const QString &objectName) const {
     return m_buttons.value(objectName);
+}
+
+void InvoicePage::addCommand(QPushButton *b) {
+    m_strip->insertWidget(m_strip->count() - 1, b);
+    m_buttons.insert(b->objectName(), b);
+    m_accelerators->add(b);
+    // A line being typed is written before the command runs, as the strip's own do.
+    connect(b, &QPushButton::pressed, this, &InvoicePage::leaveLines);
 }
 
 void InvoicePage::fillBuyers() {

@@ -11,6 +11,7 @@
 
 class QCheckBox;
 class QDateEdit;
+class QHBoxLayout;
 class QLineEdit;
 class QPushButton;
 
@@ -43,6 +44,8 @@ public:
 
     // What the button beside the buyer picker opens (the buyer window).
     void setBuyerWindow(std::function<void()> open) { m_openBuyers = std::move(open); }
+    // A further command at the end of the strip; its Alt+letter acts while the page shows.
+    void addCommand(QPushButton *button);
 
     InvoiceBook &book() const { return m_book; }
     QLineEdit *searchBox() const { return m_search; }
@@ -81,6 +84,7 @@ private:
     DataSet &m_sellers;
     DataSet &m_company;
     QLineEdit *m_search = nullptr;
+    QHBoxLayout *m_strip = nullptr;
     QHash<QString, QPushButton *> m_buttons;
     QHash<QString, QLineEdit *> m_edits;
     QDateEdit *m_date = nullptr;

@@ -212,6 +212,9 @@ private slots:
         QTest::newRow("str zero") << "Str(0)" << QVariant(" 0");
         QTest::newRow("str negative") << "Str(-5)" << QVariant("-5");
         QTest::newRow("str real") << "Str(12.5)" << QVariant(" 12.5");
+        QTest::newRow("str of digits keeps leading zeros") << "Str('00123456')" << QVariant(" 00123456");
+        QTest::newRow("str of other text unchanged") << "Str('A-0017')" << QVariant("A-0017");
+        QTest::newRow("str of negative text") << "Str('-5')" << QVariant("-5");
         QTest::newRow("null default") << "ifnull(NULL,0)+1" << QVariant(qlonglong(1));
         QTest::newRow("text join") << "'a' || 'b'" << QVariant("ab");
     }

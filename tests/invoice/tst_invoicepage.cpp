@@ -113,8 +113,11 @@ private slots:
         for (const char *n : {"addbtn", "copybtn", "savebtn", "delbtn"})
             captions << x.page->button(n)->text();
         QCOMPARE(captions, (QStringList{"&A 增加", "&C 复制", "&S 保存", "&D 删除"}));
+        // One print button: the invoice print menu's.
         for (QPushButton *b : x.page->findChildren<QPushButton *>())
-            QVERIFY2(!b->text().contains("打印"), qPrintable(b->text()));
+            QVERIFY2(!b->text().contains("打印") || b == x.page->button("dybtn"),
+                     qPrintable(b->text()));
+        QCOMPARE(x.page->button("dybtn")->text(), QString("&P 打印"));
         QVERIFY(x.book().titles().isOpen());
         QVERIFY(x.page->linesGrid()->isReadOnly()); // no invoice yet
     }

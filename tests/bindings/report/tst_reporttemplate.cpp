@@ -245,6 +245,9 @@ private slots:
         QTest::newRow("small test") << QStringLiteral("测试.fr3");
         QTest::newRow("invoice summary") << QStringLiteral("sk.prt");
         QTest::newRow("unpaid invoices") << QStringLiteral("wsk.prt");
+        for (const char *f : {"zzsfp.fr3", "zzsfpa4.fr3", "fpqd01.fr3", "fpqdA4.fr3", "fpqd02.fr3",
+                              "zyfpqd.fr3", "fp.fr3"})
+            QTest::newRow(f) << QString::fromLatin1(f);
     }
     void shippedTemplatesLoad() {
         QFETCH(QString, file);
