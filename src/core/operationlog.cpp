@@ -182,8 +182,11 @@ void OperationLog::show(DataSet &rows, const OperationLogFilter &filter)
 QStringList OperationLog::users(DataStore &store)
 {
     QStringList out;
-    store.forEachRow(QStringLiteral("select distinct 用户 from \"操作日志\" where "
-                                    "coalesce(用户,'')<>'' order by 用户"),
+    // One step through the index per user, however long the log.
+    store.forEachRow(QStringLiteral("with recursive u(n) as (select min(用户) from \"操作日志\" "
+                                    "where 用户>'' union all select (select min(用户) from "
+                                    "\"操作日志\" where 用户>u.n) from u where u.n is not null) "
+                                    "select n from u where n is not null"),
                      {}, [&out](const RowView &r) { out << r.text(0); });
     return out;
 }

@@ -396,13 +396,15 @@ QStringList createStatements()
     out << noteFindTable();
     out << indexStatements();
     out << uniqueNumberIndex();
-    out << operationLogIndex();
+    out << operationLogIndexes();
     return out;
 }
 
-QString operationLogIndex()
+QStringList operationLogIndexes()
 {
-    return QStringLiteral("CREATE INDEX IF NOT EXISTS ix_oplog_time ON \"操作日志\"(时间, id)");
+    // The window reads newest first within days, and lists the users that have rows.
+    return {QStringLiteral("CREATE INDEX IF NOT EXISTS ix_oplog_time ON \"操作日志\"(时间, id)"),
+            QStringLiteral("CREATE INDEX IF NOT EXISTS ix_oplog_user ON \"操作日志\"(用户)")};
 }
 
 QStringList operationLogStatements()
@@ -411,8 +413,9 @@ QStringList operationLogStatements()
     QStringList defs;
     for (const auto &c : t->columns)
         defs << quoted(c.name) + QLatin1Char(' ') + sqlType(c.kind);
-    return {QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2)").arg(quoted(t->name), defs.join(", ")),
-            operationLogIndex()};
+    return QStringList{QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2)")
+                           .arg(quoted(t->name), defs.join(", "))} +
+           operationLogIndexes();
 }
 
 QStringList upgradeStatements(int from)

@@ -65,7 +65,7 @@ QStringList firstVersionTables();
 // The operations log's table and index, each "if not exists": a restored older file gets
 // them before its record of the restore is written.
 QStringList operationLogStatements();
-QString operationLogIndex();
+QStringList operationLogIndexes();
 
 // Statements that take a database from version `from` to `from + 1`.
 QStringList upgradeStatements(int from);

@@ -47,8 +47,10 @@ bool CompanyProfile::create(DataStore &store, const Identity &id) {
                 {QStringLiteral("jyfw"), id.scope.trimmed()},
                 {QStringLiteral("ytgs"), monthlyMode()}});
     OperationLog::write(store, oplog::kCompany, QStringLiteral("销货单位"), id.chineseName.trimmed(),
-                        QStringLiteral("新增 中文名称=%1, 中文简称=%2")
-                            .arg(id.chineseName.trimmed(), id.shortName.trimmed()));
+                        QStringLiteral("新增 中文名称=%1").arg(id.chineseName.trimmed()) +
+                            (id.shortName.trimmed().isEmpty()
+                                 ? QString()
+                                 : QStringLiteral(", 中文简称=%1").arg(id.shortName.trimmed())));
     tx.commit();
     return true;
 }

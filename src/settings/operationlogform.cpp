@@ -81,7 +81,7 @@ OperationLogForm::OperationLogForm(DataStore &store, QWidget *parent, const QDat
     m_grid = new DataGrid;
     m_grid->setObjectName(QStringLiteral("rzgrid"));
     m_grid->setAccessibleName(QStringLiteral("操作日志"));
-    m_grid->setColumns({GridColumn::make("时间", "", 140), GridColumn::make("用户", "", 70),
+    m_grid->setColumns({GridColumn::make("时间", "", 165), GridColumn::make("用户", "", 70),
                         GridColumn::make("工作站", "", 100), GridColumn::make("操作", "", 80),
                         GridColumn::make("表名", "", 70), GridColumn::make("关键字", "", 110),
                         GridColumn::make("内容", "", 480)});

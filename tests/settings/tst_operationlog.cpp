@@ -412,9 +412,10 @@ private slots:
         t->exec(QStringLiteral("PRAGMA user_version=%1").arg(schema::currentVersion() - 1));
         t.reopen();
         QCOMPARE(t->schemaVersion(), schema::currentVersion());
-        QCOMPARE(t->scalar("select count(*) from sqlite_master where name='ix_oplog_time'")
+        QCOMPARE(t->scalar("select count(*) from sqlite_master where name in "
+                           "('ix_oplog_time','ix_oplog_user')")
                      .toInt(),
-                 1);
+                 2);
         CurrentUser::set({"A", "A", "管理"});
         OperationLog::write(t.store(), oplog::kIssue, "shd", "1", "x");
         QCOMPARE(t->scalar("select 用户 from \"操作日志\"").toString(), QString("A"));
