@@ -4,6 +4,7 @@
 #include "core/currentuser.h"
 #include "core/dialogs.h"
 #include "core/login.h"
+#include "core/operationlog.h"
 #include "data/dataset.h"
 #include "widgets/boundeditors.h"
 
@@ -108,6 +109,9 @@ TepassForm::TepassForm(DataSet &users, QWidget *parent) : QDialog(parent), m_use
         });
         showRow();
     });
+    // Users and their permissions are logged as written; a password only as changed.
+    OperationLog::watch(m_users, oplog::kUser, QStringLiteral("用户"), {},
+                        {QStringLiteral("密码")});
     FieldLink::bind(m_name, m_users, QStringLiteral("用户"));
     FieldLink::bind(m_title, m_users, QStringLiteral("职务"));
     connect(m_permission, &QComboBox::currentTextChanged, this, [this](const QString &t) {

@@ -28,7 +28,8 @@ Level levelOf(Operation op)
     case Operation::MarkPrinted:
     case Operation::MarkVoid:
     case Operation::ManageUsers:
-    case Operation::DataSafety: return Level::Manager;
+    case Operation::DataSafety:
+    case Operation::OperationLog: return Level::Manager;
     }
     return Level::Manager;
 }
@@ -53,6 +54,7 @@ QString refusal(Operation op)
     case Operation::MarkVoid: return QStringLiteral("管理权限才能将送货单改为已作废状态,!");
     case Operation::ManageUsers: return QStringLiteral("管理权限才能增加或删除用户!");
     case Operation::DataSafety: return QStringLiteral("管理权限才能备份或恢复数据!");
+    case Operation::OperationLog: return QStringLiteral("管理权限才能查看操作日志!");
     }
     return {};
 }

@@ -35,7 +35,8 @@ enum class Operation {
     MarkPaid,         // "已收款 &S"
     MarkVoid,         // "已作废 &F"
     ManageUsers,      // add/delete users, see and set 职务 and 权限
-    DataSafety        // "数据备份", "数据恢复"
+    DataSafety,       // "数据备份", "数据恢复"
+    OperationLog      // "操作日志"
 };
 
 namespace permissions {

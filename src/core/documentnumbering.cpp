@@ -2,6 +2,7 @@
 
 #include "core/amounttext.h"
 #include "core/dialogs.h"
+#include "core/operationlog.h"
 #include "data/datastore.h"
 #include "data/sqldialect.h"
 
@@ -103,6 +104,7 @@ std::optional<QString> DocumentNumbering::freeNumber(
         m_lastProposal = number;
         return number;
     }
+    const qint64 before = counter;
     do {
         ++counter;
         number = pfx + sequenceText(counter);
@@ -111,6 +113,8 @@ std::optional<QString> DocumentNumbering::freeNumber(
                                 "order by rowid limit 1)")
                      .arg(column),
                  {{QStringLiteral("n"), counter}});
+    OperationLog::write(m_store, oplog::kCounter, QStringLiteral("djno"), number,
+                        OperationLog::change(column, before, counter));
     tx.commit();
     m_lastProposal = number;
     return number;
@@ -139,6 +143,13 @@ std::optional<QString> DocumentNumbering::propose(bool advance, bool show) {
         counter = rows.value(0, QStringLiteral("counter")).toLongLong();
         storedPeriod = rows.value(0, QStringLiteral("period")).toString();
     }
+    // Every move of the counter but the count of a stored document goes into the log.
+    const auto logCounter = [&](const QVariant &newPeriod, qint64 before, qint64 value) {
+        QString text = OperationLog::change(col.counter, before, value);
+        if (newPeriod.isValid())
+            text += QStringLiteral("; ") + OperationLog::change(col.period, storedPeriod, newPeriod);
+        OperationLog::write(m_store, oplog::kCounter, QStringLiteral("djno"), period, text);
+    };
     const auto saveCounter = [&](const QVariant &newPeriod, qint64 value) {
         SqlParams p{{QStringLiteral("n"), value}, {QStringLiteral("rid"), rid}};
         QString sql = QStringLiteral("update djno set \"%1\"=:n").arg(col.counter);
@@ -157,6 +168,7 @@ std::optional<QString> DocumentNumbering::propose(bool advance, bool show) {
 
     if (storedPeriod.trimmed() != period.trimmed() || rows.rows.empty()) {
         saveCounter(period, 1);
+        logCounter(period, counter, 1);
         tx.commit();
         const QString number = pfx + sequenceText(1);
         if (show) {
@@ -195,6 +207,7 @@ std::optional<QString> DocumentNumbering::propose(bool advance, bool show) {
             return std::nullopt;
         }
         if (*seq + 1 > counter) {
+            logCounter(QVariant(), counter, *seq + 1);
             counter = *seq + 1;
             saveCounter(QVariant(), counter);
         }

@@ -121,8 +121,9 @@ Info inspect(const QString &file)
     if (!ok)
         throw DbError(notOurs, file);
     const QSet<QString> present(tables.cbegin(), tables.cend());
-    for (const TableDef &t : schema::tables())
-        if (!present.contains(t.name))
+    // An older copy lacks the tables added since; it is upgraded when opened.
+    for (const QString &t : schema::firstVersionTables())
+        if (!present.contains(t))
             throw DbError(notOurs, file);
     Info info;
     info.version = c.column("PRAGMA user_version").value(0).toInt();

@@ -717,13 +717,19 @@ void DataSet::post()
         const TableDef *def = schema::table(m_table);
         SqlParams p;
         QStringList changed;
+        std::vector<int> changedAt;
         for (int i = 0; i < m_columns.size(); ++i) {
             const ColumnDef *col = m_dirty[size_t(i)] ? def->column(m_columns[i]) : nullptr;
             if (!col || col->kind == ColumnKind::AutoNumber)
                 continue;
             p[QStringLiteral("v%1").arg(changed.size())] = r.values[size_t(i)];
             changed << m_columns[i];
+            changedAt.push_back(i);
         }
+        // With a recorder the write and its record go together or not at all.
+        std::optional<Transaction> tx;
+        if (m_recorder && (m_state == State::Insert || !changed.isEmpty()))
+            tx.emplace(m_store, true);
         if (m_state == State::Edit) {
             if (!changed.isEmpty()) {
                 p[QStringLiteral("rid")] = r.rowid;
@@ -747,6 +753,21 @@ void DataSet::post()
                 r.values[size_t(kc)] = QVariant(qlonglong(r.rowid));
                 emit rowChanged(m_current);
             }
+        }
+        if (tx) {
+            RowWrite w;
+            w.kind = m_state == State::Insert ? RowWrite::Kind::Insert : RowWrite::Kind::Update;
+            w.table = m_table;
+            w.rowid = r.rowid;
+            w.columns = changed;
+            for (int i : changedAt) {
+                w.before.push_back(w.kind == RowWrite::Kind::Insert
+                                       ? QVariant()
+                                       : m_original.values.at(size_t(i)));
+                w.after.push_back(r.values[size_t(i)]);
+            }
+            m_recorder(w);
+            tx->commit();
         }
     }
     m_dirty.clear();
@@ -783,9 +804,24 @@ void DataSet::remove()
         cancel();
         return;
     }
-    if (isUpdatable() && !m_readOnly)
-        m_store.exec(schema::table(m_table)->deleteSql(),
-                     {{QStringLiteral("rid"), m_rows[size_t(m_current)].rowid}});
+    if (isUpdatable() && !m_readOnly) {
+        std::optional<Transaction> tx;
+        if (m_recorder)
+            tx.emplace(m_store, true);
+        const Row &gone = rowAt(m_current);
+        m_store.exec(schema::table(m_table)->deleteSql(), {{QStringLiteral("rid"), gone.rowid}});
+        if (tx) {
+            RowWrite w;
+            w.kind = RowWrite::Kind::Delete;
+            w.table = m_table;
+            w.rowid = gone.rowid;
+            w.columns = m_columns;
+            w.before = gone.values;
+            w.after.resize(gone.values.size());
+            m_recorder(w);
+            tx->commit();
+        }
+    }
     const int row = m_current;
     m_rows.erase(m_rows.begin() + row);
     setState(State::Browse);

@@ -32,6 +32,17 @@ struct TableQuery {
     static std::optional<TableQuery> fromSql(const QString &sql);
 };
 
+// One row a data set wrote, as a write recorder sees it.
+struct RowWrite {
+    enum class Kind { Insert, Update, Delete };
+    Kind kind = Kind::Update;
+    QString table;
+    qint64 rowid = 0;
+    QStringList columns;          // the columns written; every column of the row for a delete
+    std::vector<QVariant> before; // per column: the value as read (Null for an insert)
+    std::vector<QVariant> after;  // per column: the value written (Null for a delete)
+};
+
 class DataSet : public QObject {
     Q_OBJECT
 public:
@@ -108,6 +119,12 @@ public:
     // The table a one-table data set writes to; empty when it is read-only.
     QString tableName() const { return m_table; }
     bool isUpdatable() const { return !m_table.isEmpty(); }
+    // Called for every row the data set writes, inside the transaction that writes it, while
+    // the row is still the current one. An exception from the recorder undoes the write and
+    // leaves the edit pending, so a row is never stored without its record.
+    using WriteRecorder = std::function<void(const RowWrite &)>;
+    void setWriteRecorder(WriteRecorder recorder) { m_recorder = std::move(recorder); }
+
     // Rows marked read-only stay in memory; a window may still compute into them.
     void setReadOnly(bool ro) { m_readOnly = ro; }
 
@@ -198,6 +215,7 @@ private:
     Row m_original;
     std::vector<bool> m_dirty;
     QPointer<DataSet> m_master;
+    WriteRecorder m_recorder;
 };
 
 } // namespace zentavo

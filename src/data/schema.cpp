@@ -196,6 +196,11 @@ QList<TableDef> buildTables()
                                     {"标准P数", K::Long}}) +
                               texts({"单位名称", "纳税人识别号", "地址电话", "开户行及帐号"}) +
                               companyMarker()});
+    // Version 9: the operations log, one row for each change a user makes to notes,
+    // purchases, invoices, prices, users, the company profile, the counters, imports and
+    // restores, written in the transaction of the change.
+    t.append({"操作日志", cols({{"id", K::AutoNumber}, {"时间", K::DateTime}}) +
+                              texts({"用户", "工作站", "操作", "表名", "关键字", "内容"})});
     t.append({"购货单位", texts({"单位名称", "纳税人识别号", "地址电话", "开户行及帐号"})});
     t.append({"purm", cols({{"单据编号", K::Text},
                             {"日期", K::Date},
@@ -408,7 +413,7 @@ QStringList firstVersionTables()
             "销货单位", "购货单位", "purm", "purd", "zp", "title", "detail"};
 }
 
-int currentVersion() { return 8; }
+int currentVersion() { return 9; }
 
 const QList<TableDef> &tables()
 {
@@ -437,7 +442,26 @@ QStringList createStatements()
     out << noteSumsTable();
     out << indexStatements();
     out << uniqueNumberIndex();
+    out << operationLogIndexes();
     return out;
+}
+
+QStringList operationLogIndexes()
+{
+    // The window reads newest first within days, and lists the users that have rows.
+    return {QStringLiteral("CREATE INDEX IF NOT EXISTS ix_oplog_time ON \"操作日志\"(时间, id)"),
+            QStringLiteral("CREATE INDEX IF NOT EXISTS ix_oplog_user ON \"操作日志\"(用户)")};
+}
+
+QStringList operationLogStatements()
+{
+    const TableDef *t = table(QStringLiteral("操作日志"));
+    QStringList defs;
+    for (const auto &c : t->columns)
+        defs << quoted(c.name) + QLatin1Char(' ') + sqlType(c.kind);
+    return QStringList{QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2)")
+                           .arg(quoted(t->name), defs.join(", "))} +
+           operationLogIndexes();
 }
 
 QStringList upgradeStatements(int from)
@@ -451,6 +475,7 @@ QStringList upgradeStatements(int from)
     case 5: return uniqueNumbersUpgrade();
     case 6: return statisticsIndexes();
     case 7: return noteSumsUpgrade();
+    case 8: return operationLogStatements();
     default: return {};
     }
 }

@@ -62,6 +62,11 @@ QString sharedNumbersQuery();
 // The tables every version of the database has held; a file without them is not ours.
 QStringList firstVersionTables();
 
+// The operations log's table and index, each "if not exists": a restored older file gets
+// them before its record of the restore is written.
+QStringList operationLogStatements();
+QStringList operationLogIndexes();
+
 // Statements that take a database from version `from` to `from + 1`.
 QStringList upgradeStatements(int from);
 

@@ -3,10 +3,12 @@
 #include "core/amounttext.h"
 #include "core/currentuser.h"
 #include "core/dialogs.h"
+#include "core/operationlog.h"
 #include "data/dataset.h"
 #include "delivery/deliverylist.h"
 #include "delivery/notestore.h"
 
+#include <QPointer>
 #include <optional>
 
 namespace zentavo {
@@ -24,7 +26,29 @@ NoteStatus::NoteStatus(DataSet &notes, DataSet &lines, QObject *parent)
     : QObject(parent), m_notes(notes), m_lines(lines)
 {
     connect(&m_lines, &DataSet::fieldChanged, this, &NoteStatus::onLineFieldChanged);
+    OperationLog::watch(m_lines, oplog::kCorrectLines, kNumber);
+    // A note's own row is logged for the status entries and the deletion; the total that a
+    // line correction saves follows from the lines, whose record says what changed.
+    m_notes.setWriteRecorder([self = QPointer<NoteStatus>(this)](const RowWrite &w) {
+        if (!self || self->m_action.isEmpty())
+            return;
+        OperationLog::write(self->m_notes.store(), self->m_action, w.table,
+                            self->m_notes.text(kNumber),
+                            OperationLog::describe(w, {},
+                                                   {kNumber, QStringLiteral("日期"),
+                                                    QStringLiteral("客户名称"),
+                                                    QStringLiteral("总金额"), kStatus}));
+    });
 }
+
+namespace {
+// The action the notes' recorder files a write under, for as long as it lives.
+struct ActionScope {
+    QString &action;
+    ActionScope(QString &a, const QString &now) : action(a) { action = now; }
+    ~ActionScope() { action.clear(); }
+};
+} // namespace
 
 QList<NoteStatus::Entry> NoteStatus::entries()
 {
@@ -133,6 +157,7 @@ bool NoteStatus::setStatus(Entry entry)
                          now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
     }
     m_notes.setValue(kStatus, statusOf(entry));
+    ActionScope logged(m_action, oplog::kStatus);
     try {
         m_notes.post();
     } catch (...) {
@@ -154,6 +179,7 @@ bool NoteStatus::deleteNote()
         // an older file has several notes under one number, a line is the note's own only
         // when its customer tells it apart; the others' lines stay.
         Transaction tx(m_notes.store(), true);
+        ActionScope logged(m_action, oplog::kDeleteNote);
         m_notes.store().exec(
             QStringLiteral("delete  from shdsp\nwhere 送货单号 =:sno and "
                            "((select count(*) from shd where 送货单号=:sno)<=1 or "

@@ -64,6 +64,7 @@ private:
     DataSet &m_notes;
     DataSet &m_lines;
     std::function<QDateTime()> m_clock;
+    QString m_action; // what a write of the note's row is logged as; empty: not logged
 };
 
 } // namespace zentavo

@@ -5,6 +5,8 @@
 #include "core/amounttext.h"
 #include "core/currentuser.h"
 #include "core/documentnumbering.h"
+#include "core/operationlog.h"
+#include "data/dataset.h"
 #include "data/datastore.h"
 #include "delivery/deliverylist.h"
 #include "delivery/feerules.h"
@@ -206,6 +208,14 @@ NoteStore::Result NoteStore::Issue(const NoteHeader &header, const QString &stat
         }
         StoreNote(h, status, listSum);
         AfterIssueRule(h.customerName, options);
+        OperationLog::write(m_store, oplog::kIssue, QStringLiteral("shd"), h.number,
+                            QStringLiteral("客户名称=%1, 总金额=%2, 状态=%3, 明细 %4 行")
+                                .arg(h.customerName, DataSet::textOf(noteTotal(listSum)), status)
+                                .arg(m_store
+                                         .scalar(QStringLiteral("select count(*) from shdsp "
+                                                                "where 送货单号=:no"),
+                                                 {{QStringLiteral("no"), h.number}})
+                                         .toLongLong()));
         // The counter last: it also proposes the next number, which must not be shown for
         // a note that was rolled back.
         r.nextNumber = numbering.AdvanceNumber();

@@ -2,11 +2,13 @@
 
 #include "core/amounttext.h"
 #include "core/ciphertext.h"
+#include "core/operationlog.h"
 #include "data/dataset.h"
 #include "data/schema.h"
 
 #include <QCryptographicHash>
 #include <QDate>
+#include <QPointer>
 #include <cmath>
 
 namespace zentavo {
@@ -53,6 +55,34 @@ InvoiceBook::InvoiceBook(DataSet &titles, DataSet &lines, DataSet &fpdz, QObject
     connect(&m_titles, &DataSet::rowChanged, this, &InvoiceBook::onHeadChanged);
     connect(&m_titles, &DataSet::currentRowChanged, this, &InvoiceBook::onHeadChanged);
     connect(&m_titles, &DataSet::rowsReset, this, &InvoiceBook::onHeadChanged);
+
+    // Every written head and line goes into the operations log with the invoice's number; the
+    // cipher lines only say that they changed.
+    const QStringList cipher = {QStringLiteral("密码1"), QStringLiteral("密码2"),
+                                QStringLiteral("密码3"), QStringLiteral("密码4"),
+                                QStringLiteral("密码5")};
+    m_titles.setWriteRecorder([self = QPointer<InvoiceBook>(this), cipher](const RowWrite &w) {
+        if (!self)
+            return;
+        const bool gone = w.kind == RowWrite::Kind::Delete;
+        const QString text = OperationLog::describe(
+            w, cipher,
+            {QStringLiteral("发票号码"), QStringLiteral("开票日期"),
+             QStringLiteral("购货单位名称"), QStringLiteral("小写金额")});
+        if (!gone && w.kind == RowWrite::Kind::Update && text.isEmpty())
+            return;
+        OperationLog::write(self->store(), gone ? oplog::kDeleteInvoice : oplog::kSaveInvoice,
+                            w.table, self->m_titles.text(QStringLiteral("发票号码")), text);
+    });
+    m_lines.setWriteRecorder([self = QPointer<InvoiceBook>(this)](const RowWrite &w) {
+        if (!self)
+            return;
+        const QString text = OperationLog::describe(w);
+        if (w.kind == RowWrite::Kind::Update && text.isEmpty())
+            return;
+        OperationLog::write(self->store(), oplog::kSaveInvoice, w.table,
+                            self->m_titles.text(QStringLiteral("发票号码")), text);
+    });
 }
 
 QString InvoiceBook::listSql() {
@@ -301,6 +331,9 @@ qint64 InvoiceBook::copyCurrent() {
                                     "where cid=:cid order by id")
                          .arg(lineColumns.join(QLatin1Char(','))),
                      {{QStringLiteral("to"), to}, {kCid, from}});
+        OperationLog::write(store(), oplog::kSaveInvoice, QStringLiteral("title"),
+                            m_titles.text(QStringLiteral("发票号码")),
+                            QStringLiteral("复制为新发票 cid=%1").arg(to));
         tx.commit();
     }
     m_titles.reopen();

@@ -1,5 +1,7 @@
 #include "settings/companyprofile.h"
 
+#include "core/operationlog.h"
+
 namespace zentavo {
 
 QString CompanyProfile::selectSql() {
@@ -44,16 +46,28 @@ bool CompanyProfile::create(DataStore &store, const Identity &id) {
                 {QStringLiteral("sj"), id.mobile.trimmed()},
                 {QStringLiteral("jyfw"), id.scope.trimmed()},
                 {QStringLiteral("ytgs"), monthlyMode()}});
+    OperationLog::write(store, oplog::kCompany, QStringLiteral("销货单位"), id.chineseName.trimmed(),
+                        QStringLiteral("新增 中文名称=%1").arg(id.chineseName.trimmed()) +
+                            (id.shortName.trimmed().isEmpty()
+                                 ? QString()
+                                 : QStringLiteral(", 中文简称=%1").arg(id.shortName.trimmed())));
     tx.commit();
     return true;
 }
 
 CompanyProfile::CompanyProfile(DataStore &store)
     : m_owned(std::make_unique<DataSet>(store, selectSql())), m_rows(m_owned.get()) {
+    logChanges(*m_rows);
     m_rows->open();
 }
 
+void CompanyProfile::logChanges(DataSet &rows) {
+    OperationLog::watch(rows, oplog::kCompany, QStringLiteral("中文名称"), {},
+                        {QStringLiteral("公司图标")});
+}
+
 CompanyProfile::CompanyProfile(DataSet &rows) : m_rows(&rows) {
+    logChanges(rows);
     if (m_rows->sql() == selectSql())
         return;
     const bool wasOpen = m_rows->isOpen();

@@ -101,6 +101,8 @@ public:
 
 private:
     bool flag(const QString &column) const;
+    // Each write of the company row goes into the operations log.
+    static void logChanges(DataSet &rows);
 
     std::unique_ptr<DataSet> m_owned;
     DataSet *m_rows = nullptr;

@@ -3,14 +3,18 @@
 #include "core/currentuser.h"
 #include "core/dialogs.h"
 #include "core/maindata.h"
+#include "core/operationlog.h"
 #include "data/backup.h"
 #include "data/datastore.h"
+#include "data/schema.h"
+#include "settings/operationlogform.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 
 namespace zentavo {
@@ -116,8 +120,25 @@ bool DataSafety::restore(const QDateTime &now)
                      kRestoreCaption);
         return false;
     }
+    // The restored file records its own restore; an older copy gets the log's table first (the
+    // upgrade at the next open leaves it as it is). The data are back either way, so a record
+    // that cannot be written is not a reason to say the restore failed; the message says so.
+    QString unlogged;
+    try {
+        Transaction tx(m_store, true);
+        m_store.execScript(schema::operationLogStatements());
+        OperationLog::write(m_store, oplog::kRestore, QString(), QFileInfo(file).fileName(),
+                            QStringLiteral("备份时间 %1, 送货单 %2 张; 恢复前的数据另存为 %3")
+                                .arg(info.taken.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
+                                .arg(info.notes)
+                                .arg(QDir::toNativeSeparators(safety)));
+        tx.commit();
+    } catch (const DbError &e) {
+        unlogged = QStringLiteral("\r操作日志没有记下这次恢复：%1").arg(e.message());
+    }
     dialogs.inform(QStringLiteral("数据已恢复，程序将重新打开。\r原来的数据另存为：%1")
-                       .arg(QDir::toNativeSeparators(safety)),
+                           .arg(QDir::toNativeSeparators(safety)) +
+                       unlogged,
                    kRestoreCaption);
     return true;
 }
@@ -147,13 +168,17 @@ void SafetyModule::install(ModuleHost &host)
     m_backup->setObjectName(QStringLiteral("sjbf"));
     m_restore = new QAction(kRestoreCaption, this);
     m_restore->setObjectName(QStringLiteral("sjhf"));
+    m_log = new QAction(QStringLiteral("操作日志"), this);
+    m_log->setObjectName(QStringLiteral("czrz"));
+    m_window = host.window();
     // After "产品资料", or at the end when the menu has no such entry.
     QAction *before = nullptr;
     const QList<QAction *> actions = menu->actions();
     for (int i = 0; i < actions.size(); ++i)
         if (actions[i]->text() == QStringLiteral("产品资料") && i + 1 < actions.size())
             before = actions[i + 1];
-    menu->insertActions(before, {m_backup, m_restore});
+    menu->insertActions(before, {m_backup, m_restore, m_log});
+    connect(m_log, &QAction::triggered, this, &SafetyModule::showLog);
     connect(m_backup, &QAction::triggered, this, [this] {
         if (writePending())
             DataSafety(m_store).backUp();
@@ -162,6 +187,14 @@ void SafetyModule::install(ModuleHost &host)
         if (writePending() && DataSafety(m_store).restore() && m_restart)
             m_restart();
     });
+}
+
+void SafetyModule::showLog()
+{
+    if (!permissions::check(Operation::OperationLog) || !writePending())
+        return;
+    OperationLogForm form(m_store, m_window);
+    form.exec();
 }
 
 } // namespace zentavo

@@ -1,5 +1,5 @@
 #pragma once
-// "数据备份" and "数据恢复": a manager copies the running database (with the report templates)
+// "数据备份", "数据恢复" and "操作日志": a manager copies the running database (with the report templates)
 // into a folder of his choice, or puts such a copy back; the program then opens it anew.
 
 #include "widgets/modulehost.h"
@@ -35,7 +35,7 @@ private:
     DataStore &m_store;
 };
 
-// Places the two commands in the system menu, after "产品资料".
+// Places the three commands in the system menu, after "产品资料".
 class SafetyModule : public SubsystemModule {
     Q_OBJECT
 public:
@@ -47,6 +47,9 @@ public:
 
     QAction *backupAction() const { return m_backup; }
     QAction *restoreAction() const { return m_restore; }
+    QAction *logAction() const { return m_log; }
+    // "操作日志" for a manager; refused with the usual message otherwise. The window is modal.
+    void showLog();
 
 private:
     bool writePending();
@@ -56,6 +59,8 @@ private:
     std::function<void()> m_restart;
     QAction *m_backup = nullptr;
     QAction *m_restore = nullptr;
+    QAction *m_log = nullptr;
+    QWidget *m_window = nullptr;
 };
 
 } // namespace zentavo

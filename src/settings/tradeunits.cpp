@@ -1,5 +1,7 @@
 #include "settings/tradeunits.h"
 
+#include "core/operationlog.h"
+
 #include "bindings/spreadsheetexchange.h"
 #include "data/dataset.h"
 
@@ -101,6 +103,12 @@ TradeUnits::Result TradeUnits::importSheet(DataStore &store, Kind kind, const Sh
         if (progress)
             progress(i + 1);
     }
+    OperationLog::write(store, oplog::kImport, table, QString(),
+                        QStringLiteral("%1: 共 %2 行, 新增 %3 行, 跳过 %4 行")
+                            .arg(table)
+                            .arg(sheet.rowCount())
+                            .arg(result.added)
+                            .arg(result.skipped));
     tx.commit();
     result.ok = true;
     return result;

@@ -1,9 +1,12 @@
 #include "stock/catalogue.h"
 
+#include "core/operationlog.h"
+
 #include "data/columnlengths.h"
 #include "bindings/spreadsheetexchange.h"
 #include "data/dataset.h"
 
+#include <QFileInfo>
 #include <QLocale>
 #include <memory>
 #include <unicode/translit.h>
@@ -175,12 +178,24 @@ Catalogue::ImportResult Catalogue::importRows(const QStringList &headings,
     Transaction tx(m_store);
     int done = 0;
     int sheetRow = 1;
+    // One row per import with its counts, in the import's transaction; a stopped import says
+    // where it stopped (the rows before stay).
+    const auto logImport = [this, total = rows.size()](const ImportResult &r, int stoppedAt) {
+        QString text = QStringLiteral("产品资料: 共 %1 行, 新增 %2 行, 跳过 %3 行")
+                           .arg(total)
+                           .arg(r.added)
+                           .arg(r.skipped);
+        if (stoppedAt > 0)
+            text += QStringLiteral(", 停在第 %1 行").arg(stoppedAt);
+        OperationLog::write(m_store, oplog::kImport, QStringLiteral("sp"), m_importSource, text);
+    };
     const auto refuse = [&](ImportStatus status, int i, int maxLength, const QString &v) {
         result.status = status;
         result.detail = QStringLiteral("%1: %2").arg(importHeadings()[i], v);
         result.row = sheetRow;
         result.heading = importHeadings()[i];
         result.maxLength = maxLength;
+        logImport(result, sheetRow);
         tx.commit();
         return result;
     };
@@ -225,9 +240,12 @@ Catalogue::ImportResult Catalogue::importRows(const QStringList &headings,
                 progress(done);
         }
     } catch (const DbError &) {
+        if (result.added > 0)
+            logImport(result, sheetRow);
         tx.commit();
         throw;
     }
+    logImport(result, 0);
     tx.commit();
     return result;
 }
@@ -254,6 +272,11 @@ Catalogue::ImportResult Catalogue::importFile(const QString &path, const Started
     }
     if (started)
         started(sheet.sheet->rowCount());
+    struct Source {
+        QString &name;
+        ~Source() { name.clear(); }
+    } source{m_importSource};
+    m_importSource = QFileInfo(path).fileName();
     return importRows(sheet.sheet->headings, sheet.sheet->rows, progress);
 }
 
@@ -317,6 +340,24 @@ void Catalogue::fillPinyinOnSave(DataSet &products)
 {
     QObject::connect(&products, &DataSet::aboutToPost, &products,
                      [ds = &products] { fillPinyinCode(*ds); });
+}
+
+} // namespace zentavo
+
+namespace zentavo {
+
+const QStringList &Catalogue::priceColumns()
+{
+    static const QStringList columns = {
+        QStringLiteral("出片单价"), QStringLiteral("加P单价"), QStringLiteral("出片费"),
+        QStringLiteral("制作费"),   QStringLiteral("设计费"),  QStringLiteral("进价"),
+        QStringLiteral("售价"),     QStringLiteral("含税单价"), QStringLiteral("折扣")};
+    return columns;
+}
+
+void Catalogue::logPriceChanges(DataSet &products)
+{
+    OperationLog::watch(products, oplog::kPrice, QStringLiteral("商品编号"), priceColumns());
 }
 
 } // namespace zentavo

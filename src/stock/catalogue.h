@@ -77,11 +77,15 @@ public:
     static void fillPinyinCode(DataSet &products);
     // Fills 拼音码 on every write of products from now on.
     static void fillPinyinOnSave(DataSet &products);
+    // The price columns of a product; a change of any of them goes into the operations log.
+    static const QStringList &priceColumns();
+    static void logPriceChanges(DataSet &products);
 
 private:
     bool codeExists(const QString &code);
 
     DataStore &m_store;
+    QString m_importSource; // the file an import reads, its key in the operations log
 };
 
 } // namespace zentavo

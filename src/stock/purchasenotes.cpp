@@ -1,6 +1,7 @@
 #include "stock/purchasenotes.h"
 
 #include "core/documentnumbering.h"
+#include "core/operationlog.h"
 #include "data/dataset.h"
 
 namespace zentavo {
@@ -108,6 +109,8 @@ PurchaseNotes::Entry PurchaseNotes::enterCode(const QString &number, const QStri
 
 PurchaseNotes::Posting PurchaseNotes::post(const QString &number) {
     Transaction tx(m_store, true);
+    const QVariant before = m_store.scalar(
+        QStringLiteral("select 状态 from purm where 单据编号=:no limit 1"), {{QStringLiteral("no"), number}});
     // The stored state decides, inside the transaction: of two workstations posting the same
     // note, only the first changes the row.
     const int changed = m_store.exec(
@@ -118,6 +121,7 @@ PurchaseNotes::Posting PurchaseNotes::post(const QString &number) {
     const SqlRows lines = m_store.select(
         QStringLiteral("select 商品编号,数量 from purd\nwhere 单据编号=:bh order by rowid"),
         {{QStringLiteral("bh"), number}});
+    double total = 0;
     const QString update =
         QStringLiteral("UPDATE sp SET 库存=coalesce(库存,0)+(:sl) WHERE 商品编号=:spbh");
     for (size_t i = 0; i < lines.rows.size(); ++i) {
@@ -126,7 +130,13 @@ PurchaseNotes::Posting PurchaseNotes::post(const QString &number) {
         m_store.exec(update,
                      {{QStringLiteral("sl"), q},
                       {QStringLiteral("spbh"), lines.value(i, QStringLiteral("商品编号"))}});
+        total += q;
     }
+    OperationLog::write(m_store, oplog::kPostPurchase, QStringLiteral("purm"), number,
+                        OperationLog::change(QStringLiteral("状态"), before, postedStatus()) +
+                            QStringLiteral("; %1 行, 库存增加 %2")
+                                .arg(lines.rows.size())
+                                .arg(DataSet::textOf(total)));
     tx.commit();
     return Posting::Posted;
 }
@@ -161,8 +171,10 @@ PurchaseNotes::Deletion PurchaseNotes::deleteNote(const QString &number) {
     if (isPosted(number))
         return Deletion::Posted;
     const SqlParams p{{QStringLiteral("djno"), number}};
-    m_store.exec(QStringLiteral("delete from purd\nwhere 单据编号=:djno"), p);
-    m_store.exec(QStringLiteral("delete from purm where 单据编号=:djno"), p);
+    const int lines = m_store.exec(QStringLiteral("delete from purd\nwhere 单据编号=:djno"), p);
+    if (m_store.exec(QStringLiteral("delete from purm where 单据编号=:djno"), p) + lines > 0)
+        OperationLog::write(m_store, oplog::kDeletePurchase, QStringLiteral("purm"), number,
+                            QStringLiteral("删除 单据编号=%1, 明细 %2 行").arg(number).arg(lines));
     tx.commit();
     return Deletion::Deleted;
 }

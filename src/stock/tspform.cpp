@@ -53,6 +53,7 @@ TSpForm::TSpForm(DataStore &store, DataSet *products, DataSet *customer, QWidget
         QStringLiteral("制作产品资料----导入Excel资料格式请参考标准导入格式或者请看帮助"));
     setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint);
     Catalogue::fillPinyinOnSave(*m_products);
+    Catalogue::logPriceChanges(*m_products);
 
     // Tool panel.
     auto *panel = new QWidget;

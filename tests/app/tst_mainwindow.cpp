@@ -274,7 +274,7 @@ private slots:
         QStringList entries;
         for (QAction *a : w.systemMenu()->actions())
             entries << (a->isSeparator() ? "-" : a->text());
-        QCOMPARE(entries, (QStringList{"帮助", "-", "用户管理", "公司资料", "产品资料", "数据备份", "数据恢复", "-", "计算器", "价税计算", "关于"}));
+        QCOMPARE(entries, (QStringList{"帮助", "-", "用户管理", "公司资料", "产品资料", "数据备份", "数据恢复", "操作日志", "-", "计算器", "价税计算", "关于"}));
         QVERIFY(w.systemMenu()->actions().at(3)->isEnabled()); // 公司资料
         QStringList stats;
         for (QAction *a : w.statisticsMenu()->actions())
