@@ -119,9 +119,8 @@ void invoiceMove() {
 void invoiceSalesList() {
     auto print = std::make_shared<InvoicePrint>(sharedStore());
     auto keys = std::make_shared<std::vector<qint64>>();
-    for (const auto &r : sharedStore()
-                             .select(QStringLiteral("select cid from title order by cid"))
-                             .rows)
+    for (const auto &r :
+         sharedStore().select(QStringLiteral("select cid from title order by cid")).rows)
         keys->push_back(r[0].toLongLong());
     const auto keyOf = [keys](int i) {
         return keys->empty() ? qint64(0) : (*keys)[size_t(qint64(i) * 7919 % qint64(keys->size()))];
@@ -149,8 +148,7 @@ void paymentSummary() {
     addOperation(
         "payment_summary_all",
         [](int) {
-            const PaymentRows rows =
-                PaymentSummary::run(sharedStore(), PaymentList::Summary, {});
+            const PaymentRows rows = PaymentSummary::run(sharedStore(), PaymentList::Summary, {});
             benchmark::DoNotOptimize(rows.rows.rowCount());
         },
         [](int) {

@@ -203,13 +203,12 @@ private slots:
             Transaction held(other, true);
             other.exec("insert into qry1(cid,hcom,tje) values(7,'另一台',1)");
             t->setBusyWait(50);
-            QVERIFY_THROWS_EXCEPTION(
-                DbError, PaymentSummary::run(t.store(), PaymentList::Summary, {}));
+            QVERIFY_THROWS_EXCEPTION(DbError,
+                                     PaymentSummary::run(t.store(), PaymentList::Summary, {}));
         }
         QCOMPARE(workTable(t.store(), "qry1"), before);
         t->exec("alter table title rename to title_old");
-        QVERIFY_THROWS_EXCEPTION(DbError,
-                                 PaymentSummary::run(t.store(), PaymentList::Summary, {}));
+        QVERIFY_THROWS_EXCEPTION(DbError, PaymentSummary::run(t.store(), PaymentList::Summary, {}));
         QCOMPARE(workTable(t.store(), "qry1"), before);
         QVERIFY(!t->inTransaction());
     }
