@@ -1,8 +1,12 @@
 // Operations of the invoice records: a keystroke in "查找:" and moving the current invoice,
 // each timed as the invoice data sets do it and as the same statements run directly.
 #include "benchharness.h"
+#include "bindings/report/reportengine.h"
+#include "buildpaths.h"
 #include "data/dataset.h"
 #include "invoice/invoicebook.h"
+#include "invoice/invoiceprint.h"
+#include "invoice/paymentsummary.h"
 
 #include <benchmark/benchmark.h>
 
@@ -110,11 +114,61 @@ void invoiceMove() {
         200, {20, true, 0});
 }
 
+// A sales list of another invoice: the head, lines and totals read for it and the A4 list
+// laid out, every line on its pages.
+void invoiceSalesList() {
+    auto print = std::make_shared<InvoicePrint>(sharedStore());
+    auto keys = std::make_shared<std::vector<qint64>>();
+    for (const auto &r :
+         sharedStore().select(QStringLiteral("select cid from title order by cid")).rows)
+        keys->push_back(r[0].toLongLong());
+    const auto keyOf = [keys](int i) {
+        return keys->empty() ? qint64(0) : (*keys)[size_t(qint64(i) * 7919 % qint64(keys->size()))];
+    };
+    addOperation(
+        "invoice_sales_list",
+        [print, keyOf](int i) {
+            ReportEngine engine(QStringLiteral(ZENTAVO_SOURCE_DIR "/templates"));
+            engine.Load(QStringLiteral("fpqdA4.fr3"));
+            print->bind(engine, keyOf(i));
+            benchmark::DoNotOptimize(engine.PreparePages().pageCount());
+            print->release();
+        },
+        [keyOf](int i) {
+            const QString cid = QString::number(keyOf(i));
+            runDirect(sharedHandle(), InvoicePrint::headSql(), {{QStringLiteral("pno"), cid}});
+            runDirect(sharedHandle(), InvoicePrint::linesSql(), {{QStringLiteral("pno1"), cid}});
+            runDirect(sharedHandle(), InvoicePrint::totalsSql(), {{QStringLiteral("pid"), cid}});
+        },
+        100, {50, true, 0});
+}
+
+// The payment summary of every invoice: the work table emptied, refilled and read back.
+void paymentSummary() {
+    addOperation(
+        "payment_summary_all",
+        [](int) {
+            const PaymentRows rows = PaymentSummary::run(sharedStore(), PaymentList::Summary, {});
+            benchmark::DoNotOptimize(rows.rows.rowCount());
+        },
+        [](int) {
+            const PaymentStatement s = PaymentSummary::statement(PaymentList::Summary, {});
+            runDirect(sharedHandle(), QStringLiteral("BEGIN IMMEDIATE"));
+            runDirect(sharedHandle(), QStringLiteral("delete from qry1"));
+            runDirect(sharedHandle(), s.sql);
+            runDirect(sharedHandle(), PaymentSummary::detailSql(PaymentList::Summary));
+            runDirect(sharedHandle(), QStringLiteral("COMMIT"));
+        },
+        10, {1000, false, 0});
+}
+
 } // namespace
 
 void registerInvoiceOperations() {
     invoiceSearchKeystroke();
     invoiceMove();
+    invoiceSalesList();
+    paymentSummary();
 }
 
 } // namespace zentavo::bench

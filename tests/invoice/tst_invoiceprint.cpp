@@ -513,6 +513,32 @@ private slots:
         QCOMPARE(c.text("hjje", c.report.pageCount() - 1), money(amountTotal(30)));
     }
 
+    // "设置及打印" (hidden in the menu) fills the buffer in settings format over what it held
+    // and shows it; nothing is printed.
+    void settingsItemShowsTheBuffer() {
+        Window x;
+        Capture c;
+        x.select("00123456");
+        x.choose(kOverlay);
+        x.select("2001");
+        TsetfpForm *buffer = x.module->printBuffer();
+        bool seen = false;
+        QStringList texts;
+        QTimer::singleShot(0, [&] {
+            QTRY_VERIFY(buffer->isVisible());
+            seen = true;
+            texts = buffer->texts();
+            buffer->reject();
+        });
+        x.module->printCommands()->run(InvoicePrint::items()[10]);
+        QVERIFY(seen);
+        QCOMPARE(c.previews, 1);
+        QCOMPARE(texts[8], QString("商品02"));
+        QCOMPARE(texts[13], QString("21"));     // 金额 in general decimal text
+        QCOMPARE(texts[16], QString("商品03")); // left from the ten-line invoice
+        QCOMPARE(texts[65], QString::number(amountTotal(2)));
+    }
+
     void missingTemplatePreviewsEmptyWithoutMessage() {
         Window x;
         Capture c;

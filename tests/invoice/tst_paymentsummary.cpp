@@ -190,6 +190,29 @@ private slots:
         QVERIFY(hasTable(t.store(), "qry2"));
     }
 
+    // The work table is emptied, refilled and read back under the write lock: while another
+    // workstation holds it, a run waits and then fails without touching the table; a run
+    // that fails half-way leaves the last run's rows.
+    void aRunIsOneTransaction() {
+        TempStore t;
+        addInvoices(t.store());
+        PaymentSummary::run(t.store(), PaymentList::Summary, {});
+        const QStringList before = workTable(t.store(), "qry1");
+        {
+            DataStore other(t.folder());
+            Transaction held(other, true);
+            other.exec("insert into qry1(cid,hcom,tje) values(7,'另一台',1)");
+            t->setBusyWait(50);
+            QVERIFY_THROWS_EXCEPTION(DbError,
+                                     PaymentSummary::run(t.store(), PaymentList::Summary, {}));
+        }
+        QCOMPARE(workTable(t.store(), "qry1"), before);
+        t->exec("alter table title rename to title_old");
+        QVERIFY_THROWS_EXCEPTION(DbError, PaymentSummary::run(t.store(), PaymentList::Summary, {}));
+        QCOMPARE(workTable(t.store(), "qry1"), before);
+        QVERIFY(!t->inTransaction());
+    }
+
     // Through the window: a buyer chosen from the list and dates picked, then the summary
     // button; the preview shows the rows, the range and the total.
     void windowPrintsTheChosenList() {
