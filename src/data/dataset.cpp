@@ -622,15 +622,35 @@ void DataSet::post()
         if (m_state == State::Edit) {
             if (!changed.isEmpty()) {
                 p[QStringLiteral("rid")] = r.rowid;
-                const QString sql = def->updateSql(changed);
+                // The row is changed only while the columns being edited still hold what was
+                // read: another workstation's change of them meanwhile is not overwritten.
+                QString sql = def->updateSql(changed);
+                for (int i = 0; i < changed.size(); ++i) {
+                    const ColumnDef *col = def->column(changed[i]);
+                    const int c = columnIndex(changed[i]);
+                    if (col->kind == ColumnKind::Picture || c < 0 || size_t(c) >= m_original.values.size())
+                        continue;
+                    const QString o = QStringLiteral("o%1").arg(i);
+                    sql += QStringLiteral(" and ") + m_store.dialect().sameValue(changed[i], o);
+                    p[o] = m_original.values[size_t(c)];
+                }
                 if (m_store.exec(sql, p) == 0) {
-                    // Removed by another user since it was read: the edit has nowhere to go,
-                    // and saying nothing would report it saved.
+                    // Removed or changed by another user since it was read: the edit has
+                    // nowhere to go, and saying nothing would report it saved.
+                    const bool removed =
+                        m_store
+                            .scalar(QStringLiteral("select count(*) from %1 where %2=:rid")
+                                        .arg(m_fromTable, SqlDialect::current().rowKey()),
+                                    {{QStringLiteral("rid"), r.rowid}})
+                            .toLongLong() == 0;
                     r = m_original;
                     m_dirty.clear();
                     setState(State::Browse);
                     emit rowChanged(m_current);
-                    throw DbError(QStringLiteral("这条记录已被删除，修改没有保存。"), sql);
+                    throw DbError(removed ? QStringLiteral("这条记录已被删除，修改没有保存。")
+                                          : QStringLiteral("这条记录已被其他用户修改，修改没有保存。"
+                                                           "请重新打开后再修改。"),
+                                  sql);
                 }
             }
         } else {

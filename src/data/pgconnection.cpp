@@ -19,7 +19,7 @@ bool isFloat(unsigned t) { return t == kFloat4 || t == kFloat8 || t == kNumeric;
 
 QString serverMessage(const char *m)
 {
-    QString s = QString::fromUtf8(m ? m : "").trimmed();
+    QString s = QString::fromUtf8(m ? m : "").simplified();
     if (s.startsWith(QStringLiteral("ERROR:")))
         s = s.mid(6).trimmed();
     return s;

@@ -39,6 +39,12 @@ public:
     // Added to a query that reads a row it will change in the same transaction: locks it
     // against other connections until the transaction ends (nothing on the file, where a
     // writing transaction holds the whole database).
+    // A condition that holds when the column holds the parameter's value, Null included.
+    QString sameValue(const QString &column, const QString &param) const
+    {
+        return quoted(column) + (m_server ? QStringLiteral(" IS NOT DISTINCT FROM :") : QStringLiteral(" IS :")) +
+               param;
+    }
     QString forUpdate() const { return m_server ? QStringLiteral(" for update") : QString(); }
 
     // The engine's own key of a table row, as a column name.

@@ -185,6 +185,34 @@ private slots:
         QCOMPARE(t->scalar("select count(*) from cust").toInt(), 0);
     }
 
+    // A column another workstation changed since the row was read: an edit of that column is
+    // refused (and the row shows what was read); an edit of other columns goes through.
+    void editOfChangedColumnIsRefused()
+    {
+        TempStore t;
+        t->exec("insert into cust(fatherId,客户名称,联系电话,备注) values(0,'甲','1',NULL)");
+        DataSet set(t.store(), "select * from cust");
+        set.open();
+        DataStore other(t.folder());
+        other.exec("update cust set 联系电话='2'");
+        set.edit();
+        set.setValue("联系电话", "3");
+        try {
+            set.post();
+            QFAIL("another workstation's change was overwritten");
+        } catch (const DbError &e) {
+            QVERIFY(e.message().contains("已被其他用户修改"));
+        }
+        QCOMPARE(t->scalar("select 联系电话 from cust").toString(), QString("2"));
+        QCOMPARE(set.value("联系电话").toString(), QString("1"));
+        // Another column, and a column that was Null, are free to change.
+        set.edit();
+        set.setValue("备注", "加急");
+        set.setValue("客户名称", "乙");
+        set.post();
+        QCOMPARE(t->scalar("select 客户名称||备注||联系电话 from cust").toString(), QString("乙加急2"));
+    }
+
     // A failed inner step undoes only itself; an outer failure undoes everything.
     void nestedTransactions()
     {
