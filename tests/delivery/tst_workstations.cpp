@@ -44,22 +44,18 @@ int runWorker(const QString &folder, int id)
         store.exec("insert into cust_sp(psid,客户名称,商品编号,名称,数量,金额) "
                    "values(1,:c,'A01','相册',1,10)",
                    {{"c", customer}});
-        for (int attempt = 0;; ++attempt) {
-            NoteHeader h;
-            h.number = numbering.ShowNextNumber().value_or(QString());
-            h.customerName = customer;
-            h.dateText = QDate::currentDate().toString(Qt::ISODate);
-            AfterIssueOptions o;
-            o.deleteList = true;
-            const NoteStore::Result r =
-                notes.Issue(h, NoteStore::unprintedStatus(), 10, o, numbering);
-            if (r.outcome == NoteStore::Outcome::Stored)
-                break;
-            if (attempt > 20) {
-                std::fprintf(stderr, "worker %d: note %d not stored: %s\n", id, i,
-                             qPrintable(r.message));
-                return 1;
-            }
+        // The proposal may be taken by another workstation before the issue: the issue then
+        // takes the next free number itself. Any other outcome is a fault.
+        NoteHeader h;
+        h.number = numbering.ShowNextNumber().value_or(QString());
+        h.customerName = customer;
+        h.dateText = QDate::currentDate().toString(Qt::ISODate);
+        AfterIssueOptions o;
+        o.deleteList = true;
+        const NoteStore::Result r = notes.Issue(h, NoteStore::unprintedStatus(), 10, o, numbering);
+        if (r.outcome != NoteStore::Outcome::Stored) {
+            std::fprintf(stderr, "worker %d: note %d not stored: %s\n", id, i, qPrintable(r.message));
+            return 1;
         }
         // Between notes, try the purchase notes in an order of this worker's own.
         const int p = (i * 7 + id * 3) % kPurchases;
