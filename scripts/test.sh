@@ -13,5 +13,7 @@ if "$here/scripts/testprinters.sh" start "$printers"; then
     trap '"$here/scripts/testprinters.sh" stop "$printers"' EXIT
     export ZENTAVO_TEST_PRINT_DIR="$printers"
 fi
+# A throwaway PostgreSQL server for the tests' second run on the server engine (gone when this ends).
+export ZENTAVO_TEST_SERVER="${ZENTAVO_TEST_SERVER:-$("$here/scripts/pgtest.sh" start $$ || true)}"
 cd "$build"
 ctest --output-on-failure -j "$(nproc)" --timeout 600 "$@"

@@ -2,6 +2,7 @@
 
 #include "app/guardedapplication.h"
 #include "app/qtdialogs.h"
+#include "app/tdbconnform.h"
 #include "app/tform1.h"
 #include "data/backup.h"
 #include "core/fontfaces.h"
@@ -71,18 +72,41 @@ int runApplication(int argc, char *argv[])
 
     std::unique_ptr<DataStore> store;
     const QString folder = DataStore::dataFolder();
-    try {
-        DataStore::installTemplates(folder);
-        store = std::make_unique<DataStore>(folder);
-    } catch (const DbError &e) {
-        dialogs.error(QStringLiteral("无法打开数据库 %1:\r%2").arg(QDir(folder).filePath(DataStore::databaseFileName()), e.message()));
-        Dialogs::install(nullptr);
-        return 1;
+    for (;;) {
+        try {
+            DataStore::installTemplates(folder);
+            store = std::make_unique<DataStore>(folder);
+            break;
+        } catch (const DbError &e) {
+            bool server = true; // unreadable connection settings can be fixed in the window too
+            try {
+                server = DataStore::connectionFor(folder).engine == DbEngine::Server;
+            } catch (const DbError &) {
+            }
+            if (!server) {
+                dialogs.error(QStringLiteral("无法打开数据库 %1:\r%2").arg(QDir(folder).filePath(DataStore::databaseFileName()), e.message()));
+                Dialogs::install(nullptr);
+                return 1;
+            }
+            // A server that cannot be reached: the user may correct the connection and retry.
+            if (!dialogs.ask(e.message() + QStringLiteral("\r\r是否修改数据库连接设置？"),
+                             QStringLiteral("错误提示"))) {
+                Dialogs::install(nullptr);
+                return 1;
+            }
+            TDbConnForm connection(folder, e.message());
+            if (connection.exec() != QDialog::Accepted) {
+                Dialogs::install(nullptr);
+                return 1;
+            }
+        }
     }
     DataStore::setMain(store.get());
-    // Once a day a copy of the database goes into the data folder's backup folder, on a
-    // thread of its own so that the window does not wait for it.
-    backup::DailyCopy daily(store->path(), QDir(folder).filePath(QStringLiteral("backup")));
+    // Once a day a copy of the database file goes into the data folder's backup folder, on a
+    // thread of its own so that the window does not wait for it. (A server keeps its own.)
+    std::unique_ptr<backup::DailyCopy> daily;
+    if (!store->isServer())
+        daily = std::make_unique<backup::DailyCopy>(store->path(), QDir(folder).filePath(QStringLiteral("backup")));
 
     int rc = 0;
     {

@@ -1,6 +1,8 @@
 #include "app/tloginform.h"
 
+#include "app/tdbconnform.h"
 #include "core/dialogs.h"
+#include "data/datastore.h"
 #include "data/dataset.h"
 
 #include <QGridLayout>
@@ -53,9 +55,13 @@ TloginForm::TloginForm(DataSet &users, QWidget *parent) : QDialog(parent), m_use
     m_exit = new QPushButton(QStringLiteral("&X 退出"));
     m_exit->setObjectName(QStringLiteral("exitbtn"));
     m_exit->setAccessibleName(QStringLiteral("X 退出"));
+    m_connection = new QPushButton(QStringLiteral("数据库连接"));
+    m_connection->setObjectName(QStringLiteral("dbconnbtn"));
+    m_connection->setAccessibleName(QStringLiteral("数据库连接"));
     // Enter is handled by the chain below, not by a default button.
     m_login->setAutoDefault(false);
     m_exit->setAutoDefault(false);
+    m_connection->setAutoDefault(false);
 
     auto *grid = new QGridLayout;
     grid->addWidget(nameLabel, 0, 0);
@@ -64,6 +70,7 @@ TloginForm::TloginForm(DataSet &users, QWidget *parent) : QDialog(parent), m_use
     grid->addWidget(pwLabel, 1, 0);
     grid->addWidget(m_password, 1, 1, 1, 2);
     auto *buttons = new QHBoxLayout;
+    buttons->addWidget(m_connection);
     buttons->addStretch();
     buttons->addWidget(m_login);
     buttons->addWidget(m_exit);
@@ -86,7 +93,15 @@ TloginForm::TloginForm(DataSet &users, QWidget *parent) : QDialog(parent), m_use
     m_exit->installEventFilter(this);
     connect(m_login, &QPushButton::clicked, this, &TloginForm::tryLogin);
     connect(m_exit, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_connection, &QPushButton::clicked, this, &TloginForm::editConnection);
     connect(m_drop->menu(), &QMenu::aboutToShow, this, &TloginForm::fillDropDown);
+}
+
+void TloginForm::editConnection()
+{
+    TDbConnForm form(m_users.store().folder(), QString(), this);
+    if (form.exec() == QDialog::Accepted)
+        Dialogs::instance().inform(QStringLiteral("数据库连接设置已保存，重新启动程序后使用新的设置。"));
 }
 
 void TloginForm::keyPressEvent(QKeyEvent *e)

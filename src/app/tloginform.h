@@ -22,12 +22,15 @@ public:
     QLineEdit *passwordBox() const { return m_password; }
     QPushButton *loginButton() const { return m_login; }
     QPushButton *exitButton() const { return m_exit; }
+    QPushButton *connectionButton() const { return m_connection; }
     // Picks a user from the drop-down, as a click on its entry does.
     void pickUser(int row);
     const LoginResult &loginResult() const { return m_result; }
 
 public slots:
     void tryLogin();
+    // Opens the "数据库连接" window; saved settings take effect at the next start.
+    void editConnection();
 
 protected:
     void showEvent(QShowEvent *e) override;
@@ -42,6 +45,7 @@ private:
     QToolButton *m_drop;
     QPushButton *m_login;
     QPushButton *m_exit;
+    QPushButton *m_connection;
     int m_picked = -1;
     LoginResult m_result;
 };

@@ -96,7 +96,8 @@ std::optional<QString> DocumentNumbering::freeNumber(
     const QString pfx = prefix();
     const QString column = counterColumns(m_kind).counter;
     const QString read =
-        QStringLiteral("select \"%1\" from djno order by rowid limit 1").arg(column);
+        QStringLiteral("select \"%1\" from djno order by rowid limit 1%2")
+            .arg(column, m_store.dialect().forUpdate());
     qint64 counter = m_store.scalar(read).toLongLong();
     QString number = *proposal;
     if (!taken(number)) {
@@ -130,8 +131,9 @@ std::optional<QString> DocumentNumbering::propose(bool advance, bool show) {
     Transaction tx(m_store, true);
     const SqlRows rows = m_store.select(
         QStringLiteral("select %3 as rid, \"%1\" as period, \"%2\" as counter from djno "
-                       "order by %3 limit 1")
-            .arg(col.period, col.counter, SqlDialect::current().rowKey()));
+                       "order by %3 limit 1%4")
+            .arg(col.period, col.counter, SqlDialect::current().rowKey(),
+                 m_store.dialect().forUpdate()));
     qint64 rid = 0;
     qint64 counter = 0;
     QString storedPeriod;

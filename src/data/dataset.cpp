@@ -13,7 +13,6 @@
 #include <string_view>
 #include <unordered_map>
 #include <cmath>
-#include <sqlite3.h>
 
 namespace zentavo {
 
@@ -34,14 +33,15 @@ struct DataSet::TextShare {
     explicit TextShare(int columns) : caches(size_t(std::max(columns, 0))) {}
     std::vector<TextCache> caches;
 
-    QVariant read(sqlite3_stmt *st, int i)
+    QVariant read(const RowView &row, int i)
     {
         // A full cache marks a column of mostly unique texts: stop hashing them.
         constexpr size_t kMaxShared = 4096;
-        if (sqlite3_column_type(st, i) != SQLITE_TEXT)
-            return DataStore::columnValue(st, i);
-        const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(st, i));
-        const int len = sqlite3_column_bytes(st, i);
+        if (!row.isText(i))
+            return row.value(i);
+        const std::string_view bytes = row.utf8(i);
+        const char *p = bytes.data();
+        const int len = int(bytes.size());
         if (size_t(i) >= caches.size())
             return QString::fromUtf8(p, len);
         TextCache &cache = caches[size_t(i)];
@@ -209,37 +209,40 @@ void DataSet::load()
     }
     m_onDemand = false;
     std::vector<Row> rows;
-    QStringList columns;
+    QStringList all, columns;
     int rowidCol = -1;
-    sqlite3_stmt *st = m_store.prepare(m_loadSql, m_params);
-    const int n = sqlite3_column_count(st);
-    for (int i = 0; i < n; ++i) {
-        const QString name = QString::fromUtf8(sqlite3_column_name(st, i));
-        if (rowidCol < 0 && name == kRowid && !m_table.isEmpty())
-            rowidCol = i;
-        else
-            columns << name;
-    }
+    int n = -1;
     // Texts that repeat down a column (statuses, plates, names, dates) share one string, which
     // keeps large lists compact and quick to load and free.
-    TextShare shared(n);
-    try {
-        while (m_store.step(st, m_loadSql)) {
+    std::unique_ptr<TextShare> shared;
+    auto header = [&] {
+        n = int(all.size());
+        for (int i = 0; i < n; ++i) {
+            if (rowidCol < 0 && all[i] == kRowid && !m_table.isEmpty())
+                rowidCol = i;
+            else
+                columns << all[i];
+        }
+        shared = std::make_unique<TextShare>(n);
+    };
+    m_store.forEachRow(
+        m_loadSql, m_params,
+        [&](const RowView &row) {
+            if (n < 0)
+                header();
             Row r;
             r.values.reserve(size_t(columns.size()));
             for (int i = 0; i < n; ++i) {
                 if (i == rowidCol)
-                    r.rowid = sqlite3_column_int64(st, i);
+                    r.rowid = row.integer(i);
                 else
-                    r.values.push_back(shared.read(st, i));
+                    r.values.push_back(shared->read(row, i));
             }
             rows.push_back(std::move(r));
-        }
-    } catch (...) {
-        m_store.finalize(st);
-        throw;
-    }
-    m_store.finalize(st);
+        },
+        &all);
+    if (n < 0)
+        header();
     m_columns = columns;
     m_rows = std::move(rows);
 }
@@ -253,13 +256,9 @@ QString DataSet::pageSql(const QString &rowids) const
 void DataSet::loadKeys()
 {
     QStringList columns;
-    {
-        sqlite3_stmt *st = m_store.prepare(pageSql(QString()), {});
-        const int n = sqlite3_column_count(st);
-        for (int i = 1; i < n; ++i)
-            columns << QString::fromUtf8(sqlite3_column_name(st, i));
-        m_store.finalize(st);
-    }
+    m_store.forEachRow(pageSql(QStringLiteral("null")), {}, [](const RowView &) {}, &columns);
+    if (!columns.isEmpty())
+        columns.removeFirst();
     const bool own = !m_keySql.isEmpty();
     const QString sql =
         own ? m_keySql
@@ -268,10 +267,10 @@ void DataSet::loadKeys()
                        SqlDialect::current().quoted(m_keyColumn), m_tail);
     std::vector<Row> rows;
     rows.reserve(m_rows.size()); // a search typed on usually finds about as many again
-    m_store.forEach(sql, own ? m_keyParams : m_params, [&rows](sqlite3_stmt *st) {
+    m_store.forEachRow(sql, own ? m_keyParams : m_params, [&rows](const RowView &row) {
         Row r;
-        r.rowid = sqlite3_column_int64(st, 0);
-        r.key = DataStore::columnValue(st, 1);
+        r.rowid = row.integer(0);
+        r.key = row.value(1);
         rows.push_back(std::move(r));
     });
     m_columns = columns;
@@ -283,44 +282,43 @@ void DataSet::loadKeys()
 void DataSet::loadPaged()
 {
     QStringList columns;
-    {
-        const QString sql = m_pageSql({});
-        sqlite3_stmt *st = m_store.prepare(sql, {});
-        const int n = sqlite3_column_count(st);
-        for (int i = 1; i < n; ++i)
-            columns << QString::fromUtf8(sqlite3_column_name(st, i));
-        m_store.finalize(st);
-    }
+    // The page statement's columns: the number first, then the list's.
+    m_store.forEachRow(m_pageSql({}), {}, [](const RowView &) {}, &columns);
+    if (!columns.isEmpty())
+        columns.removeFirst();
     std::vector<Row> rows;
     rows.reserve(m_rows.size());
     QStringList summed;
     std::vector<double> sums;
     for (const QString &sql : m_pagedKeySql) {
         // Each statement names its summed columns itself; they are added up by name.
+        QStringList names;
         QList<int> at;
         bool named = false;
-        m_store.forEach(sql, m_keyParams, [&](sqlite3_stmt *st) {
-            if (!named) {
-                named = true;
-                const int n = sqlite3_column_count(st);
-                for (int i = 1; i < n; ++i) {
-                    const QString name = QString::fromUtf8(sqlite3_column_name(st, i)).toLower();
-                    qsizetype k = summed.indexOf(name);
-                    if (k < 0) {
-                        summed << name;
-                        sums.push_back(0.0);
-                        k = summed.size() - 1;
+        m_store.forEachRow(
+            sql, m_keyParams,
+            [&](const RowView &row) {
+                if (!named) {
+                    named = true;
+                    for (qsizetype i = 1; i < names.size(); ++i) {
+                        const QString name = names[i].toLower();
+                        qsizetype k = summed.indexOf(name);
+                        if (k < 0) {
+                            summed << name;
+                            sums.push_back(0.0);
+                            k = summed.size() - 1;
+                        }
+                        at << int(k);
                     }
-                    at << int(k);
                 }
-            }
-            Row r;
-            r.rowid = sqlite3_column_int64(st, 0);
-            rows.push_back(std::move(r));
-            for (int i = 0; i < at.size(); ++i)
-                if (sqlite3_column_type(st, i + 1) != SQLITE_NULL)
-                    sums[size_t(at[i])] += sqlite3_column_double(st, i + 1);
-        });
+                Row r;
+                r.rowid = row.integer(0);
+                rows.push_back(std::move(r));
+                for (int i = 0; i < at.size(); ++i)
+                    if (!row.isNull(i + 1))
+                        sums[size_t(at[i])] += row.number(i + 1);
+            },
+            &names);
     }
     m_totals.clear();
     for (size_t i = 0; i < sums.size(); ++i)
@@ -393,11 +391,11 @@ void DataSet::fillRows(const std::vector<size_t> &wanted, bool wholeTable) const
                 at.emplace(m_rows[wanted[k]].rowid, wanted[k]);
                 numbers << m_rows[wanted[k]].rowid;
             }
-            m_store.forEach(m_pageSql(numbers), {}, [&](sqlite3_stmt *st) {
-                const int n = sqlite3_column_count(st);
+            const int n = int(m_columns.size()) + 1;
+            m_store.forEachRow(m_pageSql(numbers), {}, [&](const RowView &row) {
                 if (!m_share)
                     m_share = std::make_unique<TextShare>(n);
-                const auto it = at.find(sqlite3_column_int64(st, 0));
+                const auto it = at.find(row.integer(0));
                 if (it == at.end())
                     return;
                 std::vector<QVariant> &values = m_rows[it->second].values;
@@ -405,7 +403,7 @@ void DataSet::fillRows(const std::vector<size_t> &wanted, bool wholeTable) const
                     return;
                 values.reserve(size_t(n - 1));
                 for (int i = 1; i < n; ++i)
-                    values.push_back(m_share->read(st, i));
+                    values.push_back(m_share->read(row, i));
             });
         }
         for (size_t i : wanted)
@@ -425,11 +423,11 @@ void DataSet::fillRows(const std::vector<size_t> &wanted, bool wholeTable) const
         wholeTable ? QStringLiteral("select %1.%2 AS %3, * from %1")
                          .arg(m_fromTable, SqlDialect::current().rowKey(), kRowid)
                    : pageSql(ids.join(QLatin1Char(',')));
-    m_store.forEach(sql, {}, [&](sqlite3_stmt *st) {
-        const int n = sqlite3_column_count(st);
+    const int n = int(m_columns.size()) + 1;
+    m_store.forEachRow(sql, {}, [&](const RowView &row) {
         if (!m_share)
             m_share = std::make_unique<TextShare>(n);
-        const auto it = at.find(sqlite3_column_int64(st, 0));
+        const auto it = at.find(row.integer(0));
         if (it == at.end())
             return;
         std::vector<QVariant> &values = m_rows[it->second].values;
@@ -437,7 +435,7 @@ void DataSet::fillRows(const std::vector<size_t> &wanted, bool wholeTable) const
             return;
         values.reserve(size_t(n - 1));
         for (int i = 1; i < n; ++i)
-            values.push_back(m_share->read(st, i));
+            values.push_back(m_share->read(row, i));
     });
     for (size_t i : wanted)
         if (m_rows[i].values.empty())
@@ -733,15 +731,35 @@ void DataSet::post()
         if (m_state == State::Edit) {
             if (!changed.isEmpty()) {
                 p[QStringLiteral("rid")] = r.rowid;
-                const QString sql = def->updateSql(changed);
+                // The row is changed only while the columns being edited still hold what was
+                // read: another workstation's change of them meanwhile is not overwritten.
+                QString sql = def->updateSql(changed);
+                for (int i = 0; i < changed.size(); ++i) {
+                    const ColumnDef *col = def->column(changed[i]);
+                    const int c = columnIndex(changed[i]);
+                    if (col->kind == ColumnKind::Picture || c < 0 || size_t(c) >= m_original.values.size())
+                        continue;
+                    const QString o = QStringLiteral("o%1").arg(i);
+                    sql += QStringLiteral(" and ") + m_store.dialect().sameValue(changed[i], o);
+                    p[o] = m_original.values[size_t(c)];
+                }
                 if (m_store.exec(sql, p) == 0) {
-                    // Removed by another user since it was read: the edit has nowhere to go,
-                    // and saying nothing would report it saved.
+                    // Removed or changed by another user since it was read: the edit has
+                    // nowhere to go, and saying nothing would report it saved.
+                    const bool removed =
+                        m_store
+                            .scalar(QStringLiteral("select count(*) from %1 where %2=:rid")
+                                        .arg(m_fromTable, SqlDialect::current().rowKey()),
+                                    {{QStringLiteral("rid"), r.rowid}})
+                            .toLongLong() == 0;
                     r = m_original;
                     m_dirty.clear();
                     setState(State::Browse);
                     emit rowChanged(m_current);
-                    throw DbError(QStringLiteral("这条记录已被删除，修改没有保存。"), sql);
+                    throw DbError(removed ? QStringLiteral("这条记录已被删除，修改没有保存。")
+                                          : QStringLiteral("这条记录已被其他用户修改，修改没有保存。"
+                                                           "请重新打开后再修改。"),
+                                  sql);
                 }
             }
         } else {
@@ -863,16 +881,15 @@ public:
         const QByteArray utf8 = v.toString().toUtf8();
         return text(utf8.constData(), int(utf8.size()));
     }
-    SortKey of(sqlite3_stmt *st, int i)
+    SortKey of(const RowView &row, int i)
     {
-        switch (sqlite3_column_type(st, i)) {
-        case SQLITE_NULL: return {};
-        case SQLITE_INTEGER:
-        case SQLITE_FLOAT: return {1, sqlite3_column_double(st, i), {}};
-        default:
-            return text(reinterpret_cast<const char *>(sqlite3_column_text(st, i)),
-                        sqlite3_column_bytes(st, i));
+        if (row.isNull(i))
+            return {};
+        if (row.isText(i)) {
+            const std::string_view b = row.utf8(i);
+            return text(b.data(), int(b.size()));
         }
+        return of(row.value(i));
     }
 
 private:
@@ -917,12 +934,12 @@ std::vector<Key> DataSet::sortKeys(int c) const
     const SqlDialect &d = SqlDialect::current();
     const QString sql = QStringLiteral("select %1, %2 from %3 order by %1")
                             .arg(d.rowKey(), d.quoted(m_columns[c]), m_fromTable);
-    m_store.forEach(sql, {}, [&](sqlite3_stmt *st) {
-        const qint64 rowid = sqlite3_column_int64(st, 0);
+    m_store.forEachRow(sql, {}, [&](const RowView &row) {
+        const qint64 rowid = row.integer(0);
         while (next < missing.size() && missing[next].first < rowid)
             ++next;
         for (; next < missing.size() && missing[next].first == rowid; ++next)
-            keys[missing[next].second] = maker.of(st, 1);
+            keys[missing[next].second] = maker.of(row, 1);
     });
     return keys;
 }

@@ -3,6 +3,7 @@
 
 #include "data/collation.h"
 #include "data/opencheck.h"
+#include "data/pgconnection.h"
 #include "data/schema.h"
 #include "data/sqldialect.h"
 #include "data/sqlfunction.h"
@@ -16,8 +17,11 @@
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QSaveFile>
 #include <QStandardPaths>
+#include <QTimeZone>
 #include <QUuid>
+#include <QRegularExpression>
 #include <chrono>
 #include <sqlite3.h>
 
@@ -101,18 +105,52 @@ void addOwnFunctions()
     Q_UNUSED(once);
 }
 
-bool isParamChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_') || c.unicode() > 127; }
 
 } // namespace
 
-qint64 RowView::integer(int i) const { return sqlite3_column_int64(m_stmt, i); }
+qint64 RowView::integer(int i) const
+{
+    return m_pg ? m_pg->integer(m_row, i) : sqlite3_column_int64(m_stmt, i);
+}
 
-QVariant RowView::value(int i) const { return DataStore::columnValue(m_stmt, i); }
+double RowView::number(int i) const
+{
+    return m_pg ? m_pg->number(m_row, i) : sqlite3_column_double(m_stmt, i);
+}
+
+QVariant RowView::value(int i) const
+{
+    return m_pg ? m_pg->value(m_row, i) : DataStore::columnValue(m_stmt, i);
+}
 
 QString RowView::text(int i) const
 {
+    if (m_pg) {
+        if (m_pg->isNull(m_row, i))
+            return {};
+        const QVariant v = m_pg->value(m_row, i);
+        return v.toString();
+    }
     const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, i));
     return p ? QString::fromUtf8(p, sqlite3_column_bytes(m_stmt, i)) : QString();
+}
+
+bool RowView::isNull(int i) const
+{
+    return m_pg ? m_pg->isNull(m_row, i) : sqlite3_column_type(m_stmt, i) == SQLITE_NULL;
+}
+
+bool RowView::isText(int i) const
+{
+    return m_pg ? m_pg->isText(m_row, i) : sqlite3_column_type(m_stmt, i) == SQLITE_TEXT;
+}
+
+std::string_view RowView::utf8(int i) const
+{
+    if (m_pg)
+        return m_pg->bytes(m_row, i);
+    const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, i));
+    return p ? std::string_view(p, size_t(sqlite3_column_bytes(m_stmt, i))) : std::string_view();
 }
 
 int SqlRows::columnIndex(const QString &name) const
@@ -131,9 +169,19 @@ QVariant SqlRows::value(size_t row, const QString &column) const
     return rows[row][size_t(c)];
 }
 
-DataStore::DataStore(const QString &folder) : m_folder(folder)
+DataStore::DataStore(const QString &folder) : DataStore(folder, connectionFor(folder)) {}
+
+DataStore::DataStore(const QString &folder, const ConnectionSettings &connection)
+    : m_folder(folder), m_connection(connection)
 {
     QDir().mkpath(folder);
+    if (m_connection.engine == DbEngine::Server) {
+        m_pg = std::make_unique<PgConnection>(m_connection);
+        configure();
+        migrateServer();
+        m_sharedNumbers = opencheck::uniqueNoteNumbers(*this);
+        return;
+    }
     opencheck::checkFile(path());
     m_connectionName = QStringLiteral("zentavo-") + QUuid::createUuid().toString(QUuid::Id128);
     {
@@ -172,6 +220,10 @@ DataStore::~DataStore()
 {
     if (g_main == this)
         g_main = nullptr;
+    if (m_pg) {
+        m_pg.reset();
+        return;
+    }
     sqlfunctions::closed(m_db);
     m_db = nullptr;
     {
@@ -181,7 +233,14 @@ DataStore::~DataStore()
     QSqlDatabase::removeDatabase(m_connectionName);
 }
 
-QString DataStore::path() const { return QDir(m_folder).filePath(databaseFileName()); }
+QString DataStore::path() const
+{
+    if (m_connection.engine == DbEngine::Server)
+        return m_connection.describe();
+    return QDir(m_folder).filePath(databaseFileName());
+}
+
+const SqlDialect &DataStore::dialect() const { return SqlDialect::of(m_connection.engine); }
 
 DataStore *DataStore::main() { return g_main; }
 void DataStore::setMain(DataStore *store) { g_main = store; }
@@ -220,8 +279,16 @@ void DataStore::installTemplates(const QString &folder, const QString &fromDir)
 
 void DataStore::configure()
 {
-    for (const QString &setting : SqlDialect::current().connectionSettings())
+    for (const QString &setting : dialect().connectionSettings())
         exec(setting);
+    if (m_pg) {
+        // Date() is today where the workstation is.
+        const QByteArray zone = QTimeZone::systemTimeZoneId();
+        if (!zone.isEmpty())
+            exec(QStringLiteral("select set_config('TimeZone', :z, false)"),
+                 {{QStringLiteral("z"), QString::fromUtf8(zone)}});
+        return;
+    }
     addOwnFunctions();
     sqlfunctions::opened(m_db);
     collation::registerOn(m_db);
@@ -229,7 +296,41 @@ void DataStore::configure()
 
 int DataStore::schemaVersion()
 {
-    return scalar(SqlDialect::current().schemaVersionQuery()).toInt();
+    if (m_pg && !scalar(QStringLiteral("select to_regclass('schema_version') is not null")).toLongLong())
+        return 0;
+    return scalar(dialect().schemaVersionQuery()).toInt();
+}
+
+void DataStore::migrateServer()
+{
+    // Under the writer lock: two workstations opening a new database at once build it once.
+    Transaction tx(*this, true);
+    int version = schemaVersion();
+    const int target = schema::currentVersion();
+    if (version > target)
+        throw DbError(QStringLiteral("数据库版本(%1)比本程序新(%2),请升级程序。").arg(version).arg(target),
+                      path());
+    if (version == target) {
+        tx.commit();
+        return;
+    }
+    const SqlDialect &d = dialect();
+    if (version == 0) {
+        const int tables = scalar(d.tableCountQuery()).toInt();
+        if (tables > 0)
+            throw DbError(QStringLiteral("服务器上的数据库 %1 已有其它数据表，不是本程序的数据库。")
+                              .arg(path()),
+                          path());
+        execScript(d.serverPreamble());
+        execScript(schema::createStatements(d));
+        seed();
+        version = target;
+    }
+    for (; version < target; ++version)
+        execScript(schema::upgradeStatements(version));
+    execScript(schema::indexes());
+    exec(d.setSchemaVersion(target));
+    tx.commit();
 }
 
 void DataStore::migrate()
@@ -285,39 +386,82 @@ QString DataStore::likePattern(const QString &text)
     return QLatin1Char('%') + s + QLatin1Char('%');
 }
 
-sqlite3_stmt *DataStore::prepare(const QString &sql, const SqlParams &params)
+namespace {
+
+QVariant paramValue(const SqlParams &params, const QString &name)
+{
+    auto pv = params.constFind(name);
+    if (pv == params.constEnd()) {
+        // Parameter names are matched ignoring letter case, like column names.
+        for (auto k = params.constBegin(); k != params.constEnd(); ++k)
+            if (k.key().compare(name, Qt::CaseInsensitive) == 0)
+                return *k;
+        return {};
+    }
+    return *pv;
+}
+
+} // namespace
+
+const PgRowSource &DataStore::serverRun(const QString &sql, const SqlParams &params)
 {
     auto it = m_parsed.find(sql);
     if (it == m_parsed.end()) {
-        // Named parameters become positional ones; quoted texts and names are left alone.
-        Prepared p;
-        QString out;
-        out.reserve(sql.size());
-        const int n = int(sql.size());
-        for (int i = 0; i < n; ++i) {
-            const QChar c = sql[i];
-            if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('[')) {
-                const QChar close = c == QLatin1Char('[') ? QLatin1Char(']') : c;
-                int j = i + 1;
-                while (j < n && sql[j] != close)
-                    ++j;
-                out += QStringView(sql).mid(i, qMin(j, n - 1) - i + 1);
-                i = j;
-                continue;
-            }
-            if (c == QLatin1Char(':') && i + 1 < n && isParamChar(sql[i + 1]) &&
-                !(i > 0 && sql[i - 1] == QLatin1Char(':'))) {
-                int j = i + 1;
-                while (j < n && isParamChar(sql[j]))
-                    ++j;
-                p.names << sql.mid(i + 1, j - i - 1);
-                out += QLatin1Char('?');
-                i = j - 1;
-                continue;
-            }
-            out += c;
+        const EngineSql t = dialect().translate(sql);
+        if (m_parsed.size() > 512)
+            m_parsed.clear();
+        it = m_parsed.insert(sql, Prepared{t.text, t.names, t.hideRowKey});
+    }
+    std::vector<PgParam> values;
+    values.reserve(size_t(it->names.size()));
+    for (const QString &name : it->names)
+        values.push_back(PgConnection::param(paramValue(params, name)));
+    const PgRowSource &r = [&]() -> const PgRowSource & {
+        try {
+            return m_pg->run(it->sql, values, sql, it->hideRowKey);
+        } catch (const DbError &e) {
+            if (e.busy())
+                throw DbError(busyMessage(), sql, true);
+            throw;
         }
-        p.sql = out.toUtf8();
+    }();
+    static const QRegularExpression insert(QStringLiteral(R"(^\s*insert\b)"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    if (r.rows > 0 && r.shown.empty() == false && insert.match(sql).hasMatch())
+        m_lastId = r.integer(r.rows - 1, 0);
+    return r;
+}
+
+void DataStore::serverRows(const QString &sql, const SqlParams &params,
+                           const std::function<void(const RowView &)> &f, QStringList *columns)
+{
+    const PgRowSource &r = serverRun(sql, params);
+    if (columns) {
+        columns->clear();
+        for (int i = 0; i < int(r.shown.size()); ++i)
+            *columns << r.columnName(i);
+    }
+    for (int row = 0; row < r.rows; ++row)
+        f(RowView(&r, row));
+}
+
+QStringList DataStore::columnNames(sqlite3_stmt *st)
+{
+    QStringList out;
+    const int n = sqlite3_column_count(st);
+    for (int i = 0; i < n; ++i)
+        out << QString::fromUtf8(sqlite3_column_name(st, i));
+    return out;
+}
+
+sqlite3_stmt *DataStore::prepare(const QString &sql, const SqlParams &params)
+{
+    if (m_pg)
+        throw DbError(QStringLiteral("服务器数据库不支持这种读取方式"), sql);
+    auto it = m_parsed.find(sql);
+    if (it == m_parsed.end()) {
+        const EngineSql t = dialect().translate(sql);
+        Prepared p{t.text, t.names, false};
         if (m_parsed.size() > 512)
             m_parsed.clear(); // texts with values written in must not grow the cache forever
         it = m_parsed.insert(sql, p);
@@ -326,17 +470,7 @@ sqlite3_stmt *DataStore::prepare(const QString &sql, const SqlParams &params)
     if (sqlite3_prepare_v2(m_db, it->sql.constData(), int(it->sql.size()), &st, nullptr) != SQLITE_OK)
         fail(sql);
     for (int i = 0; i < it->names.size(); ++i) {
-        const QString &name = it->names[i];
-        auto pv = params.constFind(name);
-        if (pv == params.constEnd()) {
-            // Parameter names are matched ignoring letter case, like column names.
-            for (auto k = params.constBegin(); k != params.constEnd(); ++k)
-                if (k.key().compare(name, Qt::CaseInsensitive) == 0) {
-                    pv = k;
-                    break;
-                }
-        }
-        const QVariant v = pv == params.constEnd() ? QVariant() : *pv;
+        const QVariant v = paramValue(params, it->names[i]);
         int rc = SQLITE_OK;
         const int pos = i + 1;
         if (!v.isValid() || v.isNull()) {
@@ -424,6 +558,8 @@ QVariant DataStore::columnValue(sqlite3_stmt *st, int i)
 
 int DataStore::exec(const QString &sql, const SqlParams &params)
 {
+    if (m_pg)
+        return serverRun(sql, params), m_pg->changedRows();
     sqlite3_stmt *st = prepare(sql, params);
     try {
         while (step(st, sql)) {
@@ -446,9 +582,9 @@ QVariant DataStore::scalar(const QString &sql, const SqlParams &params)
 {
     QVariant out;
     bool first = true;
-    forEach(sql, params, [&](sqlite3_stmt *st) {
+    forEachRow(sql, params, [&](const RowView &row) {
         if (first)
-            out = columnValue(st, 0);
+            out = row.value(0);
         first = false;
     });
     return out;
@@ -457,6 +593,18 @@ QVariant DataStore::scalar(const QString &sql, const SqlParams &params)
 SqlRows DataStore::select(const QString &sql, const SqlParams &params)
 {
     SqlRows r;
+    if (m_pg) {
+        forEachRow(
+            sql, params,
+            [&](const RowView &row) {
+                std::vector<QVariant> values(size_t(r.columns.size()));
+                for (int i = 0; i < r.columns.size(); ++i)
+                    values[size_t(i)] = row.value(i);
+                r.rows.push_back(std::move(values));
+            },
+            &r.columns);
+        return r;
+    }
     sqlite3_stmt *st = prepare(sql, params);
     const int n = sqlite3_column_count(st);
     for (int i = 0; i < n; ++i)
@@ -474,6 +622,13 @@ SqlRows DataStore::select(const QString &sql, const SqlParams &params)
     }
     sqlite3_finalize(st);
     return r;
+}
+
+void DataStore::setBusyWait(int milliseconds)
+{
+    m_busy.limitMs = milliseconds;
+    if (m_pg)
+        exec(QStringLiteral("SET lock_timeout = %1").arg(qMax(1, milliseconds)));
 }
 
 QString DataStore::busyMessage()
@@ -511,9 +666,15 @@ void DataStore::endBusyWait()
         g_busyIndicator(false);
 }
 
-qint64 DataStore::lastInsertId() const { return sqlite3_last_insert_rowid(m_db); }
+qint64 DataStore::lastInsertId() const
+{
+    return m_pg ? m_lastId : sqlite3_last_insert_rowid(m_db);
+}
 
-bool DataStore::inTransaction() const { return sqlite3_get_autocommit(m_db) == 0; }
+bool DataStore::inTransaction() const
+{
+    return m_pg ? m_pg->inTransaction() : sqlite3_get_autocommit(m_db) == 0;
+}
 
 Transaction::Transaction(DataStore &store, bool immediate) : m_store(store)
 {
@@ -521,9 +682,16 @@ Transaction::Transaction(DataStore &store, bool immediate) : m_store(store)
     m_nested = store.inTransaction();
     if (m_nested) {
         m_name = QStringLiteral("sp%1").arg(++counter);
-        store.exec(SqlDialect::current().savepoint(m_name));
+        store.exec(store.dialect().savepoint(m_name));
     } else {
-        store.exec(SqlDialect::current().begin(immediate));
+        try {
+            store.exec(store.dialect().begin(immediate));
+        } catch (...) {
+            // On the server the transaction may have begun before its lock timed out.
+            if (store.inTransaction())
+                store.exec(QStringLiteral("ROLLBACK"));
+            throw;
+        }
     }
 }
 
@@ -533,8 +701,8 @@ Transaction::~Transaction()
         return;
     try {
         if (m_nested) {
-            m_store.exec(SqlDialect::current().rollbackTo(m_name));
-            m_store.exec(SqlDialect::current().release(m_name));
+            m_store.exec(m_store.dialect().rollbackTo(m_name));
+            m_store.exec(m_store.dialect().release(m_name));
         } else if (m_store.inTransaction()) {
             m_store.exec(QStringLiteral("ROLLBACK"));
         }
@@ -547,7 +715,7 @@ void Transaction::commit()
 {
     if (m_done)
         return;
-    m_store.exec(m_nested ? SqlDialect::current().release(m_name) : QStringLiteral("COMMIT"));
+    m_store.exec(m_nested ? m_store.dialect().release(m_name) : QStringLiteral("COMMIT"));
     m_done = true;
 }
 

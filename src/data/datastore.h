@@ -2,6 +2,7 @@
 // The one database connection: statements with named parameters, row reads, transactions,
 // the SQL functions of the dialect, and the schema of a new or older database.
 
+#include "data/connectionuri.h"
 #include "data/dberror.h"
 
 #include <QHash>
@@ -10,12 +11,18 @@
 #include <QVariant>
 #include <QVariantMap>
 #include <functional>
+#include <memory>
+#include <string_view>
 #include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
 
 namespace zentavo {
+
+class PgConnection;
+class SqlDialect;
+struct PgRowSource;
 
 // Named parameters: name (without the colon) -> value.
 using SqlParams = QVariantMap;
@@ -32,12 +39,20 @@ struct SqlRows {
 class RowView {
 public:
     explicit RowView(sqlite3_stmt *stmt) : m_stmt(stmt) {}
+    RowView(const PgRowSource *rows, int row) : m_pg(rows), m_row(row) {}
     qint64 integer(int i) const;
+    double number(int i) const;
     QVariant value(int i) const; // Null is an invalid QVariant
     QString text(int i) const;
+    bool isNull(int i) const;
+    // A text value's UTF-8 bytes, valid while the row is current; false for other values.
+    bool isText(int i) const;
+    std::string_view utf8(int i) const;
 
 private:
-    sqlite3_stmt *m_stmt;
+    sqlite3_stmt *m_stmt = nullptr;
+    const PgRowSource *m_pg = nullptr;
+    int m_row = 0;
 };
 
 class DataStore {
@@ -45,12 +60,34 @@ public:
     // Opens (creating when absent) folder/trfp.db, brings the schema to the current version and
     // seeds a new database. Throws DbError when the file cannot be opened, or is refused before
     // anything in it is changed: an empty file, a read-only one, another program's database.
+    // The folder's connection settings choose the engine: the file (the default) or a
+    // database server, which is connected to and brought to the current schema likewise
+    // (a failed connection throws DbError naming the server and the reason).
     explicit DataStore(const QString &folder);
+    // The same with the connection given rather than read from the folder's settings.
+    DataStore(const QString &folder, const ConnectionSettings &connection);
     ~DataStore();
     DataStore(const DataStore &) = delete;
     DataStore &operator=(const DataStore &) = delete;
 
     static QString databaseFileName() { return QStringLiteral("trfp.db"); }
+    // The data folder's connection settings file (readable by its owner only: it may hold a
+    // password).
+    static QString connectionFileName() { return QStringLiteral("database.conf"); }
+    // The connection a data folder's store uses: $ZENTAVO_DATABASE (a server URI) when set,
+    // else the folder's connection settings file, else the local file. Throws DbError when
+    // either text cannot be read as settings.
+    static ConnectionSettings connectionFor(const QString &folder);
+    // The folder's connection settings file alone (the local file when there is none).
+    static ConnectionSettings savedConnection(const QString &folder);
+    // Connects to a server and disconnects; throws DbError naming the server and the reason.
+    static void checkServerConnection(const ConnectionSettings &settings);
+    // Writes the folder's connection settings file (mode 0600); throws DbError on failure.
+    static void saveConnection(const QString &folder, const ConnectionSettings &settings);
+    // Creates an empty database on a server (through a connection to `maintenance`), and
+    // drops one; for the tools that set up servers and for the tests.
+    static void createServerDatabase(const ConnectionSettings &maintenance, const QString &name);
+    static void dropServerDatabase(const ConnectionSettings &maintenance, const QString &name);
 
     // The data folder: $ZENTAVO_DATA_DIR; else the program's folder when writable and holding the
     // database (portable install); else the per-user data folder. Created when missing.
@@ -63,7 +100,11 @@ public:
     static void setMain(DataStore *store);
 
     QString folder() const { return m_folder; }
+    // The database file, or the server's host:port/database.
     QString path() const;
+    bool isServer() const { return m_pg != nullptr; }
+    const ConnectionSettings &connection() const { return m_connection; }
+    const SqlDialect &dialect() const;
 
     // Runs a statement without result; returns the number of changed rows.
     int exec(const QString &sql, const SqlParams &params = {});
@@ -75,9 +116,25 @@ public:
     // Calls f(stmt) for each result row; for readers that need speed over convenience.
     template <typename F> void forEach(const QString &sql, const SqlParams &params, F &&f);
     // Calls f(const RowView &) for each result row: the same speed without the engine's calls.
-    template <typename F> void forEachRow(const QString &sql, const SqlParams &params, F &&f)
+    // The result's column names go to *columns when given (also when there are no rows).
+    template <typename F>
+    void forEachRow(const QString &sql, const SqlParams &params, F &&f, QStringList *columns = nullptr)
     {
-        forEach(sql, params, [&f](sqlite3_stmt *st) { f(RowView(st)); });
+        if (m_pg) {
+            serverRows(sql, params, std::function<void(const RowView &)>(std::ref(f)), columns);
+            return;
+        }
+        sqlite3_stmt *st = prepare(sql, params);
+        if (columns)
+            *columns = columnNames(st);
+        try {
+            while (step(st, sql))
+                f(RowView(st));
+        } catch (...) {
+            finalize(st);
+            throw;
+        }
+        finalize(st);
     }
 
     qint64 lastInsertId() const;
@@ -87,7 +144,9 @@ public:
     // Reads column i of the current row of stmt as a QVariant (Null invalid).
     static QVariant columnValue(sqlite3_stmt *stmt, int i);
 
-    // Prepares sql with its named parameters bound; the caller steps and finalizes.
+    static QStringList columnNames(sqlite3_stmt *stmt);
+    // Prepares sql with its named parameters bound; the caller steps and finalizes (the file's
+    // engine only).
     sqlite3_stmt *prepare(const QString &sql, const SqlParams &params);
     void finalize(sqlite3_stmt *stmt);
     [[noreturn]] void fail(const QString &sql);
@@ -105,7 +164,7 @@ public:
 
     // How long a statement waits while another connection holds the write lock before it
     // fails with a busy DbError (15 s unless set).
-    void setBusyWait(int milliseconds) { m_busy.limitMs = milliseconds; }
+    void setBusyWait(int milliseconds);
     // Told when a statement starts and stops waiting for the lock (the program shows a busy
     // cursor meanwhile).
     static void setBusyIndicator(std::function<void(bool waiting)> indicator);
@@ -114,14 +173,22 @@ public:
 private:
     void configure();
     void migrate();
+    void migrateServer();
     void seed();
+    const PgRowSource &serverRun(const QString &sql, const SqlParams &params);
+    void serverRows(const QString &sql, const SqlParams &params,
+                    const std::function<void(const RowView &)> &f, QStringList *columns);
 
     QString m_folder;
+    ConnectionSettings m_connection;
+    std::unique_ptr<PgConnection> m_pg;
+    qint64 m_lastId = 0;
     QString m_connectionName;
     sqlite3 *m_db = nullptr;
     struct Prepared {
         QByteArray sql;
         QStringList names; // parameter names by position
+        bool hideRowKey = false;
     };
     QHash<QString, Prepared> m_parsed;
     QStringList m_sharedNumbers;
@@ -153,6 +220,8 @@ private:
 
 template <typename F> void DataStore::forEach(const QString &sql, const SqlParams &params, F &&f)
 {
+    if (m_pg)
+        throw DbError(QStringLiteral("服务器数据库不支持这种读取方式"), sql);
     sqlite3_stmt *st = prepare(sql, params);
     try {
         while (step(st, sql))

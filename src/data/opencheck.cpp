@@ -77,6 +77,8 @@ void checkDatabase(DataStore &store) {
 }
 
 QStringList uniqueNoteNumbers(DataStore &store) {
+    if (store.isServer())
+        return {}; // a server database is built with the unique index
     if (store
             .scalar(QStringLiteral("select count(*) from sqlite_master where type='index' and "
                                    "name='ux_shd_no'"))

@@ -429,6 +429,20 @@ const TableDef *table(const QString &name)
     return nullptr;
 }
 
+QStringList createStatements(const SqlDialect &d)
+{
+    if (!d.isServer())
+        return createStatements();
+    // On a server the records search reads the notes themselves, without the compact copy
+    // the file keeps.
+    QStringList out;
+    for (const auto &t : tables())
+        out << d.createTable(t);
+    out << indexStatements();
+    out << uniqueNumberIndex();
+    return out;
+}
+
 QStringList createStatements()
 {
     QStringList out;

@@ -8,6 +8,8 @@
 
 namespace zentavo {
 
+class SqlDialect;
+
 // Column kinds; SqlDialect::columnType gives each its type in the engine.
 enum class ColumnKind {
     Text,       // TEXT COLLATE NOCASE
@@ -50,6 +52,8 @@ const TableDef *table(const QString &name);
 
 // The statements that create an empty database of the current version.
 QStringList createStatements();
+// The same for a dialect's engine (a server's tables carry their row key column).
+QStringList createStatements(const SqlDialect &dialect);
 
 // The indexes of the current version (each "if not exists"); an upgraded database gets the
 // ones it lacks.

@@ -6,17 +6,46 @@
 // data layer stay in the SQL both engines share. (The SQL functions the program adds to the
 // engine are in sqlfunction.h.)
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
 namespace zentavo {
 
 enum class ColumnKind;
+enum class DbEngine;
+struct TableDef;
+
+// A statement as the engine receives it: its text and its parameter names by position.
+struct EngineSql {
+    QByteArray text;
+    QStringList names;
+    bool hideRowKey = false; // a "*" in it brings the row key column, which the program never sees
+};
 
 class SqlDialect {
 public:
-    // The dialect of the store's engine.
+    // The dialect of the local database file (SQLite); the SQL every caller writes.
     static const SqlDialect &current();
+    // The dialect of a database server (PostgreSQL).
+    static const SqlDialect &server();
+    static const SqlDialect &of(DbEngine engine);
+    bool isServer() const { return m_server; }
+
+    // The statement as the engine takes it: named parameters become positional ones; on the
+    // server, names are folded as the server folds them, [name] quoting becomes "name", the
+    // file's collation clauses go, and an insert returns the new row's key.
+    EngineSql translate(const QString &sql) const;
+    // Added to a query that reads a row it will change in the same transaction: locks it
+    // against other connections until the transaction ends (nothing on the file, where a
+    // writing transaction holds the whole database).
+    // A condition that holds when the column holds the parameter's value, Null included.
+    QString sameValue(const QString &column, const QString &param) const
+    {
+        return quoted(column) + (m_server ? QStringLiteral(" IS NOT DISTINCT FROM :") : QStringLiteral(" IS :")) +
+               param;
+    }
+    QString forUpdate() const { return m_server ? QStringLiteral(" for update") : QString(); }
 
     // The engine's own key of a table row, as a column name.
     QString rowKey() const { return QStringLiteral("rowid"); }
@@ -26,7 +55,7 @@ public:
     // Statements that set up a new connection.
     QStringList connectionSettings() const;
     // The schema version stored in the database, and the statement that stores it.
-    QString schemaVersionQuery() const { return QStringLiteral("PRAGMA user_version"); }
+    QString schemaVersionQuery() const;
     QString setSchemaVersion(int version) const;
     // The number of the database's own tables (an empty file has none).
     QString tableCountQuery() const;
@@ -47,7 +76,19 @@ public:
     QString createTrigger(const QString &name, const QString &event, const QString &table,
                           const QString &body) const;
     // A table keyed by its primary key alone, without a row key of its own.
-    QString withoutRowKey() const { return QStringLiteral(" WITHOUT ROWID"); }
+    QString withoutRowKey() const { return m_server ? QString() : QStringLiteral(" WITHOUT ROWID"); }
+    // The statement creating a table of the schema (on the server with its row key column).
+    QString createTable(const TableDef &table) const;
+    // Statements that bring the engine's own key counters of a table past the keys a copy
+    // wrote explicitly (nothing on the file, which counts from the largest key by itself).
+    QStringList afterExplicitKeys(const TableDef &table) const;
+    // Statements run once on a new server database before its tables: the text types, the
+    // program's functions, the version table.
+    QStringList serverPreamble() const;
+
+private:
+    explicit SqlDialect(bool server) : m_server(server) {}
+    bool m_server = false;
 };
 
 } // namespace zentavo

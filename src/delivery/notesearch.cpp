@@ -121,7 +121,8 @@ QString NoteSearch::run(DataSet &notes, const NoteFilter &filter)
         return q.error;
     notes.setSql(q.sql);
     notes.setParams(q.params);
-    const NoteQuery k = keys(filter, q);
+    // The file keeps a compact copy of the notes for the search; a server reads the notes.
+    const NoteQuery k = notes.store().isServer() ? NoteQuery{} : keys(filter, q);
     if (!k.sql.isEmpty())
         notes.setKeyStatement(k.sql, k.params);
     notes.reopen();

@@ -176,8 +176,8 @@ void TjhdzForm::reloadLists() {
         };
         for (const auto &[box, sql] : lists) {
             QStringList items;
-            m_store.forEach(sql, {}, [&](sqlite3_stmt *st) {
-                items << DataStore::columnValue(st, 0).toString();
+            m_store.forEachRow(sql, {}, [&](const RowView &row) {
+                items << row.value(0).toString();
             });
             QSignalBlocker block(box);
             box->clear();

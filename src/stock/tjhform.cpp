@@ -352,8 +352,8 @@ void TJhForm::reloadLists() {
         };
         for (const auto &[box, sql] : lists) {
             QStringList items;
-            m_store.forEach(sql, {}, [&](sqlite3_stmt *st) {
-                const QString v = DataStore::columnValue(st, 0).toString();
+            m_store.forEachRow(sql, {}, [&](const RowView &row) {
+                const QString v = row.value(0).toString();
                 if (!v.isEmpty())
                     items << v;
             });

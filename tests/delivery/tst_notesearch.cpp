@@ -287,7 +287,8 @@ private slots:
         QCOMPARE(err, QString());
         const bool copyUsed = !NoteSearch::keys(filter).sql.isEmpty();
         QCOMPARE(copyUsed, notefind::usable(filter.smart));
-        QCOMPARE(lazy.keyStatement().isEmpty(), !copyUsed);
+        // A database server searches the notes themselves.
+        QCOMPARE(lazy.keyStatement().isEmpty(), !copyUsed || n.t->isServer());
         const QStringList found = numbers(lazy);
         QStringList expected = n.search(filter);
         // Equal numbers in either case may come in either order; nothing else may differ.

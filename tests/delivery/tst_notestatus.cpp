@@ -216,8 +216,7 @@ private slots:
     void failedHeadDeletionKeepsLines()
     {
         Notes n;
-        n.t->exec("create trigger keep_head before delete on shd "
-                  "begin select raise(abort, 'locked'); end");
+        test::refuseChange(n.t.store(), "keep_head", "before delete on shd", "locked");
         n.dialogs.answers = {DlgResult::Yes};
         QVERIFY_THROWS_EXCEPTION(DbError, n.status.apply(Entry::Delete));
         QCOMPARE(n.lineCount("2010030002"), 2);

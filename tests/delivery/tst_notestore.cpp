@@ -223,14 +223,10 @@ private slots:
     void failureRollsEverythingBack_data()
     {
         QTest::addColumn<QString>("trigger");
-        QTest::newRow("copying lines") << "create trigger t before insert on shdsp "
-                                          "begin select raise(abort,'boom'); end";
-        QTest::newRow("appending products") << "create trigger t before insert on sp "
-                                               "begin select raise(abort,'boom'); end";
-        QTest::newRow("deleting the list") << "create trigger t before delete on cust_sp "
-                                              "begin select raise(abort,'boom'); end";
-        QTest::newRow("counting") << "create trigger t before update on djno "
-                                     "begin select raise(abort,'boom'); end";
+        QTest::newRow("copying lines") << "before insert on shdsp";
+        QTest::newRow("appending products") << "before insert on sp";
+        QTest::newRow("deleting the list") << "before delete on cust_sp";
+        QTest::newRow("counting") << "before update on djno";
     }
     void failureRollsEverythingBack()
     {
@@ -238,7 +234,7 @@ private slots:
         Issuing s;
         s.addLine(kCustomer, 2, 40);
         s.addLine(kCustomer, 1, 10, "15寸", "6P");
-        s.t->exec(trigger);
+        test::refuseChange(s.t.store(), "t", trigger, "boom");
         AfterIssueOptions o;
         o.appendNewProducts = true;
         o.deleteList = true;

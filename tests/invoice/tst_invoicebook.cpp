@@ -153,11 +153,9 @@ private slots:
         b.titles.reopen();
         QCOMPARE(b.titles.value("cid").toLongLong(), 2);
         // The head can only go once its lines are gone; a refused head keeps its lines too.
-        b.store().exec("CREATE TRIGGER lines_first BEFORE DELETE ON title WHEN EXISTS "
-                       "(SELECT 1 FROM detail WHERE cid=old.cid) BEGIN "
-                       "SELECT RAISE(ABORT,'lines remain'); END");
-        b.store().exec("CREATE TRIGGER refuse BEFORE DELETE ON title WHEN old.cid=1 BEGIN "
-                       "SELECT RAISE(ABORT,'refused'); END");
+        test::refuseChange(b.store(), "lines_first", "BEFORE DELETE ON title", "lines remain",
+                           "EXISTS (SELECT 1 FROM detail WHERE cid=old.cid)");
+        test::refuseChange(b.store(), "refuse", "BEFORE DELETE ON title", "refused", "old.cid=1");
         b.book.removeCurrent();
         QCOMPARE(b.count("select count(*) from title"), 1);
         QCOMPARE(b.count("select count(*) from detail"), 1);
@@ -282,8 +280,7 @@ private slots:
         QCOMPARE(b.lines.valueAt(1, "税额").toDouble(), 6.8);
         QCOMPARE(b.count("select count(*) from detail where cid=5"), 2);
         // All or nothing.
-        b.store().exec("CREATE TRIGGER no_lines BEFORE INSERT ON detail BEGIN "
-                       "SELECT RAISE(ABORT,'full'); END");
+        test::refuseChange(b.store(), "no_lines", "BEFORE INSERT ON detail", "full");
         QVERIFY_THROWS_EXCEPTION(DbError, b.book.copyCurrent());
         QCOMPARE(b.count("select count(*) from title"), 2);
     }
@@ -295,8 +292,7 @@ private slots:
         b.lines.append();
         b.lines.setValue("货物应税名称", "相册");
         b.lines.setValue("金额", 100);
-        b.store().exec("CREATE TRIGGER refuse BEFORE INSERT ON detail BEGIN "
-                       "SELECT RAISE(ABORT,'disk full'); END");
+        test::refuseChange(b.store(), "refuse", "BEFORE INSERT ON detail", "disk full");
         QVERIFY_THROWS_EXCEPTION(DbError, b.book.save());
         QCOMPARE(b.count("select count(*) from title"), 0);
         QCOMPARE(b.count("select count(*) from detail"), 0);
@@ -307,7 +303,7 @@ private slots:
         QCOMPARE(b.lines.text("货物应税名称"), QString("相册"));
         QCOMPARE(b.titles.number("小写金额"), 100.0);
 
-        b.store().exec("DROP TRIGGER refuse");
+        test::dropRefusal(b.store(), "refuse", "detail");
         b.book.save();
         QCOMPARE(b.count("select count(*) from title where 发票号码='NO.1'"), 1);
         QCOMPARE(b.count("select count(*) from detail d join title t on t.cid=d.cid "
@@ -320,15 +316,14 @@ private slots:
         b.titles.setValue("收款人", "李四");
         b.lines.first();
         b.lines.setValue("金额", 120);
-        b.store().exec("CREATE TRIGGER refuse BEFORE UPDATE ON detail BEGIN "
-                       "SELECT RAISE(ABORT,'locked'); END");
+        test::refuseChange(b.store(), "refuse", "BEFORE UPDATE ON detail", "locked");
         QVERIFY_THROWS_EXCEPTION(DbError, b.book.save());
         QVERIFY(b.store().scalar("select 收款人 from title").isNull());
         QCOMPARE(b.titles.text("收款人"), QString("李四"));
         QCOMPARE(b.lines.number("金额"), 120.0);
         QCOMPARE(b.lines.state(), DataSet::State::Edit);
         b.lines.cancel();
-        b.store().exec("DROP TRIGGER refuse");
+        test::dropRefusal(b.store(), "refuse", "detail");
 
         // A head removed meanwhile: its edit goes nowhere else.
         b.store().exec("insert into title(cid,收款人) values(100,'other')");

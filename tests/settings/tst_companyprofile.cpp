@@ -52,8 +52,7 @@ private slots:
         // Numbers are made as a new company row makes them until the setup is saved.
         QCOMPARE(company.numberingMode(), CompanyProfile::monthlyMode());
         QCOMPARE(CompanyProfile::storedNumberingMode(t.store()), CompanyProfile::monthlyMode());
-        QCOMPARE(
-            t->scalar("select count(*) from sqlite_master where name='ix_company_row'").toInt(), 1);
+        QVERIFY(test::hasIndex(t.store(), "ix_company_row"));
     }
 
     void createdRowStartsWithDefaultOptions() {
@@ -138,6 +137,8 @@ private slots:
 
     void upgradeMarksTheFirstVersionsCompanyRow() {
         TempStore t;
+        if (t->isServer())
+            QSKIP("upgrades an older database file");
         makeVersionOne(t, true);
         QCOMPARE(t->schemaVersion(), schema::currentVersion());
         CompanyProfile company(t.store());
@@ -150,12 +151,13 @@ private slots:
 
     void upgradeWithoutCompanyRowMarksNothing() {
         TempStore t;
+        if (t->isServer())
+            QSKIP("upgrades an older database file");
         makeVersionOne(t, false);
         QVERIFY(!CompanyProfile::exists(t.store()));
         QCOMPARE(t->scalar("select count(*) from 销货单位").toInt(), 2);
         QVERIFY(CompanyProfile::create(t.store(), studio()));
-        QCOMPARE(
-            t->scalar("select count(*) from sqlite_master where name='ix_company_row'").toInt(), 1);
+        QVERIFY(test::hasIndex(t.store(), "ix_company_row"));
     }
 };
 

@@ -94,8 +94,8 @@ private slots:
 
     void databaseFailurePartWayAddsNothing() {
         TempStore t;
-        t->exec("CREATE TRIGGER third BEFORE INSERT ON 购货单位 WHEN "
-                "(SELECT count(*) FROM 购货单位)=2 BEGIN SELECT RAISE(ABORT,'full'); END");
+        test::refuseChange(t.store(), "third", "BEFORE INSERT ON 购货单位", "full",
+                           "(SELECT count(*) FROM 购货单位)=2");
         QVERIFY_THROWS_EXCEPTION(DbError,
                                  TradeUnits::importFile(t.store(), TradeUnits::Kind::Buyers,
                                                         unitsFixture("购货单位.xlsx")));

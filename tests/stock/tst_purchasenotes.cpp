@@ -180,8 +180,8 @@ private slots:
         Fixture f;
         f.addLine("JH2026120001", "P1", 5);
         f.addLine("JH2026120001", "P2", 4);
-        f.t->exec("CREATE TRIGGER refuse BEFORE UPDATE OF 库存 ON sp WHEN new.商品编号='P2' "
-                  "BEGIN SELECT RAISE(ABORT,'磁盘已满'); END");
+        test::refuseChange(f.t.store(), "refuse", "BEFORE UPDATE OF 库存 ON sp", "磁盘已满",
+                           "new.商品编号='P2'");
         bool failed = false;
         try {
             f.notes.post("JH2026120001");
@@ -193,7 +193,7 @@ private slots:
         QVERIFY(!f.t->inTransaction());
         QCOMPARE(f.state("JH2026120001"), QString());
         QCOMPARE(f.stock("P1").toDouble(), 10.0);
-        f.t->exec("DROP TRIGGER refuse");
+        test::dropRefusal(f.t.store(), "refuse", "sp");
         QCOMPARE(f.notes.post("JH2026120001"), PurchaseNotes::Posting::Posted);
         QCOMPARE(f.stock("P1").toDouble(), 15.0);
         QCOMPARE(f.stock("P2").toDouble(), 4.0);
@@ -250,7 +250,7 @@ private slots:
     void copyFailingLeavesNoHalfNote() {
         Fixture f;
         f.addLine("JH2026120001", "P1", 5);
-        f.t->exec("CREATE TRIGGER refuse BEFORE INSERT ON purd BEGIN SELECT RAISE(ABORT,'x'); END");
+        test::refuseChange(f.t.store(), "refuse", "BEFORE INSERT ON purd", "x");
         const QVariant counter = f.t->scalar("select 进仓单号 from djno");
         DocumentNumbering numbering(f.t.store(), DocumentNumbering::Kind::Purchase);
         QVERIFY_THROWS_EXCEPTION(
@@ -282,7 +282,7 @@ private slots:
         // A failure deleting the head keeps the lines too.
         f.addHead("JH2026120003");
         f.addLine("JH2026120003", "P1", 1);
-        f.t->exec("CREATE TRIGGER refuse BEFORE DELETE ON purm BEGIN SELECT RAISE(ABORT,'x'); END");
+        test::refuseChange(f.t.store(), "refuse", "BEFORE DELETE ON purm", "x");
         QVERIFY_THROWS_EXCEPTION(DbError, f.notes.deleteNote("JH2026120003"));
         QCOMPARE(f.lines("JH2026120003").rows.size(), size_t(1));
     }

@@ -186,6 +186,8 @@ private slots:
 
     void upgradeAddsTheStatementOrderIndex() {
         TempStore t;
+        if (t->isServer())
+            QSKIP("upgrades an older database file");
         t->exec("drop index ix_purm_statement");
         t->exec("PRAGMA user_version=4");
         t.reopen();

@@ -1,0 +1,69 @@
+#pragma once
+// A connection to a PostgreSQL server: statements with positional parameters, results read in
+// place, and the server's transaction state. Only the data layer uses it (through DataStore).
+
+#include "data/connectionuri.h"
+
+#include <QByteArray>
+#include <QStringList>
+#include <QVariant>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+struct pg_conn;
+struct pg_result;
+
+namespace zentavo {
+
+// A statement's result held as the server sent it; values are converted when read.
+struct PgRowSource {
+    pg_result *result = nullptr;
+    std::vector<unsigned> types;  // the type of each column
+    std::vector<int> shown;       // the columns the caller sees, by position
+    int rows = 0;
+
+    bool isNull(int row, int col) const;
+    bool isText(int row, int col) const;
+    std::string_view bytes(int row, int col) const;
+    QVariant value(int row, int col) const;
+    qint64 integer(int row, int col) const;
+    double number(int row, int col) const;
+    QString columnName(int col) const;
+};
+
+// A parameter as sent: text (or raw bytes for a picture), and the type it is declared as
+// (0 leaves the type to the statement).
+struct PgParam {
+    std::optional<QByteArray> value; // nullopt: Null
+    unsigned type = 0;
+    bool binary = false;
+};
+
+class PgConnection {
+public:
+    // Connects; throws DbError naming the server and the reason when it cannot.
+    explicit PgConnection(const ConnectionSettings &settings);
+    ~PgConnection();
+    PgConnection(const PgConnection &) = delete;
+    PgConnection &operator=(const PgConnection &) = delete;
+
+    // Runs a statement; throws DbError with the server's message (busy when it was a lock
+    // timeout or a serialization failure). The result lives until the next run.
+    const PgRowSource &run(const QByteArray &sql, const std::vector<PgParam> &params,
+                           const QString &shownSql, bool hideRowKey);
+    int changedRows() const { return m_changed; }
+    bool inTransaction() const;
+    const ConnectionSettings &settings() const { return m_settings; }
+
+    static PgParam param(const QVariant &v);
+
+private:
+    pg_conn *m_conn = nullptr;
+    ConnectionSettings m_settings;
+    PgRowSource m_last;
+    int m_changed = 0;
+};
+
+} // namespace zentavo

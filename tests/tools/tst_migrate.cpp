@@ -1,0 +1,127 @@
+// zentavo-migrate's copy: the generated small database goes to a database server and back
+// into a new file, and the copy back equals the original table by table.
+
+#include "data/datastore.h"
+#include "data/schema.h"
+#include "migrator.h"
+#include "seedgenerator.h"
+#include "testsupport.h"
+
+#include <QTemporaryDir>
+#include <QUuid>
+#include <QtTest>
+
+using namespace zentavo;
+
+namespace {
+
+SqlRows everything(DataStore &store, const TableDef &t)
+{
+    QStringList cols;
+    for (const auto &c : t.columns)
+        cols << QLatin1Char('"') + c.name + QLatin1Char('"');
+    return store.select(QStringLiteral("select rowid, %1 from \"%2\" order by rowid")
+                            .arg(cols.join(QLatin1Char(',')), t.name));
+}
+
+// A new, empty database on the test server, dropped at the end.
+struct ServerDatabase {
+    ServerDatabase()
+    {
+        settings = test::maintenanceConnection();
+        settings.database = QStringLiteral("zt_mig_") + QUuid::createUuid().toString(QUuid::Id128).left(16);
+        DataStore::createServerDatabase(test::maintenanceConnection(), settings.database);
+    }
+    ~ServerDatabase()
+    {
+        try {
+            DataStore::dropServerDatabase(test::maintenanceConnection(), settings.database);
+        } catch (const DbError &e) {
+            qWarning("%s", e.what());
+        }
+    }
+    ConnectionSettings settings;
+};
+
+} // namespace
+
+class TestMigrate : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        if (test::testServer().isEmpty())
+            QSKIP("needs a database server: ZENTAVO_TEST_SERVER (scripts/pgtest.sh starts one)");
+    }
+
+    void roundTripOfTheSmallDatabase()
+    {
+        QTemporaryDir original, back;
+        SeedOptions o;
+        o.size = SeedSize::small();
+        SeedGenerator(o).fill(original.path());
+        ServerDatabase server;
+        {
+            DataStore file(original.path(), ConnectionSettings{});
+            DataStore pg(original.path(), server.settings);
+            const MigrationReport r = migration::copy(file, pg);
+            QVERIFY(r.rows > 1000);
+            QVERIFY(r.mismatch.isEmpty());
+            // The server database now holds data: a second copy into it is refused.
+            QVERIFY_THROWS_EXCEPTION(DbError, migration::copy(file, pg));
+        }
+        {
+            DataStore pg(back.path(), server.settings);
+            DataStore file(back.path(), ConnectionSettings{});
+            migration::copy(pg, file);
+        }
+        DataStore a(original.path(), ConnectionSettings{});
+        DataStore b(back.path(), ConnectionSettings{});
+        for (const TableDef &t : schema::tables()) {
+            const SqlRows ra = everything(a, t), rb = everything(b, t);
+            QVERIFY2(ra.rows.size() == rb.rows.size(), qPrintable(t.name));
+            for (size_t i = 0; i < ra.rows.size(); ++i)
+                for (size_t c = 0; c < ra.rows[i].size(); ++c)
+                    QVERIFY2(ra.rows[i][c] == rb.rows[i][c] &&
+                                 ra.rows[i][c].isNull() == rb.rows[i][c].isNull(),
+                             qPrintable(QStringLiteral("%1 row %2 column %3: %4 / %5")
+                                            .arg(t.name)
+                                            .arg(i)
+                                            .arg(ra.columns[int(c)], ra.rows[i][c].toString(),
+                                                 rb.rows[i][c].toString())));
+        }
+        // The counters came along: the next note number continues where the original's did.
+        QCOMPARE(b.scalar("select 送货单号 from djno").toLongLong(),
+                 a.scalar("select 送货单号 from djno").toLongLong());
+        // New rows continue after the copied keys on both sides.
+        b.exec("insert into title(收款人) values('new')");
+        QCOMPARE(b.lastInsertId(), a.scalar("select max(cid) from title").toLongLong() + 1);
+        // A difference in an amount is found by the comparison.
+        QVERIFY(migration::compare(a, b).isEmpty() == false); // the new invoice head
+        b.exec("delete from title where 收款人='new'");
+        QVERIFY(migration::compare(a, b).isEmpty());
+        b.exec("update shd set 总金额=总金额+0.01 where rowid=(select min(rowid) from shd)");
+        QVERIFY(migration::compare(a, b).contains("总金额"));
+    }
+
+    // A copy that fails part-way leaves the target as it was.
+    void failedCopyLeavesTargetEmpty()
+    {
+        QTemporaryDir original, target;
+        ServerDatabase server;
+        {
+            DataStore file(original.path(), ConnectionSettings{});
+            file.exec("insert into cust(fatherId,客户名称) values(0,'甲')");
+            file.exec("insert into cust(fatherId,客户名称) values(0,:n)", {{"n", QString(70000, QChar(u'长'))}});
+            file.exec("insert into purm(单据编号) values('JH1')");
+            DataStore pg(target.path(), server.settings);
+            test::refuseChange(pg, "refuse", "before insert on purm", "full");
+            QVERIFY_THROWS_EXCEPTION(DbError, migration::copy(file, pg));
+            QCOMPARE(pg.scalar("select count(*) from cust").toInt(), 0);
+            QCOMPARE(pg.scalar("select count(*) from usertable").toInt(), 2); // the new database's own
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMigrate)
+#include "tst_migrate.moc"

@@ -1,0 +1,105 @@
+#include "migrator.h"
+
+#include "data/datastore.h"
+#include "data/schema.h"
+#include "data/sqldialect.h"
+
+#include <cmath>
+
+namespace zentavo::migration {
+
+namespace {
+
+// The tables whose rows the program writes; a target with rows in them is not empty.
+bool holdsData(DataStore &store)
+{
+    for (const char *t : {"cust", "cust_sp", "shd", "shdsp", "sp", "purm", "purd", "title",
+                          "detail", "zp", "购货单位"})
+        if (store.scalar(QStringLiteral("select count(*) from \"%1\"").arg(QString::fromUtf8(t)))
+                .toLongLong() > 0)
+            return true;
+    return false;
+}
+
+bool isSummed(ColumnKind k)
+{
+    return k == ColumnKind::Number || k == ColumnKind::Currency || k == ColumnKind::Long ||
+           k == ColumnKind::AutoNumber || k == ColumnKind::YesNo;
+}
+
+} // namespace
+
+MigrationReport copy(DataStore &from, DataStore &to)
+{
+    if (holdsData(to))
+        throw DbError(QStringLiteral("目标数据库 %1 已有数据，没有复制任何内容。请使用一个空的数据库。")
+                          .arg(to.path()),
+                      to.path());
+    MigrationReport report;
+    Transaction tx(to, true);
+    for (const TableDef &t : schema::tables()) {
+        // The seeded rows of a new database give way to the copied ones.
+        to.exec(QStringLiteral("delete from \"%1\"").arg(t.name));
+        QStringList names, values;
+        const bool ownKey = t.autoKey().isEmpty();
+        if (ownKey) {
+            names << QStringLiteral("rowid");
+            values << QStringLiteral(":k");
+        }
+        for (int i = 0; i < t.columns.size(); ++i) {
+            names << QLatin1Char('"') + t.columns[i].name + QLatin1Char('"');
+            values << QStringLiteral(":v%1").arg(i);
+        }
+        const QString insert = QStringLiteral("insert into \"%1\"(%2) values(%3)")
+                                   .arg(t.name, names.join(QLatin1Char(',')), values.join(QLatin1Char(',')));
+        QStringList cols;
+        for (const auto &c : t.columns)
+            cols << QLatin1Char('"') + c.name + QLatin1Char('"');
+        const QString read = QStringLiteral("select rowid, %1 from \"%2\" order by rowid")
+                                 .arg(cols.join(QLatin1Char(',')), t.name);
+        qint64 n = 0;
+        const SqlRows rows = from.select(read);
+        for (const auto &row : rows.rows) {
+            SqlParams p;
+            p.insert(QStringLiteral("k"), row[0]);
+            for (int i = 0; i < t.columns.size(); ++i)
+                p.insert(QStringLiteral("v%1").arg(i), row[size_t(i) + 1]);
+            to.exec(insert, p);
+            ++n;
+        }
+        to.execScript(to.dialect().afterExplicitKeys(t));
+        report.rows += n;
+        report.tables << QStringLiteral("%1: %2").arg(t.name).arg(n);
+    }
+    report.mismatch = compare(from, to);
+    if (!report.mismatch.isEmpty())
+        throw DbError(QStringLiteral("复制后两边的数据不一致，没有保存任何内容：") + report.mismatch,
+                      to.path());
+    tx.commit();
+    return report;
+}
+
+QString compare(DataStore &a, DataStore &b)
+{
+    for (const TableDef &t : schema::tables()) {
+        QStringList exprs{QStringLiteral("count(*)")};
+        QStringList what{QStringLiteral("行数")};
+        for (const auto &c : t.columns)
+            if (isSummed(c.kind)) {
+                exprs << QStringLiteral("total(\"%1\")").arg(c.name);
+                what << c.name + QStringLiteral("合计");
+            }
+        const QString sql = QStringLiteral("select %1 from \"%2\"").arg(exprs.join(QLatin1Char(',')), t.name);
+        const SqlRows ra = a.select(sql), rb = b.select(sql);
+        for (int i = 0; i < exprs.size(); ++i) {
+            const double va = ra.rows[0][size_t(i)].toDouble(), vb = rb.rows[0][size_t(i)].toDouble();
+            // The same numbers summed in another order differ only in the last digits.
+            if (std::abs(va - vb) > std::max(1e-6, 1e-12 * std::abs(va)))
+                return QStringLiteral("表 %1 的%2不同（%3 对 %4）")
+                    .arg(t.name, what[i], QString::number(va, 'f', 4), QString::number(vb, 'f', 4));
+        }
+    }
+    return {};
+}
+
+} // namespace zentavo::migration
