@@ -15,3 +15,6 @@ if "$here/scripts/testprinters.sh" start "$printers"; then
 fi
 cd "$build"
 ctest --output-on-failure -j "$(nproc)" --timeout 600 "$@"
+[ $# -gt 0 ] || "$here/scripts/package.sh"
+[ $# -gt 0 ] || "$here/scripts/sanitize.sh"
+[ $# -gt 0 ] || "$here/scripts/fuzz.sh" 20
