@@ -1,19 +1,33 @@
 #!/usr/bin/env bash
-# Builds the fuzz drivers (fuzz/, in build-asan/) and runs each for a bounded time:
+# Builds the fuzz drivers (fuzz/) with clang, AddressSanitizer and UndefinedBehaviorSanitizer in
+# build-fuzz/ (or $ZENTAVO_FUZZ_BUILD_DIR) and runs each for a bounded time:
 #   scripts/fuzz.sh [seconds per driver, default 20] [driver names, default all]
 # Each driver starts from seeds taken from the tests' fixtures and the shipped templates, and
-# keeps what it learns in build-asan/fuzz/corpus. An input that crashes, leaks or hangs is
-# written to build-asan/fuzz/crashers and the script fails: fix the code, then keep the input
+# keeps what it learns in build-fuzz/fuzz/corpus. An input that crashes, leaks or hangs is
+# written to build-fuzz/fuzz/crashers and the script fails: fix the code, then keep the input
 # as a fixture read by a regular test.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
-build="${ZENTAVO_ASAN_BUILD_DIR:-$here/build-asan}"
+build="${ZENTAVO_FUZZ_BUILD_DIR:-$here/build-fuzz}"
 seconds="${1:-20}"
 shift || true
 drivers=("$@")
 [ ${#drivers[@]} -gt 0 ] || drivers=(xlsx xls csv template expression datetext amount)
 
-"$here/scripts/asanbuild.sh" "${drivers[@]/#/fuzz_}"
+launcher=()
+if command -v ccache >/dev/null; then
+    launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+    export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(dirname "$here")}"
+    export CCACHE_NOHASHDIR=1
+fi
+if [ ! -f "$build/build.ninja" ]; then
+    flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
+    CC=clang-14 CXX=clang++-14 cmake -S "$here" -B "$build" -G Ninja \
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
+        -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined -fuse-ld=lld" \
+        -DZENTAVO_FUZZ=ON "${launcher[@]}" >/dev/null
+fi
+cmake --build "$build" -j "$(nproc)" --target "${drivers[@]/#/fuzz_}"
 
 fixtures="$here/tests/fixtures"
 seeds_of() {
