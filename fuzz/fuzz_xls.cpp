@@ -1,5 +1,10 @@
 // Excel 97-2003 workbooks (.xls) as a user may pick them for an import. The reader runs the
 // library in a child process, as the program does, so a damaged file ends in a failure.
+//
+// The library reads out of bounds on some damaged files (seen as AddressSanitizer reports
+// from inside it, in the child); that is why the program reads in a child at all. A child
+// that dies that way only means "damaged file" to the parent, so it must not leave a crash
+// input behind as if the parent had failed.
 
 #include "bindings/sheetcollector.h"
 #include "bindings/spreadsheetexchange.h"
@@ -7,7 +12,16 @@
 #include "fuzzinput.h"
 #include "sheetnames.h"
 
+#include <pthread.h>
+#include <sanitizer/common_interface_defs.h>
+
 using namespace zentavo;
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    pthread_atfork(nullptr, nullptr, [] { __sanitizer_set_death_callback(nullptr); });
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
