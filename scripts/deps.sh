@@ -6,7 +6,8 @@ PKGS=(qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-tools-dev qt6-svg-de
       libquazip1-qt6-dev libsodium-dev libsqlite3-dev libpq-dev postgresql postgresql-contrib libicu-dev pkgconf cmake g++ ninja-build ccache
       xvfb xauth x11-utils xdotool imagemagick poppler-utils unzip fonts-noto-cjk fonts-dejavu-core qt6-translations-l10n
       python3-xlwt python3-openpyxl libbenchmark-dev zbar-tools
-      cups cups-client cups-ipp-utils printer-driver-cups-pdf ghostscript)
+      cups cups-client cups-ipp-utils printer-driver-cups-pdf ghostscript
+      clang-14 libfuzzer-14-dev lld dpkg-dev)
 missing=()
 for p in "${PKGS[@]}"; do
     dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

@@ -17,3 +17,6 @@ fi
 export ZENTAVO_TEST_SERVER="${ZENTAVO_TEST_SERVER:-$("$here/scripts/pgtest.sh" start $$ || true)}"
 cd "$build"
 ctest --output-on-failure -j "$(nproc)" --timeout 600 "$@"
+[ $# -gt 0 ] || "$here/scripts/package.sh"
+[ $# -gt 0 ] || "$here/scripts/sanitize.sh"
+[ $# -gt 0 ] || "$here/scripts/fuzz.sh" 20

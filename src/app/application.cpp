@@ -1,5 +1,7 @@
 #include "app/application.h"
 
+#include "buildpaths.h"
+
 #include "app/guardedapplication.h"
 #include "app/qtdialogs.h"
 #include "app/tdbconnform.h"
@@ -16,6 +18,8 @@
 #include <QScreen>
 #include <memory>
 #include <QTranslator>
+#include <cstdio>
+#include <cstring>
 
 namespace zentavo {
 
@@ -47,6 +51,13 @@ void setUpApplicationIdentity()
 
 int runApplication(int argc, char *argv[])
 {
+    // Answered before any window exists, so that it works without a display.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("zentavo %s\n", ZENTAVO_VERSION);
+            return 0;
+        }
+    }
     GuardedApplication app(argc, argv);
     setUpApplicationIdentity();
 

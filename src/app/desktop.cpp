@@ -22,6 +22,7 @@ QString helpDocument()
     const QStringList places = {
         QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("help/") + kHelpName),
         QDir(QCoreApplication::applicationDirPath()).filePath(kHelpName),
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../share/zentavo/help/") + kHelpName),
         QStringLiteral(ZENTAVO_SOURCE_DIR "/help/") + kHelpName,
     };
     for (const QString &p : places)

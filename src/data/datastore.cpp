@@ -264,8 +264,14 @@ void DataStore::installTemplates(const QString &folder, const QString &fromDir)
 {
     QString from = fromDir;
     if (from.isEmpty()) {
-        const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("templates"));
-        from = QFileInfo::exists(beside) ? beside : QStringLiteral(ZENTAVO_SOURCE_DIR "/templates");
+        // Beside the program, where the package installs them (bin/../share/zentavo), or
+        // in the source tree of a build that is not installed.
+        const QDir app(QCoreApplication::applicationDirPath());
+        const QString beside = app.filePath(QStringLiteral("templates"));
+        const QString installed = app.filePath(QStringLiteral("../share/zentavo/templates"));
+        from = QFileInfo::exists(beside)      ? beside
+               : QFileInfo::exists(installed) ? QDir::cleanPath(installed)
+                                              : QStringLiteral(ZENTAVO_SOURCE_DIR "/templates");
     }
     QDir src(from);
     QDir().mkpath(folder);

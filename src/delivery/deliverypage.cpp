@@ -34,7 +34,7 @@ DeliveryPage::DeliveryPage(QWidget *parent) : QWidget(parent)
 
 void DeliveryPage::setHeaderPanel(QWidget *panel)
 {
-    m_top->replaceWidget(m_titlepan, panel);
+    delete m_top->replaceWidget(m_titlepan, panel); // the layout's item for the old panel
     delete m_titlepan;
     m_titlepan = panel;
 }

@@ -107,7 +107,11 @@ TJhForm::TJhForm(DataStore &store, QWidget *parent)
     showLock();
 }
 
-TJhForm::~TJhForm() = default;
+TJhForm::~TJhForm() {
+    // Hiding moves the focus out of an edited head, which writes it; that must happen while
+    // the window is whole (its checks read the note store), not in QDialog's destructor.
+    hide();
+}
 
 QWidget *TJhForm::buildEntryTab() {
     auto *tab = new QWidget;

@@ -138,7 +138,11 @@ DataGrid::DataGrid(QWidget *parent)
     connect(qApp, &QApplication::focusChanged, this, &DataGrid::onFocusChanged);
 }
 
-DataGrid::~DataGrid() = default;
+DataGrid::~DataGrid()
+{
+    // Destroying a focused grid changes the application's focus while the grid is half gone.
+    disconnect(qApp, &QApplication::focusChanged, this, &DataGrid::onFocusChanged);
+}
 
 void DataGrid::setDataSet(DataSet *dataSet)
 {

@@ -223,6 +223,21 @@ private slots:
         }
     }
 
+    void libraryOverrunStaysInTheReadingProcess()
+    {
+        // Found by fuzzing: on this damaged workbook the .xls library reads far past a buffer
+        // of its own. The reading process may die of it or read garbage; the program goes on
+        // either way, and a sheet it gets is still a whole one.
+        const SheetResult r = SpreadsheetExchange::ImportSheet(
+            test::fixture(QStringLiteral("sheets/overrun/产品资料.xls")), kHeadings);
+        if (!r) {
+            QVERIFY(r.error == SheetError::Damaged || r.error == SheetError::HeadingMissing);
+            return;
+        }
+        for (const QStringList &row : r.sheet->rows)
+            QCOMPARE(row.size(), r.sheet->headings.size());
+    }
+
     void keptCrashersFailCleanly()
     {
         // Each of these once took the reading process down with it.
