@@ -12,7 +12,7 @@ build="${ZENTAVO_FUZZ_BUILD_DIR:-$here/build-fuzz}"
 seconds="${1:-20}"
 shift || true
 drivers=("$@")
-[ ${#drivers[@]} -gt 0 ] || drivers=(xlsx xls csv template expression datetext amount)
+[ ${#drivers[@]} -gt 0 ] || drivers=(xlsx xls csv template expression datetext amount connectionuri)
 
 launcher=()
 if command -v ccache >/dev/null; then

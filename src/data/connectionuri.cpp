@@ -92,6 +92,18 @@ std::optional<int> portNumber(QStringView s)
     return n;
 }
 
+// An IPv6 address as it stands between "[" and "]"; any other host with a ":" is escaped.
+bool isAddress6(const QString &s)
+{
+    for (QChar c : s) {
+        const char16_t u = c.unicode();
+        if (!((u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F') ||
+              u == u':' || u == u'.'))
+            return false;
+    }
+    return true;
+}
+
 bool hasControl(const QString &s)
 {
     for (QChar c : s)
@@ -119,6 +131,10 @@ bool apply(ConnectionSettings &s, const QString &key, const QString &value, QStr
     } else if (key == u"password") {
         s.password = value;
     } else {
+        if (key.isEmpty()) {
+            *error = QStringLiteral("连接参数缺少名称。");
+            return false;
+        }
         for (QChar c : key)
             if (!((c >= u'a' && c <= u'z') || c == u'_')) {
                 *error = QStringLiteral("未知的连接参数“%1”。").arg(key);
@@ -225,6 +241,10 @@ ParsedConnection parse(QStringView uri)
     for (const QString *t : {&s.host, &s.database, &s.user, &s.password})
         if (hasControl(*t))
             return refused(QStringLiteral("数据库地址含有控制字符。"));
+    // The server library reads each keyword's value up to its first zero byte.
+    for (const auto &o : s.options)
+        if (hasControl(o.first) || hasControl(o.second))
+            return refused(QStringLiteral("数据库地址含有控制字符。"));
     return {s, {}};
 }
 
@@ -240,7 +260,7 @@ QString toUri(const ConnectionSettings &s)
     QStringList query;
     if (s.host.startsWith(QLatin1Char('/')))
         query << QStringLiteral("host=") + encode(s.host);
-    else if (s.host.contains(QLatin1Char(':')))
+    else if (s.host.contains(QLatin1Char(':')) && isAddress6(s.host))
         out += QLatin1Char('[') + s.host + QLatin1Char(']');
     else
         out += encode(s.host);

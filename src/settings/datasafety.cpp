@@ -50,11 +50,25 @@ QString DataSafety::copiesFolder() const
     return QDir(m_store.folder()).filePath(QStringLiteral("backup"));
 }
 
+QString DataSafety::serverBackupText()
+{
+    return QStringLiteral(
+        "数据保存在数据库服务器上，备份和恢复由服务器负责，不在本机进行。\r"
+        "请数据库管理员在服务器上定期备份，例如：\r"
+        "pg_dump -Fc -f zentavo-年月日.dump 数据库名\r"
+        "恢复到一个新建的空数据库：\r"
+        "pg_restore -d 新数据库名 zentavo-年月日.dump");
+}
+
 QString DataSafety::backUp(const QDateTime &now)
 {
     if (!permissions::check(Operation::DataSafety))
         return QString();
     Dialogs &dialogs = Dialogs::instance();
+    if (m_store.isServer()) {
+        dialogs.inform(serverBackupText(), kBackupCaption);
+        return QString();
+    }
     const QString parent = dialogs.chooseFolder(kBackupCaption, QDir::homePath());
     if (parent.isEmpty())
         return QString();
@@ -89,6 +103,10 @@ bool DataSafety::restore(const QDateTime &now)
     if (!permissions::check(Operation::DataSafety))
         return false;
     Dialogs &dialogs = Dialogs::instance();
+    if (m_store.isServer()) {
+        dialogs.inform(serverBackupText(), kRestoreCaption);
+        return false;
+    }
     const QString file = dialogs.openFile(kRestoreCaption, copiesFolder(),
                                           QStringLiteral("数据库文件 (*.db);;所有文件 (*)"));
     if (file.isEmpty())

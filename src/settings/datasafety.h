@@ -25,6 +25,8 @@ public:
 
     // "数据备份": permission, folder dialog, copy, check, message. Returns the copy's folder,
     // or an empty string when nothing was copied.
+    // What the backup and restore entries say on a database server: the server's own tools.
+    static QString serverBackupText();
     QString backUp(const QDateTime &now = QDateTime::currentDateTime());
     // "数据恢复": permission, file dialog, the copy's date and note count in a Yes/No question,
     // a safety copy of the current database, the restore. True when the database was replaced:

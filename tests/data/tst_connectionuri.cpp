@@ -1,6 +1,8 @@
 #include "data/connectionuri.h"
 #include "data/datastore.h"
+#include "buildpaths.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -96,6 +98,8 @@ private slots:
         QTest::newRow("query without value") << "postgresql://h/db?sslmode" << "名称=值";
         QTest::newRow("port in query") << "postgresql://h/db?port=-1" << "端口号";
         QTest::newRow("control character") << "postgresql://h/d%0Ab" << "控制字符";
+        QTest::newRow("control character in a keyword's value")
+            << "postgresql://h/db?sslmode=require%00x" << "控制字符";
     }
     void refusesBrokenUris()
     {
@@ -117,6 +121,36 @@ private slots:
         opt.options = {{"sslmode", "require"}};
         QTest::newRow("further keyword") << opt;
     }
+    // Inputs that once failed to read back the settings they gave (kept from fuzzing): a
+    // host holding ":" that is no IPv6 address, a keyword without a name in the file.
+    void fuzzedInputsReadBack()
+    {
+        const QDir dir(QStringLiteral(ZENTAVO_SOURCE_DIR "/fuzz/regressions/connectionuri"));
+        const QStringList files = dir.entryList(QDir::Files);
+        QVERIFY(!files.isEmpty());
+        for (const QString &name : files) {
+            QFile f(dir.filePath(name));
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            const QString text = QString::fromUtf8(f.readAll());
+            const ParsedConnection uri = connectionuri::parse(text);
+            if (uri.settings) {
+                const ParsedConnection again =
+                    connectionuri::parse(connectionuri::toUri(*uri.settings));
+                QVERIFY2(again.settings && *again.settings == *uri.settings, qPrintable(name));
+            }
+            const ParsedConnection file = connectionuri::parseFile(text);
+            if (file.settings) {
+                const ParsedConnection again =
+                    connectionuri::parseFile(connectionuri::fileText(*file.settings));
+                QVERIFY2(again.settings && *again.settings == *file.settings, qPrintable(name));
+            }
+        }
+        ConnectionSettings odd = server("u@x:p:w[::1]", 5433, "db", "", "");
+        const ParsedConnection p = connectionuri::parse(connectionuri::toUri(odd));
+        QVERIFY2(p.settings && *p.settings == odd, qPrintable(connectionuri::toUri(odd)));
+        QVERIFY(!connectionuri::parseFile(u" =x").settings);
+    }
+
     void settingsFileRoundTrip()
     {
         QFETCH(ConnectionSettings, settings);

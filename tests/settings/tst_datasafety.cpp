@@ -77,6 +77,25 @@ private slots:
         QCOMPARE(backup::inspect(safety).notes, 2);
     }
 
+    // On a database server both entries say how the server's own tools back up and restore,
+    // and ask for no folder or file.
+    void serverBackupIsTheServersJob()
+    {
+        if (test::testServer().isEmpty())
+            QSKIP("no test database server (scripts/test.sh starts one)");
+        QTemporaryDir folder;
+        test::useNewServerDatabase(folder.path());
+        DataStore store(folder.path());
+        QVERIFY(store.isServer());
+        QVERIFY(DataSafety(store).backUp().isEmpty());
+        QVERIFY(!DataSafety(store).restore());
+        QCOMPARE(m_dialogs.shown.size(), 2);
+        QVERIFY(m_dialogs.shown[0].text.contains("pg_dump"));
+        QVERIFY(m_dialogs.shown[1].text.contains("pg_restore"));
+        QCOMPARE(m_dialogs.shown[1].caption, QString("数据恢复"));
+        QVERIFY(QDir(folder.path()).entryList({"*.db"}, QDir::Files).isEmpty());
+    }
+
     // Answering No, or a file that is not a sound copy of ours, changes nothing.
     void refusedRestoreChangesNothing_data()
     {
