@@ -24,7 +24,9 @@ if [ ! -f "$build/build.ninja" ]; then
 fi
 # Only the test programs (and what they link): the program, the tools and the benchmark are
 # the same code as the libraries.
-mapfile -t tests < <(cd "$build" && ctest -N | awk '/Test +#[0-9]+:/ {print $3}')
+# The "_pg" entries run the same programs against the database server; the pass runs each
+# program once, on the file.
+mapfile -t tests < <(cd "$build" && ctest -N -LE postgresql | awk '/Test +#[0-9]+:/ {print $3}')
 cmake --build "$build" -j "$(nproc)" --target "${tests[@]}"
 
 # Full stacks for every allocation (Qt is built without frame pointers), so that a leak report
@@ -34,4 +36,4 @@ export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 export LSAN_OPTIONS="suppressions=$here/scripts/lsan.supp:print_suppressions=0"
 export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
 cd "$build"
-ctest --output-on-failure -j "$(nproc)" --timeout 900 "$@"
+ctest --output-on-failure -j "$(nproc)" --timeout 900 -LE postgresql "$@"
