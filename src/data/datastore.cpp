@@ -23,6 +23,10 @@
 #include <QUuid>
 #include <QRegularExpression>
 #include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
 #include <sqlite3.h>
 
 namespace zentavo {
@@ -94,12 +98,94 @@ void fnStr(SqlFunctionCall &call)
     }
 }
 
+// keyed_number(table, key column, value column, key): the value column of the table's row whose
+// key column holds the key, compared as a column declared NOCASE compares (ASCII letters in
+// either case); Null when no row holds it or its value is Null; of several rows holding it, the
+// first stored. The table is read once for each run of the statement and kept in memory, so a
+// statement over millions of rows pays a hash lookup per row instead of an index search.
+struct KeyHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
+struct KeyedNumbers {
+    std::unordered_map<std::string, std::optional<double>, KeyHash, std::equal_to<>> values;
+};
+
+// The key with ASCII capitals made small, in buffer (the codes are short: no allocation).
+std::string_view foldedKey(std::string_view text, std::string &buffer)
+{
+    buffer.assign(text);
+    for (char &c : buffer)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return buffer;
+}
+
+void fnKeyedNumber(SqlFunctionCall &call)
+{
+    auto *kept = static_cast<KeyedNumbers *>(call.kept(0));
+    if (!kept) {
+        auto quoted = [&call](int i) {
+            QString name = QString::fromUtf8(call.text(i).data(), qsizetype(call.text(i).size()));
+            return QLatin1Char('"') + name.replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
+                   QLatin1Char('"');
+        };
+        const QByteArray sql = QStringLiteral("SELECT %1, %2 FROM %3 ORDER BY rowid")
+                                   .arg(quoted(1), quoted(2), quoted(0))
+                                   .toUtf8();
+        sqlite3_stmt *st = nullptr;
+        if (sqlite3_prepare_v2(call.connection(), sql.constData(), int(sql.size()), &st,
+                               nullptr) != SQLITE_OK) {
+            call.setError(QString::fromUtf8(sqlite3_errmsg(call.connection())));
+            sqlite3_finalize(st);
+            return;
+        }
+        auto read = std::make_unique<KeyedNumbers>();
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            const auto *k = reinterpret_cast<const char *>(sqlite3_column_text(st, 0));
+            if (!k)
+                continue;
+            std::optional<double> v;
+            if (sqlite3_column_type(st, 1) != SQLITE_NULL)
+                v = sqlite3_column_double(st, 1);
+            std::string key;
+            foldedKey({k, size_t(sqlite3_column_bytes(st, 0))}, key);
+            read->values.try_emplace(std::move(key), v);
+        }
+        sqlite3_finalize(st);
+        if (rc != SQLITE_DONE) {
+            call.setError(QString::fromUtf8(sqlite3_errmsg(call.connection())));
+            return;
+        }
+        kept = static_cast<KeyedNumbers *>(call.keep(0, read.release(), [](void *p) {
+            delete static_cast<KeyedNumbers *>(p);
+        }));
+        if (!kept) {
+            call.setOutOfMemory();
+            return;
+        }
+    }
+    if (call.isNull(3)) {
+        call.setNull();
+        return;
+    }
+    thread_local std::string buffer;
+    const auto it = kept->values.find(foldedKey(call.text(3), buffer));
+    if (it == kept->values.end() || !it->second)
+        call.setNull();
+    else
+        call.setResult(*it->second);
+}
+
 void addOwnFunctions()
 {
     static const bool once = [] {
         sqlfunctions::add({"Date", 0, false, fnDate});
         sqlfunctions::add({"Month", 1, true, fnMonth});
         sqlfunctions::add({"Str", 1, true, fnStr});
+        sqlfunctions::add({"keyed_number", 4, false, fnKeyedNumber});
         return true;
     }();
     Q_UNUSED(once);

@@ -47,6 +47,20 @@ public:
     }
     QString forUpdate() const { return m_server ? QStringLiteral(" for update") : QString(); }
 
+    // A number column of the row of another table found by a text key, as an expression to use
+    // instead of a join when a statement reads millions of rows: on the file the table is read
+    // once per run into memory (the keyed_number function); empty on the server, whose planner
+    // joins as cheaply, so the caller keeps its join there. Of several rows with the same key the
+    // function takes the first stored.
+    QString keyedNumber(const QString &table, const QString &keyColumn, const QString &valueColumn,
+                        const QString &key) const
+    {
+        if (m_server)
+            return {};
+        return QStringLiteral("keyed_number('%1','%2','%3',%4)")
+            .arg(table, keyColumn, valueColumn, key);
+    }
+
     // The engine's own key of a table row, as a column name.
     QString rowKey() const { return QStringLiteral("rowid"); }
     // A name as the engine quotes it.

@@ -41,7 +41,17 @@ void *SqlFunctionCall::keep(int i, void *value, void (*destroy)(void *))
     return sqlite3_get_auxdata(m_ctx, i);
 }
 
+sqlite3 *SqlFunctionCall::connection() const { return sqlite3_context_db_handle(m_ctx); }
+
 void SqlFunctionCall::setResult(qint64 n) { sqlite3_result_int64(m_ctx, n); }
+
+void SqlFunctionCall::setResult(double n) { sqlite3_result_double(m_ctx, n); }
+
+void SqlFunctionCall::setError(const QString &message)
+{
+    const QByteArray b = message.toUtf8();
+    sqlite3_result_error(m_ctx, b.constData(), int(b.size()));
+}
 
 void SqlFunctionCall::setResult(const QString &text)
 {

@@ -38,8 +38,13 @@ public:
     void *kept(int i) const;
     void *keep(int i, void *value, void (*destroy)(void *));
 
+    // The connection the statement runs on, for a function that reads other rows.
+    sqlite3 *connection() const;
+
     void setResult(qint64 n);
+    void setResult(double n);
     void setResult(const QString &text);
+    void setError(const QString &message);
     void setNull();
     void setOutOfMemory();
 

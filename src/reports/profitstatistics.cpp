@@ -17,17 +17,20 @@ const QString kLine2 = QStringLiteral("shdsp.名称, shdsp.数量, shdsp.售价,
 const QString kFrom = QStringLiteral(
     "FROM (shd LEFT JOIN shdsp ON shd.送货单号 = shdsp.送货单号) LEFT JOIN sp ON shdsp.商品编号 = "
     "sp.商品编号");
+const QString kLinesFrom =
+    QStringLiteral("FROM shd LEFT JOIN shdsp ON shd.送货单号 = shdsp.送货单号");
 const QString kMoreJoins = QStringLiteral(" LEFT JOIN sp ON shdsp.商品编号 = sp.商品编号");
 
 } // namespace
 
-QString ProfitStatistics::profitExpression()
+QString ProfitStatistics::profitExpression(const QString &cost)
 {
     return QStringLiteral("shdsp.数量*(shdsp.售价*iif(shdsp.折扣 is null,1,shdsp.折扣/100.0)"
-                          "-sp.进价) AS 利润");
+                          "-%1) AS 利润")
+        .arg(cost);
 }
 
-ProfitQuery ProfitStatistics::build(const ProfitFilter &f)
+ProfitQuery ProfitStatistics::build(const ProfitFilter &f, const SqlDialect &dialect)
 {
     ProfitQuery q;
     QStringList filters;
@@ -63,9 +66,16 @@ ProfitQuery ProfitStatistics::build(const ProfitFilter &f)
     q.sql = (lines + filters + QStringList{order}).join(QLatin1Char('\n'));
 
     // The same rows by number, with the footer's sums; the lines of one note in their order.
+    // Every line's cost is looked up here: where the engine offers a cheaper lookup than the
+    // join (the file, over the catalogue held in memory), the pass uses it.
+    const QString cost = dialect.keyedNumber(
+        QStringLiteral("sp"), QStringLiteral("商品编号"), QStringLiteral("进价"),
+        QStringLiteral("shdsp.商品编号"));
     q.paged.keySql << (QStringList{QStringLiteral("SELECT ") + linepages::rowNumber() +
-                                       QStringLiteral(", shdsp.数量, ") + profitExpression(),
-                                   kFrom, QStringLiteral("where (1=1)")} +
+                                       QStringLiteral(", shdsp.数量, ") +
+                                       (cost.isEmpty() ? profitExpression() : profitExpression(cost)),
+                                   cost.isEmpty() ? kFrom : kLinesFrom,
+                                   QStringLiteral("where (1=1)")} +
                        filters + QStringList{order + QStringLiteral(", shd.rowid, shdsp.id")})
                           .join(QLatin1Char('\n'));
     q.paged.select = QString(kLine1).mid(QStringLiteral("SELECT").size()) + QLatin1Char(' ') +

@@ -159,7 +159,7 @@ ProfitFilter Tlrform::filter() const
 
 bool Tlrform::runQuery()
 {
-    const ProfitQuery q = ProfitStatistics::build(filter());
+    const ProfitQuery q = ProfitStatistics::build(filter(), m_rows->store().dialect());
     if (!q.ok()) {
         Dialogs::instance().warn(q.error);
         return false;

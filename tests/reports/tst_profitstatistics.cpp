@@ -95,6 +95,35 @@ private slots:
         QVERIFY(bad.error.contains("明天"));
     }
 
+    // The footer's pass reads each line's cost from the catalogue held in memory: it must match
+    // codes as the join does (ASCII letters in either case, nothing else folded), and follow the
+    // catalogue from one run to the next.
+    void footerCostMatchesTheJoin()
+    {
+        StatNotes n;
+        n.product("AB1", 4);
+        n.product("Äb2", 1);
+        n.product("dup", 2);
+        n.product("DUP", 7); // the first stored wins
+        n.note("F1", "2026-01-05", "张三");
+        n.line("F1", 1, "小写", 1, 10, "ab1", 10);
+        n.line("F1", 2, "变音", 1, 10, "äb2", 10);
+        n.line("F1", 3, "同码", 1, 10, "Dup", 10);
+        DataSet whole(n.t.store(), ProfitStatistics::build({}).sql);
+        whole.open();
+        QCOMPARE(rows(whole).mid(0, 2), (QStringList{"F1|小写|6", "F1|变音|-"}));
+        DataSet lazy(n.t.store());
+        ProfitStatistics::open(lazy, ProfitStatistics::build({}));
+        QCOMPARE(lazy.sum("利润"), 6.0 + 8.0);
+        n.t->exec("update sp set 进价 = 5 where 商品编号 = 'AB1'");
+        ProfitStatistics::open(lazy, ProfitStatistics::build({}));
+        QCOMPARE(lazy.sum("利润"), 5.0 + 8.0);
+        n.t->exec("delete from sp where 商品编号 = 'AB1'");
+        ProfitStatistics::open(lazy, ProfitStatistics::build({}));
+        QCOMPARE(lazy.sum("利润"), 8.0);
+        QCOMPARE(lazy.valueAt(0, "利润"), QVariant());
+    }
+
     void onDemandListAgreesWithWholeRead()
     {
         StatNotes n;
