@@ -1,6 +1,7 @@
 #include "widgets/griddelegate.h"
 
 #include "data/dataset.h"
+#include "widgets/celltext.h"
 #include "widgets/columninput.h"
 #include "widgets/datasetmodel.h"
 
@@ -107,11 +108,9 @@ void GridDelegate::paintText(QPainter *painter, const QStyleOptionViewItem &opti
         const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
         const QRect textRect = rect.adjusted(margin, 0, -margin, 0);
         painter->save();
-        painter->setFont(option.font);
         painter->setPen(option.palette.color(
             group, selected ? QPalette::HighlightedText : QPalette::Text));
-        painter->drawText(textRect, flags | Qt::TextSingleLine,
-                          option.fontMetrics.elidedText(text, Qt::ElideRight, textRect.width()));
+        celltext::draw(painter, textRect, flags, text, option.font);
         painter->restore();
     }
     if (option.state & QStyle::State_HasFocus) {
@@ -147,20 +146,11 @@ void GridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
 
     const QWidget *widget = option.widget;
     QStyle *style = widget ? widget->style() : QApplication::style();
-    QStyleOptionButton b;
-    b.rect = button;
-    b.state = QStyle::State_Enabled | QStyle::State_Raised;
-    b.palette = option.palette;
-    if (columnOf(index)->editor == GridColumn::Editor::Ellipsis)
-        b.text = QStringLiteral("...");
-    style->drawControl(QStyle::CE_PushButton, &b, painter, widget);
-    if (b.text.isEmpty()) {
-        QStyleOption arrow;
-        arrow.rect = button.adjusted(3, 3, -3, -3);
-        arrow.palette = option.palette;
-        arrow.state = QStyle::State_Enabled;
-        style->drawPrimitive(QStyle::PE_IndicatorArrowDown, &arrow, painter, widget);
-    }
+    celltext::drawButton(painter, button,
+                         columnOf(index)->editor == GridColumn::Editor::Ellipsis
+                             ? celltext::Button::Ellipsis
+                             : celltext::Button::Arrow,
+                         option.palette, style, widget);
 }
 
 QWidget *GridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &,
