@@ -12,12 +12,12 @@ if command -v ccache >/dev/null; then
     export CCACHE_NOHASHDIR=1
 fi
 if [ ! -f "$build/build.ninja" ]; then
-    # -O1 keeps the instrumented tests quick to build and run; no recovery, so the first fault
-    # fails its test.
+    # -O1 and line tables only (-g1) keep the instrumented tests quick to build and run; no
+    # recovery, so the first fault fails its test.
     flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
     CC=gcc CXX=g++ cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g -DNDEBUG" \
-        -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g -DNDEBUG" \
+        -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
+        -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
         -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
         -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined -fuse-ld=lld" \
         "${launcher[@]}" >/dev/null

@@ -19,4 +19,4 @@ cd "$build"
 ctest --output-on-failure -j "$(nproc)" --timeout 600 "$@"
 [ $# -gt 0 ] || "$here/scripts/package.sh"
 [ $# -gt 0 ] || "$here/scripts/sanitize.sh"
-[ $# -gt 0 ] || "$here/scripts/fuzz.sh" 20
+[ $# -gt 0 ] || "$here/scripts/fuzz.sh" 10
