@@ -375,6 +375,26 @@ void DataSet::fetchAll() const
     fillRows(wanted, wanted.size() > kChunk);
 }
 
+// Reads the rows of sql (each led by its number) into the rows of at that have no values yet.
+void DataSet::readNumberedRows(const QString &sql,
+                               const std::unordered_map<qint64, size_t> &at) const
+{
+    const int n = int(m_columns.size()) + 1;
+    m_store.forEachRow(sql, {}, [&](const RowView &row) {
+        if (!m_share)
+            m_share = std::make_unique<TextShare>(n);
+        const auto it = at.find(row.integer(0));
+        if (it == at.end())
+            return;
+        std::vector<QVariant> &values = m_rows[it->second].values;
+        if (!values.empty())
+            return;
+        values.reserve(size_t(n - 1));
+        for (int i = 1; i < n; ++i)
+            values.push_back(m_share->read(row, i));
+    });
+}
+
 // Reads the values of the wanted rows; a row no longer in the table reads as empty.
 void DataSet::fillRows(const std::vector<size_t> &wanted, bool wholeTable) const
 {
@@ -391,52 +411,22 @@ void DataSet::fillRows(const std::vector<size_t> &wanted, bool wholeTable) const
                 at.emplace(m_rows[wanted[k]].rowid, wanted[k]);
                 numbers << m_rows[wanted[k]].rowid;
             }
-            const int n = int(m_columns.size()) + 1;
-            m_store.forEachRow(m_pageSql(numbers), {}, [&](const RowView &row) {
-                if (!m_share)
-                    m_share = std::make_unique<TextShare>(n);
-                const auto it = at.find(row.integer(0));
-                if (it == at.end())
-                    return;
-                std::vector<QVariant> &values = m_rows[it->second].values;
-                if (!values.empty())
-                    return;
-                values.reserve(size_t(n - 1));
-                for (int i = 1; i < n; ++i)
-                    values.push_back(m_share->read(row, i));
-            });
+            readNumberedRows(m_pageSql(numbers), at);
         }
-        for (size_t i : wanted)
-            if (m_rows[i].values.empty())
-                m_rows[i].values.resize(size_t(m_columns.size()));
-        return;
+    } else {
+        std::unordered_map<qint64, size_t> at;
+        at.reserve(wanted.size());
+        QStringList ids;
+        for (size_t i : wanted) {
+            at.emplace(m_rows[i].rowid, i);
+            if (!wholeTable)
+                ids << QString::number(m_rows[i].rowid);
+        }
+        readNumberedRows(wholeTable ? QStringLiteral("select %1.%2 AS %3, * from %1")
+                                          .arg(m_fromTable, SqlDialect::current().rowKey(), kRowid)
+                                    : pageSql(ids.join(QLatin1Char(','))),
+                         at);
     }
-    std::unordered_map<qint64, size_t> at;
-    at.reserve(wanted.size());
-    QStringList ids;
-    for (size_t i : wanted) {
-        at.emplace(m_rows[i].rowid, i);
-        if (!wholeTable)
-            ids << QString::number(m_rows[i].rowid);
-    }
-    const QString sql =
-        wholeTable ? QStringLiteral("select %1.%2 AS %3, * from %1")
-                         .arg(m_fromTable, SqlDialect::current().rowKey(), kRowid)
-                   : pageSql(ids.join(QLatin1Char(',')));
-    const int n = int(m_columns.size()) + 1;
-    m_store.forEachRow(sql, {}, [&](const RowView &row) {
-        if (!m_share)
-            m_share = std::make_unique<TextShare>(n);
-        const auto it = at.find(row.integer(0));
-        if (it == at.end())
-            return;
-        std::vector<QVariant> &values = m_rows[it->second].values;
-        if (!values.empty())
-            return;
-        values.reserve(size_t(n - 1));
-        for (int i = 1; i < n; ++i)
-            values.push_back(m_share->read(row, i));
-    });
     for (size_t i : wanted)
         if (m_rows[i].values.empty())
             m_rows[i].values.resize(size_t(m_columns.size()));

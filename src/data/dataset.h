@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace zentavo {
@@ -180,6 +181,7 @@ private:
     void fetchPage(int row) const;
     void fetchAll() const;
     void fillRows(const std::vector<size_t> &wanted, bool wholeTable) const;
+    void readNumberedRows(const QString &sql, const std::unordered_map<qint64, size_t> &at) const;
     QString pageSql(const QString &rowids) const;
     template <typename Key> std::vector<Key> sortKeys(int column) const;
     void declare(const std::optional<TableQuery> &query);
