@@ -3,6 +3,7 @@
 #include "bindings/report/reportengine.h"
 #include "core/datetext.h"
 #include "core/dialogs.h"
+#include "widgets/datepicker.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -67,14 +68,8 @@ TForm2::TForm2(DataStore &store, QWidget *parent) : QDialog(parent), m_store(sto
     g->addWidget(m_toPicker, 2, 2);
     g->setColumnStretch(1, 1);
     // Narrow pickers: only the drop-down button shows; a picked date goes into the box.
-    for (auto [picker, box] : {std::pair{m_fromPicker, m_from}, std::pair{m_toPicker, m_to}}) {
-        picker->setCalendarPopup(true);
-        picker->setDisplayFormat(datetext::storedFormat());
-        picker->setFixedWidth(20 + picker->fontMetrics().horizontalAdvance(QLatin1Char('0')));
-        picker->setAccessibleName(box->accessibleName() + QStringLiteral("日历"));
-        connect(picker, &QDateEdit::dateChanged, box,
-                [box](const QDate &d) { box->setText(d.toString(datetext::storedFormat())); });
-    }
+    for (auto [picker, box] : {std::pair{m_fromPicker, m_from}, std::pair{m_toPicker, m_to}})
+        datepicker::attachNarrow(picker, box, datetext::storedFormat());
 
     m_summary = button(QStringLiteral("&P 发票汇总打印"), "hzbtn");
     m_unpaid = button(QStringLiteral("&W未收款发票打印"), "wskbtn");

@@ -6,6 +6,7 @@
 #include "core/datetext.h"
 #include "data/dataset.h"
 #include "widgets/datagrid.h"
+#include "widgets/datepicker.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -58,14 +59,8 @@ Tlrform::Tlrform(MainData &data, QWidget *parent)
     m_toPicker->setObjectName(QStringLiteral("trqdt"));
     QLineEdit *from = addBox(QStringLiteral("frq"), QStringLiteral("日期从："), boxes, m_fromPicker);
     QLineEdit *to = addBox(QStringLiteral("trq"), QStringLiteral("到："), boxes, m_toPicker);
-    for (auto [picker, box] : {std::pair{m_fromPicker, from}, std::pair{m_toPicker, to}}) {
-        picker->setCalendarPopup(true);
-        picker->setDisplayFormat(datetext::storedFormat());
-        picker->setFixedWidth(18 + picker->fontMetrics().horizontalAdvance(QStringLiteral("0")));
-        picker->setAccessibleName(box->accessibleName() + QStringLiteral("日历"));
-        connect(picker, &QDateEdit::dateChanged, box,
-                [box](const QDate &d) { box->setText(d.toString(datetext::storedFormat())); });
-    }
+    for (auto [picker, box] : {std::pair{m_fromPicker, from}, std::pair{m_toPicker, to}})
+        datepicker::attachNarrow(picker, box, datetext::storedFormat());
     const struct {
         const char *name, *label;
     } lists[] = {{"skh", "客户："}, {"scp", "车牌："}, {"szt", "状态："}, {"syw", "业务员："}};

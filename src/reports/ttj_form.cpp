@@ -11,6 +11,7 @@
 #include "reports/statisticschart.h"
 #include "widgets/barchart.h"
 #include "widgets/datagrid.h"
+#include "widgets/datepicker.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -81,15 +82,8 @@ Ttj_Form::Ttj_Form(MainData &data, QWidget *parent)
     m_toPicker->setObjectName(QStringLiteral("tddt"));
     QLineEdit *from = addBox(QStringLiteral("fd"), QStringLiteral("日期 从："), row, m_fromPicker);
     QLineEdit *to = addBox(QStringLiteral("td"), QStringLiteral("到："), row, m_toPicker);
-    for (auto [picker, box] : {std::pair{m_fromPicker, from}, std::pair{m_toPicker, to}}) {
-        picker->setCalendarPopup(true);
-        picker->setDisplayFormat(datetext::storedFormat());
-        picker->setFixedWidth(18 + picker->fontMetrics().horizontalAdvance(QStringLiteral("0")));
-        picker->setAccessibleName(box->accessibleName() + QStringLiteral("日历"));
-        // Picking a date writes it into the box; the box itself may also be typed into.
-        connect(picker, &QDateEdit::dateChanged, box,
-                [box](const QDate &d) { box->setText(d.toString(datetext::storedFormat())); });
-    }
+    for (auto [picker, box] : {std::pair{m_fromPicker, from}, std::pair{m_toPicker, to}})
+        datepicker::attachNarrow(picker, box, datetext::storedFormat());
     resetPickers();
     const struct {
         const char *name, *label;

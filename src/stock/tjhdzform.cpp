@@ -7,6 +7,7 @@
 #include "core/dialogs.h"
 #include "data/dataset.h"
 #include "widgets/datagrid.h"
+#include "widgets/datepicker.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -61,14 +62,8 @@ TjhdzForm::TjhdzForm(DataStore &store, QWidget *parent)
     panel->addWidget(label(QStringLiteral("到："), m_to));
     panel->addWidget(m_to, 1);
     panel->addWidget(m_toPicker);
-    for (auto [picker, box] : {std::pair{m_fromPicker, m_from}, std::pair{m_toPicker, m_to}}) {
-        picker->setCalendarPopup(true);
-        picker->setDisplayFormat(datetext::storedFormat());
-        picker->setFixedWidth(20 + picker->fontMetrics().horizontalAdvance(QLatin1Char('0')));
-        picker->setAccessibleName(box->accessibleName() + QStringLiteral("日历"));
-        connect(picker, &QDateEdit::dateChanged, box,
-                [box](const QDate &d) { box->setText(d.toString(datetext::storedFormat())); });
-    }
+    for (auto [picker, box] : {std::pair{m_fromPicker, m_from}, std::pair{m_toPicker, m_to}})
+        datepicker::attachNarrow(picker, box, datetext::storedFormat());
     panel->addWidget(label(QStringLiteral("供应商："), m_supplier));
     panel->addWidget(m_supplier, 2);
     panel->addWidget(m_supplierList);
