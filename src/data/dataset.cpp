@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -286,39 +287,52 @@ void DataSet::loadPaged()
     m_store.forEachRow(m_pageSql({}), {}, [](const RowView &) {}, &columns);
     if (!columns.isEmpty())
         columns.removeFirst();
+    // The key statements read at once where the engine allows (each one's rows and sums apart),
+    // their rows then put one after the other.
+    struct Part {
+        std::vector<Row> rows;
+        std::vector<double> sums; // by the statement's summed columns, in its order
+    };
+    const int parts = int(m_pagedKeySql.size());
+    std::vector<Part> partsRead(static_cast<size_t>(parts));
+    QList<QStringList> names;
+    m_store.forEachRowTogether(
+        m_pagedKeySql, m_keyParams,
+        [&partsRead, &names](int i, const RowView &row) {
+            // The names are known before the first row of any statement.
+            Part &part = partsRead[size_t(i)];
+            if (part.rows.empty())
+                part.sums.assign(size_t(std::max<qsizetype>(names[i].size() - 1, 0)), 0.0);
+            Row r;
+            r.rowid = row.integer(0);
+            part.rows.push_back(std::move(r));
+            for (size_t k = 0; k < part.sums.size(); ++k)
+                if (!row.isNull(int(k) + 1))
+                    part.sums[k] += row.number(int(k) + 1);
+        },
+        &names);
     std::vector<Row> rows;
-    rows.reserve(m_rows.size());
+    size_t total = 0;
+    for (const Part &part : partsRead)
+        total += part.rows.size();
+    rows.reserve(total);
+    // Each statement names its summed columns itself; they are added up by name.
     QStringList summed;
     std::vector<double> sums;
-    for (const QString &sql : m_pagedKeySql) {
-        // Each statement names its summed columns itself; they are added up by name.
-        QStringList names;
-        QList<int> at;
-        bool named = false;
-        m_store.forEachRow(
-            sql, m_keyParams,
-            [&](const RowView &row) {
-                if (!named) {
-                    named = true;
-                    for (qsizetype i = 1; i < names.size(); ++i) {
-                        const QString name = names[i].toLower();
-                        qsizetype k = summed.indexOf(name);
-                        if (k < 0) {
-                            summed << name;
-                            sums.push_back(0.0);
-                            k = summed.size() - 1;
-                        }
-                        at << int(k);
-                    }
-                }
-                Row r;
-                r.rowid = row.integer(0);
-                rows.push_back(std::move(r));
-                for (int i = 0; i < at.size(); ++i)
-                    if (!row.isNull(i + 1))
-                        sums[size_t(at[i])] += row.number(i + 1);
-            },
-            &names);
+    for (int i = 0; i < parts; ++i) {
+        Part &part = partsRead[size_t(i)];
+        std::move(part.rows.begin(), part.rows.end(), std::back_inserter(rows));
+        for (qsizetype c = 1; c < names[i].size(); ++c) {
+            const QString name = names[i][c].toLower();
+            qsizetype k = summed.indexOf(name);
+            if (k < 0) {
+                summed << name;
+                sums.push_back(0.0);
+                k = summed.size() - 1;
+            }
+            if (size_t(c - 1) < part.sums.size())
+                sums[size_t(k)] += part.sums[size_t(c - 1)];
+        }
     }
     m_totals.clear();
     for (size_t i = 0; i < sums.size(); ++i)

@@ -12,6 +12,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlDatabase>
@@ -23,6 +24,8 @@
 #include <QUuid>
 #include <QRegularExpression>
 #include <chrono>
+#include <exception>
+#include <thread>
 #include <memory>
 #include <optional>
 #include <string>
@@ -306,6 +309,10 @@ DataStore::~DataStore()
 {
     if (g_main == this)
         g_main = nullptr;
+    for (sqlite3 *reader : m_readers) {
+        sqlfunctions::closed(reader);
+        sqlite3_close_v2(reader);
+    }
     if (m_pg) {
         m_pg.reset();
         return;
@@ -548,6 +555,11 @@ QStringList DataStore::columnNames(sqlite3_stmt *st)
 
 sqlite3_stmt *DataStore::prepare(const QString &sql, const SqlParams &params)
 {
+    return prepareOn(m_db, sql, params);
+}
+
+sqlite3_stmt *DataStore::prepareOn(sqlite3 *db, const QString &sql, const SqlParams &params)
+{
     if (m_pg)
         throw DbError(QStringLiteral("服务器数据库不支持这种读取方式"), sql);
     auto it = m_parsed.find(sql);
@@ -559,8 +571,13 @@ sqlite3_stmt *DataStore::prepare(const QString &sql, const SqlParams &params)
         it = m_parsed.insert(sql, p);
     }
     sqlite3_stmt *st = nullptr;
-    if (sqlite3_prepare_v2(m_db, it->sql.constData(), int(it->sql.size()), &st, nullptr) != SQLITE_OK)
-        fail(sql);
+    if (sqlite3_prepare_v2(db, it->sql.constData(), int(it->sql.size()), &st, nullptr) != SQLITE_OK) {
+        if (db == m_db)
+            fail(sql);
+        const QString msg = QString::fromUtf8(sqlite3_errmsg(db));
+        sqlite3_finalize(st);
+        throw DbError(msg, sql);
+    }
     for (int i = 0; i < it->names.size(); ++i) {
         const QVariant v = paramValue(params, it->names[i]);
         int rc = SQLITE_OK;
@@ -761,6 +778,93 @@ void DataStore::endBusyWait()
 qint64 DataStore::lastInsertId() const
 {
     return m_pg ? m_lastId : sqlite3_last_insert_rowid(m_db);
+}
+
+sqlite3 *DataStore::openReader() const
+{
+    const QByteArray file = QFile::encodeName(path());
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK) {
+        const QString why = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString();
+        sqlite3_close(db);
+        throw DbError(why.isEmpty() ? QStringLiteral("无法打开数据库") : why, path());
+    }
+    sqlite3_busy_timeout(db, m_busy.limitMs);
+    // One pass over an index reads each page once: a small page cache serves it.
+    sqlite3_exec(db, "PRAGMA cache_size=-8192", nullptr, nullptr, nullptr);
+    sqlfunctions::opened(db);
+    collation::registerOn(db);
+    return db;
+}
+
+void DataStore::forEachRowTogether(const QStringList &sqls, const SqlParams &params,
+                                   const std::function<void(int, const RowView &)> &f,
+                                   QList<QStringList> *columns)
+{
+    const int n = int(sqls.size());
+    if (columns) {
+        columns->clear();
+        for (int i = 0; i < n; ++i)
+            columns->append(QStringList());
+    }
+    if (m_pg || n < 2 || inTransaction()) {
+        for (int i = 0; i < n; ++i)
+            forEachRow(
+                sqls[i], params, [&](const RowView &row) { f(i, row); },
+                columns ? &(*columns)[i] : nullptr);
+        return;
+    }
+    while (int(m_readers.size()) < n - 1)
+        m_readers.push_back(openReader());
+    std::vector<sqlite3_stmt *> statements(static_cast<size_t>(n), nullptr);
+    auto finalizeAll = [&statements] {
+        for (sqlite3_stmt *st : statements)
+            sqlite3_finalize(st);
+    };
+    try {
+        for (int i = 0; i < n; ++i) {
+            statements[size_t(i)] = prepareOn(i == 0 ? m_db : m_readers[size_t(i - 1)], sqls[i], params);
+            if (columns)
+                (*columns)[i] = columnNames(statements[size_t(i)]);
+        }
+    } catch (...) {
+        finalizeAll();
+        throw;
+    }
+    std::vector<std::exception_ptr> errors(static_cast<size_t>(n));
+    auto run = [&](int i) {
+        try {
+            sqlite3_stmt *st = statements[size_t(i)];
+            if (i == 0) {
+                while (step(st, sqls[i]))
+                    f(i, RowView(st));
+                return;
+            }
+            int rc;
+            while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+                f(i, RowView(st));
+            if (rc != SQLITE_DONE)
+                throw DbError(isBusyCode(rc) ? busyMessage()
+                                             : QString::fromUtf8(sqlite3_errmsg(m_readers[size_t(i - 1)])),
+                              sqls[i], isBusyCode(rc));
+        } catch (...) {
+            errors[size_t(i)] = std::current_exception();
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int i = 1; i < n; ++i)
+        threads.emplace_back(run, i);
+    run(0);
+    for (std::thread &t : threads)
+        t.join();
+    finalizeAll();
+    // The readers wait for the next list without holding its pages.
+    for (sqlite3 *reader : m_readers)
+        sqlite3_db_release_memory(reader);
+    for (const std::exception_ptr &e : errors)
+        if (e)
+            std::rethrow_exception(e);
 }
 
 bool DataStore::inTransaction() const

@@ -137,6 +137,16 @@ public:
         finalize(st);
     }
 
+    // Runs the statements at once, each on a connection of its own, and calls f(i, row) for the
+    // rows of statement i: statement 0 on this connection in this thread, each other one on a
+    // reading connection of the file (opened once, then kept) in a thread of its own, so f must
+    // only touch what belongs to statement i. Rows of one statement come in their order. On a
+    // server, or inside a transaction (whose changes only this connection sees), they run one
+    // after the other here. columns, when given, receives each statement's column names.
+    void forEachRowTogether(const QStringList &sqls, const SqlParams &params,
+                            const std::function<void(int, const RowView &)> &f,
+                            QList<QStringList> *columns = nullptr);
+
     qint64 lastInsertId() const;
     bool inTransaction() const;
     sqlite3 *handle() const { return m_db; }
@@ -148,6 +158,8 @@ public:
     // Prepares sql with its named parameters bound; the caller steps and finalizes (the file's
     // engine only).
     sqlite3_stmt *prepare(const QString &sql, const SqlParams &params);
+    // The same on another connection to the file (a reading one of this store).
+    sqlite3_stmt *prepareOn(sqlite3 *db, const QString &sql, const SqlParams &params);
     void finalize(sqlite3_stmt *stmt);
     [[noreturn]] void fail(const QString &sql);
     bool step(sqlite3_stmt *stmt, const QString &sql); // true while a row is there
@@ -185,6 +197,8 @@ private:
     qint64 m_lastId = 0;
     QString m_connectionName;
     sqlite3 *m_db = nullptr;
+    std::vector<sqlite3 *> m_readers; // reading connections of forEachRowTogether
+    sqlite3 *openReader() const;
     struct Prepared {
         QByteArray sql;
         QStringList names; // parameter names by position

@@ -29,12 +29,53 @@ QString pageSql(const Join &join, const QString &select, const QString &moreJoin
     return sql;
 }
 
+namespace {
+
+// Below this many heads one pass reads the list quickly enough.
+constexpr qint64 kSplitFrom = 20000;
+
+// The key statements, each in two halves around the middle value of the split column when the
+// store reads them at once and the list is long enough; params receives the middle value.
+QStringList halves(DataStore &store, const Paged &paged, SqlParams &params)
+{
+    if (paged.splitColumn.isEmpty() || store.isServer() || store.inTransaction())
+        return paged.keySql;
+    const qint64 heads = store.scalar(QStringLiteral("SELECT count(*) FROM ") + paged.join.head)
+                             .toLongLong();
+    if (heads < kSplitFrom)
+        return paged.keySql;
+    const QString &c = paged.splitColumn;
+    const QVariant middle = store.scalar(
+        QStringLiteral("SELECT %1 FROM %2 WHERE %1 IS NOT NULL ORDER BY %1 LIMIT 1 OFFSET :half")
+            .arg(c, paged.join.head),
+        {{QStringLiteral("half"), heads / 2}});
+    if (!middle.isValid() || middle.isNull())
+        return paged.keySql;
+    params.insert(QStringLiteral("halfmark"), middle);
+    QStringList out;
+    for (const QString &sql : paged.keySql) {
+        if (!sql.contains(kHalfMark)) {
+            out << sql;
+            continue;
+        }
+        QString below = sql, above = sql;
+        out << below.replace(kHalfMark,
+                             QStringLiteral(" and (%1 IS NULL OR %1 < :halfmark) ").arg(c))
+            << above.replace(kHalfMark, QStringLiteral(" and %1 >= :halfmark ").arg(c));
+    }
+    return out;
+}
+
+} // namespace
+
 void open(DataSet &rows, const QString &sql, const SqlParams &params, const Paged &paged)
 {
     rows.setSql(sql);
     rows.setParams(params);
+    SqlParams keyParams = params;
+    const QStringList keySql = halves(rows.store(), paged, keyParams);
     if (!paged.keySql.isEmpty())
-        rows.setPagedStatement(paged.keySql, params,
+        rows.setPagedStatement(keySql, keyParams,
                                [join = paged.join, select = paged.select,
                                 joins = paged.moreJoins](const QList<qint64> &numbers) {
                                    return pageSql(join, select, joins, numbers);

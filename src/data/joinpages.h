@@ -26,12 +26,19 @@ struct Join {
 // list's order (one after the other), then the columns the footer adds up; select is the list
 // of columns a page reads, moreJoins what follows the join of head and lines. No key statement
 // reads the list whole.
+// A key statement that orders by a column of the head first (splitColumn) and holds
+// kHalfMark in its WHERE clause may be read as two halves at once: below the middle value of
+// the column (Null included) and from it on.
 struct Paged {
     Join join;
     QStringList keySql;
     QString select;
     QString moreJoins;
+    QString splitColumn; // "head.column", or nothing: the key statements are read as they are
 };
+
+// Where a key statement may take the condition of its half (an SQL comment otherwise).
+inline const QString kHalfMark = QStringLiteral(" /*half*/ ");
 
 // The number of a row of "head LEFT JOIN lines".
 QString rowNumber(const Join &join);

@@ -132,7 +132,10 @@ StatQuery statement(const StatFilter &f, bool print)
                                                  "shd.送货单号, shd.rowid");
         q.paged.keySql << QStringLiteral("SELECT shdsp.rowid, shdsp.数量, shdsp.金额\nFROM shd INNER "
                                          "JOIN shdsp ON shd.送货单号 = shdsp.送货单号\n") +
-                              where + QStringLiteral("\nORDER BY shd.送货单号, shd.rowid, shdsp.id");
+                              where + joinpages::kHalfMark +
+                              QStringLiteral("\nORDER BY shd.送货单号, shd.rowid, shdsp.id");
+        // A long statement's lines are read in two halves at once, split by note number.
+        q.paged.splitColumn = QStringLiteral("shd.送货单号");
     }
     q.paged.select = kStatementColumns;
     return q;

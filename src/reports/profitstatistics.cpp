@@ -75,9 +75,11 @@ ProfitQuery ProfitStatistics::build(const ProfitFilter &f, const SqlDialect &dia
                                        QStringLiteral(", shdsp.数量, ") +
                                        (cost.isEmpty() ? profitExpression() : profitExpression(cost)),
                                    cost.isEmpty() ? kFrom : kLinesFrom,
-                                   QStringLiteral("where (1=1)")} +
+                                   QStringLiteral("where (1=1)") + joinpages::kHalfMark} +
                        filters + QStringList{order + QStringLiteral(", shd.rowid, shdsp.id")})
                           .join(QLatin1Char('\n'));
+    // A long list is read in two halves at once, split by customer (the list's first order).
+    q.paged.splitColumn = QStringLiteral("shd.客户名称");
     q.paged.select = QString(kLine1).mid(QStringLiteral("SELECT").size()) + QLatin1Char(' ') +
                      kLine2 + profitExpression();
     q.paged.moreJoins = kMoreJoins;

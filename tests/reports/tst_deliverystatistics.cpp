@@ -233,23 +233,31 @@ private slots:
 
     // The statement read as it is shown holds the same rows, in the same order, with the same
     // sums, as the statement read whole.
+    // A long statement (past 20,000 notes) is read in two halves at once; they must join up.
     void onDemandStatementAgreesWithWholeRead_data()
     {
         QTest::addColumn<bool>("print");
-        QTest::newRow("statement") << false;
-        QTest::newRow("print") << true;
+        QTest::addColumn<int>("notes");
+        QTest::newRow("statement") << false << 260;
+        QTest::newRow("print") << true << 260;
+        QTest::newRow("long statement, in halves") << false << 20602;
     }
     void onDemandStatementAgreesWithWholeRead()
     {
         QFETCH(bool, print);
+        QFETCH(int, notes);
         StatNotes n;
-        for (int i = 0; i < 260; ++i) {
-            const QString no = QString("N%1").arg(i, 4, 10, QChar('0'));
+        Transaction tx(n.t.store());
+        for (int i = 0; i < notes; ++i) {
+            // Numbers in both letter cases, as typed ones may be: the halves compare them as
+            // the list orders them.
+            const QString no = QString(i % 5 ? "N%1" : "n%1").arg(i, 5, 10, QChar('0'));
             n.note(no, QDate(2026, 1, 1).addDays(i % 40).toString(Qt::ISODate),
                    i % 3 ? "张三" : "李四");
             for (int j = i % 4; j > 0; --j) // some notes without lines
                 n.line(no, 5 - j, QString("品%1").arg(j), j, i * 1.25 + j);
         }
+        tx.commit();
         const StatFilter f = filter("2026-01-03", "2026-02-05");
         const StatQuery q = print ? DeliveryStatistics::printStatement(f)
                                   : DeliveryStatistics::build(StatKind::Statement, f);

@@ -124,16 +124,30 @@ private slots:
         QCOMPARE(lazy.valueAt(0, "利润"), QVariant());
     }
 
+    // A long list (past 20,000 notes) is read in two halves at once, split by customer: they
+    // must join up, customers without a name and names differing in letter case included.
+    void onDemandListAgreesWithWholeRead_data()
+    {
+        QTest::addColumn<int>("notes");
+        QTest::newRow("short") << 240;
+        QTest::newRow("long, in halves") << 20600;
+    }
     void onDemandListAgreesWithWholeRead()
     {
+        QFETCH(int, notes);
         StatNotes n;
         n.product("P1", 3.5);
-        for (int i = 0; i < 240; ++i) {
-            const QString no = QString("M%1").arg(i, 4, 10, QChar('0'));
-            n.note(no, "2026-01-05", QString("客户%1").arg(i % 7));
+        Transaction tx(n.t.store());
+        for (int i = 0; i < notes; ++i) {
+            const QString no = QString("M%1").arg(i, 5, 10, QChar('0'));
+            const QString customer = i % 11 == 0 ? QString(i % 2 ? "abc" : "ABC")
+                                                 : QString("客户%1").arg(i % 7);
+            n.note(no, "2026-01-05", customer);
             for (int j = i % 3; j > 0; --j)
                 n.line(no, j, "相册", j, 10 * j, j == 2 ? "NONE" : "P1", 8 + j, j == 1 ? QVariant(95) : QVariant());
         }
+        n.t->exec("update shd set 客户名称 = NULL where rowid % 13 = 0");
+        tx.commit();
         const ProfitQuery q = ProfitStatistics::build({});
         DataSet whole(n.t.store(), q.sql);
         whole.open();
