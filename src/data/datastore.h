@@ -171,6 +171,7 @@ public:
     static QString busyMessage();
 
 private:
+    friend class RowWriter;
     void configure();
     void migrate();
     void migrateServer();

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QUuid>
 #include <QtTest>
+#include <limits>
 
 using namespace zentavo;
 
@@ -102,6 +103,67 @@ private slots:
         QVERIFY(migration::compare(a, b).isEmpty());
         b.exec("update shd set 总金额=总金额+0.01 where rowid=(select min(rowid) from shd)");
         QVERIFY(migration::compare(a, b).contains("总金额"));
+    }
+
+    // Values that the bulk copy has to spell out for the server: texts with the characters
+    // that end a value or a row, backslashes, "\N", empty texts beside Nulls, numbers to
+    // the last digit, whole numbers at their limits, and pictures holding every byte.
+    void awkwardValuesSurviveTheRoundTrip_data()
+    {
+        QTest::addColumn<QVariant>("text");
+        QTest::addColumn<QVariant>("number");
+        QTest::addColumn<QVariant>("whole");
+        QTest::addColumn<QVariant>("picture");
+        QByteArray bytes;
+        for (int i = 0; i < 256; ++i)
+            bytes += char(i);
+        QTest::newRow("tab, newline, return") << QVariant("a\tb\nc\rd\r\n") << QVariant(0.1 + 0.2)
+                                              << QVariant(qlonglong(-1)) << QVariant(bytes);
+        QTest::newRow("\\N as a text") << QVariant("\\N") << QVariant(-1e-300)
+                                     << QVariant(std::numeric_limits<qlonglong>::max())
+                                     << QVariant(QByteArray("\\x41"));
+        QTest::newRow("a lone backslash") << QVariant("\\") << QVariant(123456789.12345678)
+                                     << QVariant(std::numeric_limits<qlonglong>::min())
+                                     << QVariant(QByteArray("\t\n"));
+        QTest::newRow("empty, not Null") << QVariant(QString("")) << QVariant(0.0)
+                                         << QVariant(qlonglong(0)) << QVariant(QByteArray(""));
+        QTest::newRow("Nulls") << QVariant() << QVariant() << QVariant() << QVariant();
+        QTest::newRow("Chinese and beyond") << QVariant(QString::fromUtf8("金色 相框\xF0\x9F\x93\xB7 Ａ"))
+                                            << QVariant(1.7976931348623157e308)
+                                            << QVariant(qlonglong(1) << 53) << QVariant(QByteArray(70000, '\xff'));
+    }
+
+    void awkwardValuesSurviveTheRoundTrip()
+    {
+        QFETCH(QVariant, text);
+        QFETCH(QVariant, number);
+        QFETCH(QVariant, whole);
+        QFETCH(QVariant, picture);
+        QTemporaryDir original, back;
+        ServerDatabase server;
+        const QString read = "select s.商品编号, s.备注, s.进价, s.商品图标, c.fatherId, c.客户名称 "
+                             "from sp s, cust c where c.客户编号='x'";
+        SqlRows before;
+        {
+            DataStore file(original.path(), ConnectionSettings{});
+            const SqlParams p{{"t", text}, {"n", number}, {"w", whole}, {"b", picture}};
+            file.exec("insert into sp(商品编号,备注,进价,商品图标) values(:t,:t,:n,:b)", p);
+            file.exec("insert into cust(fatherId,客户名称,客户编号) values(:w,:t,'x')", p);
+            before = file.select(read);
+            DataStore pg(original.path(), server.settings);
+            migration::copy(file, pg);
+            QVERIFY(pg.select(read).rows == before.rows);
+        }
+        DataStore pg(back.path(), server.settings);
+        DataStore file(back.path(), ConnectionSettings{});
+        migration::copy(pg, file);
+        const SqlRows after = file.select(read);
+        QCOMPARE(after.rows.size(), size_t(1));
+        for (size_t c = 0; c < before.rows[0].size(); ++c) {
+            const QVariant &a = before.rows[0][c], &b = after.rows[0][c];
+            QVERIFY2(a == b && a.isNull() == b.isNull() && a.typeId() == b.typeId(),
+                     qPrintable(before.columns[int(c)] + ": " + a.toString() + " / " + b.toString()));
+        }
     }
 
     // A copy that fails part-way leaves the target as it was.

@@ -1,14 +1,18 @@
 #include "migrator.h"
 
 #include "data/datastore.h"
+#include "data/rowwriter.h"
 #include "data/schema.h"
 #include "data/sqldialect.h"
 
 #include <cmath>
+#include <limits>
 
 namespace zentavo::migration {
 
 namespace {
+
+constexpr int kPiece = 50000;
 
 // The tables whose rows the program writes; a target with rows in them is not empty.
 bool holdsData(DataStore &store)
@@ -40,33 +44,34 @@ MigrationReport copy(DataStore &from, DataStore &to)
     for (const TableDef &t : schema::tables()) {
         // The seeded rows of a new database give way to the copied ones.
         to.exec(QStringLiteral("delete from \"%1\"").arg(t.name));
-        QStringList names, values;
-        const bool ownKey = t.autoKey().isEmpty();
-        if (ownKey) {
+        QStringList names;
+        if (t.autoKey().isEmpty())
             names << QStringLiteral("rowid");
-            values << QStringLiteral(":k");
-        }
-        for (int i = 0; i < t.columns.size(); ++i) {
-            names << QLatin1Char('"') + t.columns[i].name + QLatin1Char('"');
-            values << QStringLiteral(":v%1").arg(i);
-        }
-        const QString insert = QStringLiteral("insert into \"%1\"(%2) values(%3)")
-                                   .arg(t.name, names.join(QLatin1Char(',')), values.join(QLatin1Char(',')));
-        QStringList cols;
         for (const auto &c : t.columns)
-            cols << QLatin1Char('"') + c.name + QLatin1Char('"');
-        const QString read = QStringLiteral("select rowid, %1 from \"%2\" order by rowid")
-                                 .arg(cols.join(QLatin1Char(',')), t.name);
-        qint64 n = 0;
-        const SqlRows rows = from.select(read);
-        for (const auto &row : rows.rows) {
-            SqlParams p;
-            p.insert(QStringLiteral("k"), row[0]);
-            for (int i = 0; i < t.columns.size(); ++i)
-                p.insert(QStringLiteral("v%1").arg(i), row[size_t(i) + 1]);
-            to.exec(insert, p);
-            ++n;
+            names << c.name;
+        QStringList cols;
+        for (const QString &n : names)
+            cols << QLatin1Char('"') + n + QLatin1Char('"');
+        // Read in pieces in key order (the last column is the key), so that neither side
+        // holds a whole large table at once.
+        const QString read =
+            QStringLiteral("select %1, rowid from \"%2\" where rowid > :last order by rowid limit %3")
+                .arg(cols.join(QLatin1Char(',')), t.name)
+                .arg(kPiece);
+        RowWriter writer(to, t.name, names);
+        const int keyColumn = int(names.size());
+        qint64 last = std::numeric_limits<qint64>::min();
+        for (;;) {
+            qint64 got = 0;
+            from.forEachRow(read, {{QStringLiteral("last"), last}}, [&](const RowView &row) {
+                writer.add(row);
+                last = row.integer(keyColumn);
+                ++got;
+            });
+            if (got < kPiece)
+                break;
         }
+        const qint64 n = writer.finish();
         to.execScript(to.dialect().afterExplicitKeys(t));
         report.rows += n;
         report.tables << QStringLiteral("%1: %2").arg(t.name).arg(n);
