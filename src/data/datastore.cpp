@@ -333,7 +333,7 @@ void DataStore::migrateServer()
         version = target;
     }
     for (; version < target; ++version)
-        execScript(schema::upgradeStatements(version));
+        execScript(schema::upgradeStatements(version, d));
     execScript(schema::indexes());
     exec(d.setSchemaVersion(target));
     tx.commit();

@@ -279,6 +279,17 @@ QStringList SqlDialect::afterExplicitKeys(const TableDef &t) const
                 .arg(quoted(table))};
 }
 
+QStringList SqlDialect::setTriggers(const QString &table, const QStringList &names,
+                                    bool enabled) const
+{
+    QStringList out;
+    if (m_server)
+        for (const QString &n : names)
+            out << QStringLiteral("ALTER TABLE %1 %2 TRIGGER %3")
+                       .arg(quoted(table), enabled ? QStringLiteral("ENABLE") : QStringLiteral("DISABLE"), n);
+    return out;
+}
+
 QStringList SqlDialect::serverPreamble() const
 {
     if (!m_server)

@@ -58,6 +58,10 @@ MigrationReport copy(DataStore &from, DataStore &to)
             QStringLiteral("select %1, rowid from \"%2\" where rowid > :last order by rowid limit %3")
                 .arg(cols.join(QLatin1Char(',')), t.name)
                 .arg(kPiece);
+        // The copies kept by triggers (the notes' search text, the lines' sums) are rebuilt
+        // once at the end where the engine can turn the triggers off, not row by row.
+        const QStringList triggers = schema::copyTriggers(t.name);
+        to.execScript(to.dialect().setTriggers(t.name, triggers, false));
         RowWriter writer(to, t.name, names);
         const int keyColumn = int(names.size());
         qint64 last = std::numeric_limits<qint64>::min();
@@ -72,10 +76,12 @@ MigrationReport copy(DataStore &from, DataStore &to)
                 break;
         }
         const qint64 n = writer.finish();
+        to.execScript(to.dialect().setTriggers(t.name, triggers, true));
         to.execScript(to.dialect().afterExplicitKeys(t));
         report.rows += n;
         report.tables << QStringLiteral("%1: %2").arg(t.name).arg(n);
     }
+    to.execScript(schema::refillCopies(to.dialect()));
     report.mismatch = compare(from, to);
     if (!report.mismatch.isEmpty())
         throw DbError(QStringLiteral("复制后两边的数据不一致，没有保存任何内容：") + report.mismatch,
