@@ -16,6 +16,26 @@ using namespace zentavo;
 
 namespace {
 
+// What a bulk copy sets aside while the rows arrive is back: every index of the schema, the
+// notes' search copy and the lines' sums, and the triggers that keep those in step.
+void checkDerivedState(DataStore &store)
+{
+    for (const QString &index : schema::indexes())
+        QVERIFY2(test::hasIndex(store, index.section(" ON ", 0, 0).section(' ', -1)), qPrintable(index));
+    QCOMPARE(store.scalar("select count(*) from shd_find").toLongLong(),
+             store.scalar("select count(*) from shd").toLongLong());
+    QCOMPARE(store.scalar("select count(*) from shd_sums").toLongLong(),
+             store.scalar("select count(distinct 送货单号) from shdsp").toLongLong());
+    QCOMPARE(store.scalar("select total(金额) from shd_sums").toDouble(),
+             store.scalar("select total(金额) from shdsp where 送货单号 is not null").toDouble());
+    Transaction tx(store);
+    store.exec("insert into shd(送货单号) values('check-derived')");
+    store.exec("insert into shdsp(id,送货单号,金额) values(1,'check-derived',2.5)");
+    QCOMPARE(store.scalar("select count(*) from shd_find").toLongLong(),
+             store.scalar("select count(*) from shd").toLongLong());
+    QCOMPARE(store.scalar("select 金额 from shd_sums where 送货单号='check-derived'").toDouble(), 2.5);
+}
+
 SqlRows everything(DataStore &store, const TableDef &t)
 {
     QStringList cols;
@@ -68,6 +88,7 @@ private slots:
             const MigrationReport r = migration::copy(file, pg);
             QVERIFY(r.rows > 1000);
             QVERIFY(r.mismatch.isEmpty());
+            checkDerivedState(pg);
             // The server database now holds data: a second copy into it is refused.
             QVERIFY_THROWS_EXCEPTION(DbError, migration::copy(file, pg));
         }
@@ -75,6 +96,7 @@ private slots:
             DataStore pg(back.path(), server.settings);
             DataStore file(back.path(), ConnectionSettings{});
             migration::copy(pg, file);
+            checkDerivedState(file);
         }
         DataStore a(original.path(), ConnectionSettings{});
         DataStore b(back.path(), ConnectionSettings{});

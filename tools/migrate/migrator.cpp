@@ -5,6 +5,7 @@
 #include "data/schema.h"
 #include "data/sqldialect.h"
 
+#include <QRegularExpression>
 #include <cmath>
 #include <limits>
 
@@ -23,6 +24,26 @@ bool holdsData(DataStore &store)
                 .toLongLong() > 0)
             return true;
     return false;
+}
+
+// The schema's indexes of a table: made once after its rows are in (one sort each) rather
+// than grown row by row while they arrive.
+QStringList tableIndexes(const QString &table)
+{
+    static const QRegularExpression index(
+        QStringLiteral(R"re(^CREATE INDEX IF NOT EXISTS (\S+) ON "?([^"(\s]+)"?\s*\()re"));
+    QStringList out;
+    for (const QString &statement : schema::indexes()) {
+        const auto m = index.match(statement);
+        if (m.hasMatch() && m.captured(2) == table)
+            out << statement;
+    }
+    return out;
+}
+
+QString indexName(const QString &statement)
+{
+    return statement.section(QLatin1Char(' '), 5, 5);
 }
 
 bool isSummed(ColumnKind k)
@@ -62,6 +83,9 @@ MigrationReport copy(DataStore &from, DataStore &to)
         // once at the end where the engine can turn the triggers off, not row by row.
         const QStringList triggers = schema::copyTriggers(t.name);
         to.execScript(to.dialect().setTriggers(t.name, triggers, false));
+        const QStringList indexes = tableIndexes(t.name);
+        for (const QString &index : indexes)
+            to.exec(QStringLiteral("DROP INDEX IF EXISTS ") + indexName(index));
         RowWriter writer(to, t.name, names);
         const int keyColumn = int(names.size());
         qint64 last = std::numeric_limits<qint64>::min();
@@ -76,6 +100,7 @@ MigrationReport copy(DataStore &from, DataStore &to)
                 break;
         }
         const qint64 n = writer.finish();
+        to.execScript(indexes);
         to.execScript(to.dialect().setTriggers(t.name, triggers, true));
         to.execScript(to.dialect().afterExplicitKeys(t));
         report.rows += n;
