@@ -388,6 +388,9 @@ QStringList serverCopiesTable(const SqlDialect &d)
             ", t text, c text, p text, s text, g text, i text, y text, k text)",
         "CREATE INDEX IF NOT EXISTS ix_shd_find_no ON shd_find(no, id)",
         "CREATE INDEX IF NOT EXISTS ix_shd_find_d ON shd_find(d)",
+        // Every note with a searched column, in the list's order, read from the index alone.
+        "CREATE INDEX IF NOT EXISTS ix_shd_find_all ON shd_find(no, id) INCLUDE (amt) "
+        "WHERE t IS NOT NULL",
         d.createTrigger("shd_find_ins", "INSERT", "shd", insert),
         d.createTrigger("shd_find_del", "DELETE", "shd", removed),
         d.createTrigger("shd_find_upd", "UPDATE", "shd", removed + "; " + insert),
@@ -491,8 +494,7 @@ QStringList createStatements(const SqlDialect &d)
 {
     if (!d.isServer())
         return createStatements();
-    // On a server the records search reads the notes themselves, without the compact copy
-    // the file keeps.
+    // A server's copies of the notes' search text and the lines' sums have their own form.
     QStringList out;
     for (const auto &t : tables())
         out << d.createTable(t);

@@ -57,6 +57,8 @@ EngineSql SqlDialect::translate(const QString &sql) const
             const QStringView piece = QStringView(sql).mid(i, qMin(j, n - 1) - i + 1);
             if (!m_server || c == QLatin1Char('\''))
                 text += piece;
+            else if (c == QLatin1Char('"') && j == i + 1)
+                text += QStringLiteral("''"); // the file reads "" as an empty text
             else if (j < n)
                 text += QLatin1Char('"') + foldAscii(QStringView(sql).mid(i + 1, j - i - 1)) +
                         QLatin1Char('"');

@@ -85,6 +85,12 @@ public:
     // Statements that turn a table's named triggers off or on again (nothing on the file,
     // whose triggers always run).
     QStringList setTriggers(const QString &table, const QStringList &names, bool enabled) const;
+    // Statements run after a whole database was copied in and committed: the planner's
+    // figures and the map of settled pages for the new rows (nothing on the file).
+    QStringList afterBulkLoad() const
+    {
+        return m_server ? QStringList{QStringLiteral("VACUUM ANALYZE")} : QStringList{};
+    }
     // Statements run once on a new server database before its tables: the text types, the
     // program's functions, the version table.
     QStringList serverPreamble() const;

@@ -99,7 +99,10 @@ NoteQuery NoteSearch::serverKeys(const NoteFilter &f, const NoteQuery &full)
         trimmed.remove(0, 1);
     while (trimmed.endsWith(QLatin1Char('%')))
         trimmed.chop(1);
-    if (!trimmed.contains(QLatin1Char('%'))) {
+    if (trimmed.isEmpty()) {
+        // Nothing but "%" typed: every note with a searched column.
+        lines << QStringLiteral("where t is not null");
+    } else if (!trimmed.contains(QLatin1Char('%'))) {
         // A text found in the copy lies in one column: no column's text holds a separator.
         lines << QStringLiteral("where t like lower(:smart)") + kEsc;
         q.params.insert(QStringLiteral("smart"), DataStore::likePattern(f.smart));

@@ -86,6 +86,7 @@ private slots:
         QTest::newRow("Str of a negative fraction") << "Str(-1234.125)" << QVariant(QString("-1234.125"));
         QTest::newRow("Date") << "Date()" << QVariant(QDate::currentDate().toString(Qt::ISODate));
         QTest::newRow("ifnull") << "ifnull(NULL, 'x')" << QVariant(QString("x"));
+        QTest::newRow("empty quoted text") << "\"\" || 'x'" << QVariant(QString("x"));
         QTest::newRow("round halves away from zero") << "round(2.5)" << QVariant(3.0);
         QTest::newRow("round to places") << "round(-1.005*1000, 0)" << QVariant(-1005.0);
         QTest::newRow("max of two") << "max(2, 7)" << QVariant(qlonglong(7));

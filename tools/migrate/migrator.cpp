@@ -112,6 +112,7 @@ MigrationReport copy(DataStore &from, DataStore &to)
         throw DbError(QStringLiteral("复制后两边的数据不一致，没有保存任何内容：") + report.mismatch,
                       to.path());
     tx.commit();
+    to.execScript(to.dialect().afterBulkLoad());
     return report;
 }
 
