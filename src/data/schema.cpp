@@ -506,8 +506,9 @@ QStringList createStatements(const SqlDialect &d)
 
 QStringList upgradeStatements(int from, const SqlDialect &d)
 {
+    // The server's functions again (each replaces itself), for those added since.
     if (d.isServer() && from == 9)
-        return serverCopiesTable(d) + serverCopiesRefill();
+        return d.serverPreamble() + serverCopiesTable(d) + serverCopiesRefill();
     return upgradeStatements(from);
 }
 

@@ -331,6 +331,9 @@ QStringList SqlDialect::serverPreamble() const
         QStringLiteral("CREATE OR REPLACE FUNCTION min(a anycompatible, b anycompatible) "
                        "RETURNS anycompatible LANGUAGE sql IMMUTABLE AS "
                        "$$ SELECT CASE WHEN a IS NULL OR b IS NULL THEN NULL ELSE least(a, b) END $$"),
+        QStringLiteral("CREATE OR REPLACE FUNCTION iif(c boolean, a anycompatible, b anycompatible) "
+                       "RETURNS anycompatible LANGUAGE sql IMMUTABLE AS "
+                       "$$ SELECT CASE WHEN c THEN a ELSE b END $$"),
         // round() halves away from zero, as on the file.
         QStringLiteral("CREATE OR REPLACE FUNCTION zt_round(a double precision, d integer DEFAULT 0) "
                        "RETURNS double precision LANGUAGE sql IMMUTABLE AS "
