@@ -146,6 +146,22 @@ bool PgConnection::inTransaction() const
     return t == PQTRANS_INTRANS || t == PQTRANS_INERROR || t == PQTRANS_ACTIVE;
 }
 
+int PgConnection::socket() const { return PQsocket(m_conn); }
+
+std::vector<std::pair<QString, QString>> PgConnection::takeNotices()
+{
+    std::vector<std::pair<QString, QString>> out;
+    if (!PQconsumeInput(m_conn))
+        return out;
+    const int own = PQbackendPID(m_conn);
+    while (PGnotify *n = PQnotifies(m_conn)) {
+        if (n->be_pid != own)
+            out.emplace_back(QString::fromUtf8(n->relname), QString::fromUtf8(n->extra));
+        PQfreemem(n);
+    }
+    return out;
+}
+
 PgParam PgConnection::param(const QVariant &v)
 {
     PgParam p;

@@ -62,6 +62,10 @@ public:
     void copyEnd(const QString &shownSql);
     void copyAbort();
     bool inTransaction() const;
+    // The connection's socket, readable when the server has sent something unasked.
+    int socket() const;
+    // The notices (channel, payload) other connections sent since the last call.
+    std::vector<std::pair<QString, QString>> takeNotices();
     const ConnectionSettings &settings() const { return m_settings; }
 
     static PgParam param(const QVariant &v);
