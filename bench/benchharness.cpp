@@ -1,4 +1,6 @@
 #include "benchharness.h"
+#include "serverdirect.h"
+#include "data/connectionuri.h"
 #include "data/collation.h"
 #include "data/sqlfunction.h"
 #include "delivery/notefind.h"
@@ -20,6 +22,7 @@
 #include <cstring>
 #include <ctime>
 #include <map>
+#include <set>
 #include <memory>
 #include <sqlite3.h>
 #include <sys/resource.h>
@@ -82,16 +85,33 @@ double percentile(std::vector<double> v, double q)
 
 // Times each iteration by wall clock (the reported time) and by CPU time, which stays
 // meaningful when other processes share the machine.
-void runSamples(benchmark::State &state, const Step &step)
+void runSamples(benchmark::State &state, const Step &step, const std::string &name)
 {
-    step(0); // warm the page cache and the statement texts; not timed
-    runAfterStep();
+    // A statement the engine refuses ends this operation, not the run: it is listed under
+    // the table.
+    const auto failed = [&state, &name](const DbError &e) {
+        g_notes << QStringLiteral("%1: failed: %2")
+                       .arg(QString::fromStdString(name), e.message().simplified());
+        state.SkipWithError(qPrintable(e.message()));
+    };
+    try {
+        step(0); // warm the page cache and the statement texts; not timed
+        runAfterStep();
+    } catch (const DbError &e) {
+        failed(e);
+        return;
+    }
     std::vector<double> wall, cpu;
     int i = 0;
     for (auto _ : state) {
         const double c0 = cpuSeconds();
         const auto t0 = std::chrono::steady_clock::now();
-        step(i++);
+        try {
+            step(i++);
+        } catch (const DbError &e) {
+            failed(e);
+            break;
+        }
         const double s =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         cpu.push_back((cpuSeconds() - c0) * 1000.0);
@@ -156,11 +176,13 @@ public:
             if (r.error_occurred || r.run_type != Run::RT_Iteration)
                 continue;
             const std::string full = r.benchmark_name();
-            for (const char *side : {"/app", "/sqlite"}) {
+            for (const char *side : {"/app", "/sqlite", "/libpq"}) {
                 const size_t at = full.find(side);
                 if (at == std::string::npos)
                     continue;
-                Result &x = m_results[full.substr(0, at)][side + 1];
+                // The direct side, on the file or on a server.
+                const std::string slot = side == std::string("/app") ? "app" : "sqlite";
+                Result &x = m_results[full.substr(0, at)][slot];
                 x.meanMs = r.GetAdjustedRealTime() * 1000.0 /
                            benchmark::GetTimeUnitMultiplier(r.time_unit);
                 const auto counter = [&](const char *name) {
@@ -181,11 +203,18 @@ public:
         double load[1] = {0};
         getloadavg(load, 1);
         std::printf("\nTimes in ms as mean/p95, by wall clock and by CPU time of the process; "
-                    "x = app / sqlite.\nLoad average %.1f on %ld cores: with other work on "
+                    "x = app / direct.\nLoad average %.1f on %ld cores: with other work on "
                     "the machine, the wall times include waiting for a CPU.\n",
                     load[0], sysconf(_SC_NPROCESSORS_ONLN));
+        if (serverMode())
+            std::printf("Engine: database server %s; the direct side is libpq. The CPU "
+                        "columns hold this process only, not the server's work: compare wall "
+                        "times.\n",
+                        qPrintable(serverUri()));
+        const char *directWall = serverMode() ? "libpq wall" : "sqlite wall";
+        const char *directCpu = serverMode() ? "libpq cpu" : "sqlite cpu";
         std::printf("%-27s %17s %17s %17s %17s %6s %6s  %-20s %-7s %s\n", "operation", "app wall",
-                    "app cpu", "sqlite wall", "sqlite cpu", "x wall", "x cpu", "target", "wall",
+                    "app cpu", directWall, directCpu, "x wall", "x cpu", "target", "wall",
                     "cpu");
         for (const Registered &op : registry()) {
             const auto it = m_results.find(op.name);
@@ -219,8 +248,9 @@ public:
                     target += buf;
                 }
             }
-            const auto verdict = [&](double mean, double p95, double sqlMean) {
-                if (t.ms <= 0 && t.maxRatio <= 0)
+            const auto verdict = [&](double mean, double p95, double sqlMean, bool cpu) {
+                // On a server the process's CPU time leaves out the server's work.
+                if ((t.ms <= 0 && t.maxRatio <= 0) || (serverMode() && cpu))
                     return "-";
                 bool ok = t.ms <= 0 || (t.p95 ? p95 : mean) < t.ms;
                 if (t.maxRatio > 0 && sql.valid && sqlMean > 0)
@@ -232,8 +262,8 @@ public:
                         sql.valid ? pair(sql.meanMs, sql.p95Ms).c_str() : "-",
                         sql.valid ? pair(sql.cpuMs, sql.cpuP95Ms).c_str() : "-",
                         ratio(app.meanMs, sql.meanMs).c_str(), ratio(app.cpuMs, sql.cpuMs).c_str(),
-                        target.c_str(), verdict(app.meanMs, app.p95Ms, sql.meanMs),
-                        verdict(app.cpuMs, app.cpuP95Ms, sql.cpuMs));
+                        target.c_str(), verdict(app.meanMs, app.p95Ms, sql.meanMs, false),
+                        verdict(app.cpuMs, app.cpuP95Ms, sql.cpuMs, true));
         }
         const double peakMb = double(g_memory.peakKb) / 1024.0;
         if (g_memory.rows > 0)
@@ -265,19 +295,40 @@ private:
 
 } // namespace
 
+// The operations whose direct side is the program's statements sent as they are (through
+// runDirect), which libpq can send to a server too. The others open the file, or replay what
+// the SQLite C API recorded, and do not run on a server yet.
+bool runsOnServer(const std::string &name)
+{
+    static const std::set<std::string> names = {
+        "customer_select", "customer_click", "search_keystroke", "search_keystroke_all_dates",
+        "search_customer_box_all_dates", "records_list_open", "records_sort_all",
+        "product_search", "stock_alarm_lists", "purchase_statement_all",
+        "invoice_search_keystroke", "invoice_move", "invoice_sales_list", "statement_all_lines",
+        "summary_customer_month", "summary_customer", "summary_plate_month", "summary_plate",
+        "summary_sales_month", "summary_sales", "summary_month", "profit_all"};
+    return names.count(name) > 0;
+}
+
 void addOperation(const std::string &name, Step app, Step direct, int iterations, Target target)
 {
+    if (serverMode() && direct && !runsOnServer(name)) {
+        note(QStringLiteral("%1: not run on the database server yet (its direct side uses the "
+                            "SQLite C API)")
+                 .arg(QString::fromStdString(name)));
+        return;
+    }
     registry().push_back({name, target, bool(direct)});
     const auto add = [&](const std::string &full, Step step) {
         benchmark::RegisterBenchmark(full.c_str(),
-                                     [step](benchmark::State &s) { runSamples(s, step); })
+                                     [step, full](benchmark::State &s) { runSamples(s, step, full); })
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond)
             ->Iterations(iterations);
     };
     add(name + "/app", std::move(app));
     if (direct)
-        add(name + "/sqlite", std::move(direct));
+        add(name + (serverMode() ? "/libpq" : "/sqlite"), std::move(direct));
 }
 
 void afterStep(std::function<void()> f)
@@ -335,14 +386,18 @@ QString dataFolder()
 
 DataStore &sharedStore()
 {
-    if (!g_store)
-        g_store = std::make_unique<DataStore>(g_folder);
+    if (!g_store) {
+        if (serverMode())
+            g_store = std::make_unique<DataStore>(g_folder, *connectionuri::parse(serverUri()).settings);
+        else
+            g_store = std::make_unique<DataStore>(g_folder);
+    }
     return *g_store;
 }
 
 sqlite3 *sharedHandle()
 {
-    return sharedStore().handle();
+    return serverMode() ? nullptr : sharedStore().handle();
 }
 
 // A direct connection set up as the program sets up its own.
@@ -359,6 +414,8 @@ void configureDirect(sqlite3 *db)
 
 long long runDirect(sqlite3 *db, const QString &sql, const TextParams &params, DirectOut *out)
 {
+    if (!db && serverMode())
+        return runServerDirect(sql, params, out);
     const QByteArray text = sql.toUtf8();
     sqlite3_stmt *st = nullptr;
     if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &st, nullptr) != SQLITE_OK)
@@ -440,9 +497,16 @@ int main(int argc, char **argv)
     zentavo::ScopedDialogs scope(&dialogs);
     g_folder = qEnvironmentVariable("ZENTAVO_BENCH_DATA", QStringLiteral("bench-data"));
     bool memory = true;
+    QString server;
+    bool onServer = false;
     for (int i = 1; i < argc; ++i) {
+        onServer = onServer || std::strcmp(argv[i], "--engine=postgresql") == 0;
         if (std::strncmp(argv[i], "--data=", 7) == 0) {
             g_folder = QString::fromLocal8Bit(argv[i] + 7);
+        } else if (std::strcmp(argv[i], "--engine=postgresql") == 0) {
+            // against a database server: --server=URI or $ZENTAVO_BENCH_SERVER
+        } else if (std::strncmp(argv[i], "--server=", 9) == 0) {
+            server = QString::fromLocal8Bit(argv[i] + 9);
         } else if (std::strcmp(argv[i], "--skip-memory") == 0) {
             memory = false; // for profiling one operation
         } else {
@@ -451,6 +515,16 @@ int main(int argc, char **argv)
         }
     }
     g_folder = QFileInfo(g_folder).absoluteFilePath();
+    if (onServer && server.isEmpty())
+        server = qEnvironmentVariable("ZENTAVO_BENCH_SERVER");
+    if (onServer) {
+        const zentavo::ParsedConnection c = zentavo::connectionuri::parse(server);
+        if (!c.settings || c.settings->engine != zentavo::DbEngine::Server) {
+            std::fprintf(stderr, "not a database server's URI: %s\n", qPrintable(server));
+            return 2;
+        }
+        useServer(server);
+    }
     if (!QFile::exists(QDir(g_folder).filePath(zentavo::DataStore::databaseFileName()))) {
         std::fprintf(stderr, "no database in %s; generate one with zentavo-seed\n",
                      qPrintable(g_folder));
@@ -481,5 +555,6 @@ int main(int argc, char **argv)
                      qPrintable(shown.text));
     // The connection must close while the SQL module is still there, not at exit.
     g_store.reset();
+    closeServerDirect();
     return 0;
 }

@@ -366,7 +366,7 @@ QString readListDirect(sqlite3 *db, const QString &keySql, const TextParams &par
 void searchDirect(const NoteFilter &f)
 {
     QString firstNote;
-    const NoteQuery k = NoteSearch::keys(f);
+    const NoteQuery k = NoteSearch::keys(f, sharedStore());
     if (k.sql.isEmpty()) {
         DirectOut out;
         out.keyColumn = QStringLiteral("送货单号");
@@ -413,6 +413,29 @@ void searchKeystrokeAllDates()
 void searchCustomerBoxAllDates()
 {
     addSearch("search_customer_box_all_dates", false, int(samples().noteTexts.size()), true);
+}
+
+// The records list opened on every note, as the records page shows it before anything is
+// typed: the notes' keys in the list's order, then the first rows a grid shows.
+void recordsListOpen()
+{
+    auto notes = std::make_shared<DataSet>(
+        sharedStore(), QStringLiteral("select * from shd order by 日期 desc,送货单号 desc"));
+    notes->setFetchOnDemand(QStringLiteral("总金额"));
+    addOperation(
+        "records_list_open",
+        [notes](int) {
+            notes->reopen();
+            for (int r = 0; r < std::min(notes->rowCount(), 40); ++r)
+                benchmark::DoNotOptimize(notes->valueAt(r, 0));
+        },
+        [](int) {
+            readListDirect(sharedHandle(),
+                           QStringLiteral("select shd.rowid, shd.\"总金额\" from shd order by 日期 "
+                                          "desc,送货单号 desc"),
+                           {});
+        },
+        10, {1000, false, 1.5});
 }
 
 // A click on a title of the records list holding every note: the rows are sorted by that
@@ -485,6 +508,7 @@ void registerDataOperations()
     searchKeystroke();
     searchKeystrokeAllDates();
     searchCustomerBoxAllDates();
+    recordsListOpen();
     sortAllNotes();
     productSearch();
 }

@@ -5,6 +5,7 @@
 #include "data/opencheck.h"
 #include "data/pgconnection.h"
 #include "data/schema.h"
+#include "data/servernotices.h"
 #include "data/sqldialect.h"
 #include "data/sqlfunction.h"
 
@@ -314,6 +315,7 @@ DataStore::~DataStore()
         sqlite3_close_v2(reader);
     }
     if (m_pg) {
+        m_notices.reset();
         m_pg.reset();
         return;
     }
@@ -426,7 +428,7 @@ void DataStore::migrateServer()
         version = target;
     }
     for (; version < target; ++version)
-        execScript(schema::upgradeStatements(version));
+        execScript(schema::upgradeStatements(version, d));
     execScript(schema::indexes());
     exec(d.setSchemaVersion(target));
     tx.commit();
@@ -524,11 +526,29 @@ const PgRowSource &DataStore::serverRun(const QString &sql, const SqlParams &par
             throw;
         }
     }();
+    if (m_notices)
+        m_notices->collect();
     static const QRegularExpression insert(QStringLiteral(R"(^\s*insert\b)"),
                                            QRegularExpression::CaseInsensitiveOption);
     if (r.rows > 0 && r.shown.empty() == false && insert.match(sql).hasMatch())
         m_lastId = r.integer(r.rows - 1, 0);
     return r;
+}
+
+void DataStore::listen(const QString &channel)
+{
+    if (!m_pg)
+        return;
+    exec(QStringLiteral("LISTEN ") + dialect().quoted(channel));
+    if (!m_notices)
+        m_notices = std::make_unique<ServerNotices>(*m_pg);
+}
+
+void DataStore::notify(const QString &channel, const QString &payload)
+{
+    if (m_pg)
+        scalar(QStringLiteral("select pg_notify(:channel, :payload)"),
+               {{QStringLiteral("channel"), channel}, {QStringLiteral("payload"), payload}});
 }
 
 void DataStore::serverRows(const QString &sql, const SqlParams &params,

@@ -21,6 +21,7 @@ struct sqlite3_stmt;
 namespace zentavo {
 
 class PgConnection;
+class ServerNotices;
 class SqlDialect;
 struct PgRowSource;
 
@@ -147,6 +148,13 @@ public:
                             const std::function<void(int, const RowView &)> &f,
                             QList<QStringList> *columns = nullptr);
 
+    // Notices between workstations on a server: listen() asks for a channel's notices,
+    // notices() passes them on as a signal (null on the file), notify() sends one with the
+    // current transaction, delivered when it commits (both do nothing on the file).
+    void listen(const QString &channel);
+    ServerNotices *notices() const { return m_notices.get(); }
+    void notify(const QString &channel, const QString &payload);
+
     qint64 lastInsertId() const;
     bool inTransaction() const;
     sqlite3 *handle() const { return m_db; }
@@ -183,6 +191,7 @@ public:
     static QString busyMessage();
 
 private:
+    friend class RowWriter;
     void configure();
     void migrate();
     void migrateServer();
@@ -194,6 +203,7 @@ private:
     QString m_folder;
     ConnectionSettings m_connection;
     std::unique_ptr<PgConnection> m_pg;
+    std::unique_ptr<ServerNotices> m_notices;
     qint64 m_lastId = 0;
     QString m_connectionName;
     sqlite3 *m_db = nullptr;

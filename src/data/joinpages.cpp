@@ -20,7 +20,8 @@ QString pageSql(const Join &join, const QString &select, const QString &moreJoin
     QString sql = QStringLiteral("SELECT %1.rowid AS __n__, %2 FROM (%3 INNER JOIN %1 ON %4)%5 "
                                  "WHERE %1.rowid IN (%6)")
                       .arg(join.lines, select, join.head, on, moreJoins,
-                           lines.join(QLatin1Char(',')));
+                           // "in ()" is the file's own spelling of no rows; a server wants a value
+                           lines.isEmpty() ? QStringLiteral("NULL") : lines.join(QLatin1Char(',')));
     if (!heads.isEmpty())
         sql += QStringLiteral(" UNION ALL SELECT -%3.rowid, %2 FROM (%3 LEFT JOIN %1 ON %4)%5 "
                               "WHERE %3.rowid IN (%6) AND %1.rowid IS NULL")

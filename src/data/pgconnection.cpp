@@ -146,6 +146,22 @@ bool PgConnection::inTransaction() const
     return t == PQTRANS_INTRANS || t == PQTRANS_INERROR || t == PQTRANS_ACTIVE;
 }
 
+int PgConnection::socket() const { return PQsocket(m_conn); }
+
+std::vector<std::pair<QString, QString>> PgConnection::takeNotices()
+{
+    std::vector<std::pair<QString, QString>> out;
+    if (!PQconsumeInput(m_conn))
+        return out;
+    const int own = PQbackendPID(m_conn);
+    while (PGnotify *n = PQnotifies(m_conn)) {
+        if (n->be_pid != own)
+            out.emplace_back(QString::fromUtf8(n->relname), QString::fromUtf8(n->extra));
+        PQfreemem(n);
+    }
+    return out;
+}
+
 PgParam PgConnection::param(const QVariant &v)
 {
     PgParam p;
@@ -175,6 +191,26 @@ PgParam PgConnection::param(const QVariant &v)
     return p;
 }
 
+void PgConnection::failed(PGresult *r, const QString &shownSql, const QByteArray &sql)
+{
+    const QString state = r ? QString::fromLatin1(PQresultErrorField(r, PG_DIAG_SQLSTATE)) : QString();
+    QString msg = r ? serverMessage(PQresultErrorMessage(r)) : serverMessage(PQerrorMessage(m_conn));
+    if (r)
+        PQclear(r);
+    if (PQstatus(m_conn) == CONNECTION_BAD) {
+        // A server restart or a broken network: connect again for the next statement.
+        PQreset(m_conn);
+        throw DbError(QStringLiteral("与数据库服务器 %1 的连接中断：%2")
+                          .arg(m_settings.describe(), msg),
+                      shownSql);
+    }
+    const bool busy = state == u"55P03" || state == u"40001" || state == u"40P01";
+    if (qEnvironmentVariableIsSet("ZENTAVO_TRACE_SQL"))
+        qWarning("server statement failed: %s\n%s\n%s", qPrintable(msg), qPrintable(shownSql),
+                 sql.constData());
+    throw DbError(msg, shownSql, busy);
+}
+
 const PgRowSource &PgConnection::run(const QByteArray &sql, const std::vector<PgParam> &params,
                                      const QString &shownSql, bool hideRowKey)
 {
@@ -197,24 +233,8 @@ const PgRowSource &PgConnection::run(const QByteArray &sql, const std::vector<Pg
                       : PQexecParams(m_conn, sql.constData(), int(params.size()), types.data(),
                                      values.data(), lengths.data(), formats.data(), 0);
     const ExecStatusType st = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
-    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
-        const QString state = r ? QString::fromLatin1(PQresultErrorField(r, PG_DIAG_SQLSTATE)) : QString();
-        QString msg = r ? serverMessage(PQresultErrorMessage(r)) : serverMessage(PQerrorMessage(m_conn));
-        if (r)
-            PQclear(r);
-        if (PQstatus(m_conn) == CONNECTION_BAD) {
-            // A server restart or a broken network: connect again for the next statement.
-            PQreset(m_conn);
-            throw DbError(QStringLiteral("与数据库服务器 %1 的连接中断：%2")
-                              .arg(m_settings.describe(), msg),
-                          shownSql);
-        }
-        const bool busy = state == u"55P03" || state == u"40001" || state == u"40P01";
-        if (qEnvironmentVariableIsSet("ZENTAVO_TRACE_SQL"))
-            qWarning("server statement failed: %s\n%s\n%s", qPrintable(msg), qPrintable(shownSql),
-                     sql.constData());
-        throw DbError(msg, shownSql, busy);
-    }
+    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK)
+        failed(r, shownSql, sql);
     m_last.result = r;
     m_last.rows = PQntuples(r);
     const int n = PQnfields(r);
@@ -228,6 +248,56 @@ const PgRowSource &PgConnection::run(const QByteArray &sql, const std::vector<Pg
     const char *changed = PQcmdTuples(r);
     m_changed = changed && *changed ? std::atoi(changed) : 0;
     return m_last;
+}
+
+void PgConnection::copyBegin(const QByteArray &sql, const QString &shownSql)
+{
+    if (m_last.result) {
+        PQclear(m_last.result);
+        m_last = PgRowSource();
+    }
+    PGresult *r = PQexec(m_conn, sql.constData());
+    if (!r || PQresultStatus(r) != PGRES_COPY_IN)
+        failed(r, shownSql, sql);
+    PQclear(r);
+}
+
+void PgConnection::copyData(const QByteArray &rows, const QString &shownSql)
+{
+    if (PQputCopyData(m_conn, rows.constData(), int(rows.size())) != 1) {
+        const QString msg = serverMessage(PQerrorMessage(m_conn));
+        copyAbort();
+        throw DbError(msg, shownSql);
+    }
+}
+
+void PgConnection::copyEnd(const QString &shownSql)
+{
+    if (PQputCopyEnd(m_conn, nullptr) != 1) {
+        const QString msg = serverMessage(PQerrorMessage(m_conn));
+        copyAbort();
+        throw DbError(msg, shownSql);
+    }
+    PGresult *r = PQgetResult(m_conn);
+    const bool ok = r && PQresultStatus(r) == PGRES_COMMAND_OK;
+    const char *changed = r ? PQcmdTuples(r) : nullptr;
+    m_changed = changed && *changed ? std::atoi(changed) : 0;
+    // The copy has one result; reading on to the end readies the connection for the next.
+    PGresult *rest = nullptr;
+    while ((rest = PQgetResult(m_conn)))
+        PQclear(rest);
+    if (!ok)
+        failed(r, shownSql, QByteArray());
+    PQclear(r);
+}
+
+void PgConnection::copyAbort()
+{
+    if (PQtransactionStatus(m_conn) != PQTRANS_ACTIVE)
+        return;
+    PQputCopyEnd(m_conn, "cancelled");
+    while (PGresult *r = PQgetResult(m_conn))
+        PQclear(r);
 }
 
 } // namespace zentavo

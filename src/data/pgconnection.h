@@ -54,12 +54,25 @@ public:
     const PgRowSource &run(const QByteArray &sql, const std::vector<PgParam> &params,
                            const QString &shownSql, bool hideRowKey);
     int changedRows() const { return m_changed; }
+    // COPY ... FROM STDIN in the text format: the statement, then the rows in pieces of any
+    // size, then the end, which throws DbError with the server's message when a row was
+    // refused (nothing of the copy is kept then). An abort gives the copy up quietly.
+    void copyBegin(const QByteArray &sql, const QString &shownSql);
+    void copyData(const QByteArray &rows, const QString &shownSql);
+    void copyEnd(const QString &shownSql);
+    void copyAbort();
     bool inTransaction() const;
+    // The connection's socket, readable when the server has sent something unasked.
+    int socket() const;
+    // The notices (channel, payload) other connections sent since the last call.
+    std::vector<std::pair<QString, QString>> takeNotices();
     const ConnectionSettings &settings() const { return m_settings; }
 
     static PgParam param(const QVariant &v);
 
 private:
+    [[noreturn]] void failed(pg_result *r, const QString &shownSql, const QByteArray &sql);
+
     pg_conn *m_conn = nullptr;
     ConnectionSettings m_settings;
     PgRowSource m_last;

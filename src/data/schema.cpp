@@ -353,6 +353,67 @@ QStringList noteSumsUpgrade()
                                          "WHERE 送货单号 IS NOT NULL GROUP BY 送货单号"};
 }
 
+// Version 10, on a database server: the notes' search copy and the lines' sums, which the
+// server was built without. The server's copy of a note holds its number and each searched
+// column folded by the server's lower() (as its case-insensitive texts compare): `t` the twelve
+// columns of the free text, each present one after char(31), Null when none is present (a
+// separator inside a value becomes char(28)); c, p, s, g, i, y, k the columns of the other
+// boxes (客户名称, 送货车牌, 状态, 签回人员, 开单人员, 业务员, 收款方式) on their own.
+const char *const kServerFindColumns = "id, no, d, amt, t, c, p, s, g, i, y, k";
+
+QString serverFindValues(const QString &row)
+{
+    QStringList free;
+    for (const char *c : {"日期", "送货单号", "客户名称", "状态", "签回人员", "送货车牌", "送货地址",
+                          "联系电话", "开单人员", "业务员", "录入人员", "备注"})
+        free << QStringLiteral("chr(31)||replace(replace(lower(%1.\"%2\"),chr(30),chr(28)),chr(31),"
+                               "chr(28))")
+                    .arg(row, QString::fromUtf8(c));
+    QStringList boxes;
+    for (const char *c : {"客户名称", "送货车牌", "状态", "签回人员", "开单人员", "业务员", "收款方式"})
+        boxes << QStringLiteral("lower(%1.\"%2\")").arg(row, QString::fromUtf8(c));
+    return QStringLiteral("%1.rowid, lower(%1.\"送货单号\"), %1.\"日期2\", %1.\"总金额\", "
+                          "nullif(concat(%2),''), %3")
+        .arg(row, free.join(QLatin1Char(',')), boxes.join(QLatin1Char(',')));
+}
+
+QStringList serverCopiesTable(const SqlDialect &d)
+{
+    const QString insert = QStringLiteral("INSERT INTO shd_find(%1) SELECT %2")
+                               .arg(QLatin1String(kServerFindColumns), serverFindValues("new"));
+    const QString removed = QStringLiteral("DELETE FROM shd_find WHERE id=old.rowid");
+    const QString number = d.columnType(ColumnKind::Number);
+    return {
+        "CREATE TABLE IF NOT EXISTS shd_find (id bigint PRIMARY KEY, no text, d text, amt " + number +
+            ", t text, c text, p text, s text, g text, i text, y text, k text)",
+        "CREATE INDEX IF NOT EXISTS ix_shd_find_no ON shd_find(no, id)",
+        "CREATE INDEX IF NOT EXISTS ix_shd_find_d ON shd_find(d)",
+        // Every note with a searched column, in the list's order, read from the index alone.
+        "CREATE INDEX IF NOT EXISTS ix_shd_find_all ON shd_find(no, id) INCLUDE (amt) "
+        "WHERE t IS NOT NULL",
+        d.createTrigger("shd_find_ins", "INSERT", "shd", insert),
+        d.createTrigger("shd_find_del", "DELETE", "shd", removed),
+        d.createTrigger("shd_find_upd", "UPDATE", "shd", removed + "; " + insert),
+        "CREATE TABLE IF NOT EXISTS shd_sums (送货单号 " + d.columnType(ColumnKind::Text) +
+            " NOT NULL PRIMARY KEY, 数量 " + number + ", 金额 " + number + ", 行数 bigint)",
+        d.createTrigger("shd_sums_ins", "INSERT", "shdsp", noteSumsRefresh("new")),
+        d.createTrigger("shd_sums_del", "DELETE", "shdsp", noteSumsRefresh("old")),
+        d.createTrigger("shd_sums_upd", "UPDATE OF 送货单号, 数量, 金额", "shdsp",
+                        noteSumsRefresh("old") + "; " + noteSumsRefresh("new")),
+        "CREATE INDEX IF NOT EXISTS ix_sp_cost ON sp(商品编号, 进价)",
+    };
+}
+
+QStringList serverCopiesRefill()
+{
+    return {"DELETE FROM shd_find",
+            QStringLiteral("INSERT INTO shd_find(%1) SELECT %2 FROM shd s")
+                .arg(QLatin1String(kServerFindColumns), serverFindValues("s")),
+            "DELETE FROM shd_sums",
+            "INSERT INTO shd_sums(送货单号, 数量, 金额, 行数) SELECT 送货单号, sum(数量), sum(金额), "
+            "count(*) FROM shdsp WHERE 送货单号 IS NOT NULL GROUP BY 送货单号"};
+}
+
 // Indexes for the lookups the windows make; the list grows with the windows that need them.
 QStringList indexStatements()
 {
@@ -413,7 +474,7 @@ QStringList firstVersionTables()
             "销货单位", "购货单位", "purm", "purd", "zp", "title", "detail"};
 }
 
-int currentVersion() { return 9; }
+int currentVersion() { return 10; }
 
 const QList<TableDef> &tables()
 {
@@ -433,14 +494,36 @@ QStringList createStatements(const SqlDialect &d)
 {
     if (!d.isServer())
         return createStatements();
-    // On a server the records search reads the notes themselves, without the compact copy
-    // the file keeps.
+    // A server's copies of the notes' search text and the lines' sums have their own form.
     QStringList out;
     for (const auto &t : tables())
         out << d.createTable(t);
     out << indexStatements();
     out << uniqueNumberIndex();
+    out << serverCopiesTable(d);
     return out;
+}
+
+QStringList upgradeStatements(int from, const SqlDialect &d)
+{
+    // The server's functions again (each replaces itself), for those added since.
+    if (d.isServer() && from == 9)
+        return d.serverPreamble() + serverCopiesTable(d) + serverCopiesRefill();
+    return upgradeStatements(from);
+}
+
+QStringList copyTriggers(const QString &table)
+{
+    if (table == u"shd")
+        return {"shd_find_ins", "shd_find_upd", "shd_find_del"};
+    if (table == u"shdsp")
+        return {"shd_sums_ins", "shd_sums_upd", "shd_sums_del"};
+    return {};
+}
+
+QStringList refillCopies(const SqlDialect &d)
+{
+    return d.isServer() ? serverCopiesRefill() : QStringList{};
 }
 
 QStringList createStatements()
@@ -490,6 +573,7 @@ QStringList upgradeStatements(int from)
     case 6: return statisticsIndexes();
     case 7: return noteSumsUpgrade();
     case 8: return operationLogStatements();
+    case 9: return {}; // the file has kept both copies since versions 3 and 8
     default: return {};
     }
 }

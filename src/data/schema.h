@@ -73,6 +73,15 @@ QStringList operationLogIndexes();
 
 // Statements that take a database from version `from` to `from + 1`.
 QStringList upgradeStatements(int from);
+// The same on a dialect's engine (a server's steps may differ from the file's).
+QStringList upgradeStatements(int from, const SqlDialect &dialect);
+
+// The triggers that keep a copy of a table's rows in another table (the search copy of the
+// notes, the sums of their lines); a bulk load may turn them off and refill the copies after.
+QStringList copyTriggers(const QString &table);
+// Statements that rebuild every such copy from the tables (nothing where the engine cannot
+// turn the triggers off, so they have kept the copies).
+QStringList refillCopies(const SqlDialect &dialect);
 
 // Columns that hold a money value with 4 decimals.
 bool isCurrency(const QString &table, const QString &column);

@@ -57,6 +57,8 @@ EngineSql SqlDialect::translate(const QString &sql) const
             const QStringView piece = QStringView(sql).mid(i, qMin(j, n - 1) - i + 1);
             if (!m_server || c == QLatin1Char('\''))
                 text += piece;
+            else if (c == QLatin1Char('"') && j == i + 1)
+                text += QStringLiteral("''"); // the file reads "" as an empty text
             else if (j < n)
                 text += QLatin1Char('"') + foldAscii(QStringView(sql).mid(i + 1, j - i - 1)) +
                         QLatin1Char('"');
@@ -279,6 +281,17 @@ QStringList SqlDialect::afterExplicitKeys(const TableDef &t) const
                 .arg(quoted(table))};
 }
 
+QStringList SqlDialect::setTriggers(const QString &table, const QStringList &names,
+                                    bool enabled) const
+{
+    QStringList out;
+    if (m_server)
+        for (const QString &n : names)
+            out << QStringLiteral("ALTER TABLE %1 %2 TRIGGER %3")
+                       .arg(quoted(table), enabled ? QStringLiteral("ENABLE") : QStringLiteral("DISABLE"), n);
+    return out;
+}
+
 QStringList SqlDialect::serverPreamble() const
 {
     if (!m_server)
@@ -318,6 +331,9 @@ QStringList SqlDialect::serverPreamble() const
         QStringLiteral("CREATE OR REPLACE FUNCTION min(a anycompatible, b anycompatible) "
                        "RETURNS anycompatible LANGUAGE sql IMMUTABLE AS "
                        "$$ SELECT CASE WHEN a IS NULL OR b IS NULL THEN NULL ELSE least(a, b) END $$"),
+        QStringLiteral("CREATE OR REPLACE FUNCTION iif(c boolean, a anycompatible, b anycompatible) "
+                       "RETURNS anycompatible LANGUAGE sql IMMUTABLE AS "
+                       "$$ SELECT CASE WHEN c THEN a ELSE b END $$"),
         // round() halves away from zero, as on the file.
         QStringLiteral("CREATE OR REPLACE FUNCTION zt_round(a double precision, d integer DEFAULT 0) "
                        "RETURNS double precision LANGUAGE sql IMMUTABLE AS "

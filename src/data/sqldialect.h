@@ -96,6 +96,15 @@ public:
     // Statements that bring the engine's own key counters of a table past the keys a copy
     // wrote explicitly (nothing on the file, which counts from the largest key by itself).
     QStringList afterExplicitKeys(const TableDef &table) const;
+    // Statements that turn a table's named triggers off or on again (nothing on the file,
+    // whose triggers always run).
+    QStringList setTriggers(const QString &table, const QStringList &names, bool enabled) const;
+    // Statements run after a whole database was copied in and committed: the planner's
+    // figures and the map of settled pages for the new rows (nothing on the file).
+    QStringList afterBulkLoad() const
+    {
+        return m_server ? QStringList{QStringLiteral("VACUUM ANALYZE")} : QStringList{};
+    }
     // Statements run once on a new server database before its tables: the text types, the
     // program's functions, the version table.
     QStringList serverPreamble() const;

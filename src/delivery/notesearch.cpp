@@ -77,6 +77,72 @@ NoteQuery NoteSearch::build(const NoteFilter &f)
 
 NoteQuery NoteSearch::keys(const NoteFilter &f) { return keys(f, build(f)); }
 
+NoteQuery NoteSearch::keys(const NoteFilter &f, const DataStore &store)
+{
+    return store.isServer() ? serverKeys(f, build(f)) : keys(f, build(f));
+}
+
+NoteQuery NoteSearch::serverKeys(const NoteFilter &f, const NoteQuery &full)
+{
+    NoteQuery q;
+    if (!full.ok()) {
+        q.error = full.error;
+        return q;
+    }
+    // A separator or its stand-in typed could meet the ones in the copy's text.
+    if (!notefind::usable(f.smart))
+        return {};
+    QStringList lines;
+    lines << QStringLiteral("select id, amt from shd_find");
+    QString trimmed = f.smart;
+    while (trimmed.startsWith(QLatin1Char('%')))
+        trimmed.remove(0, 1);
+    while (trimmed.endsWith(QLatin1Char('%')))
+        trimmed.chop(1);
+    if (trimmed.isEmpty()) {
+        // Nothing but "%" typed: every note with a searched column.
+        lines << QStringLiteral("where t is not null");
+    } else if (!trimmed.contains(QLatin1Char('%'))) {
+        // A text found in the copy lies in one column: no column's text holds a separator.
+        lines << QStringLiteral("where t like lower(:smart)") + kEsc;
+        q.params.insert(QStringLiteral("smart"), DataStore::likePattern(f.smart));
+    } else {
+        // Pieces between typed "%" must lie in the same column, in their order.
+        QStringList pieces;
+        for (const QString &piece : trimmed.split(QLatin1Char('%'), Qt::SkipEmptyParts)) {
+            QString literal;
+            for (QChar c : piece) {
+                if (QStringLiteral("\\^$.|?*+()[]{}").contains(c))
+                    literal += QLatin1Char('\\');
+                literal += c;
+            }
+            pieces << literal;
+        }
+        lines << QStringLiteral("where t ~ lower(:smart)");
+        q.params.insert(QStringLiteral("smart"),
+                        pieces.join(QStringLiteral("[^") + QChar(0x1f) + QStringLiteral("]*")));
+    }
+    const QList<std::pair<const QString *, const char *>> boxes = {
+        {&f.customer, "c"}, {&f.plate, "p"},    {&f.status, "s"},  {&f.signer, "g"},
+        {&f.issuer, "i"},   {&f.salesman, "y"}, {&f.payment, "k"},
+    };
+    for (const auto &[text, column] : boxes) {
+        if (text->isEmpty())
+            continue;
+        const QString name = QString::fromLatin1(column);
+        lines << QStringLiteral(" and %1 like lower(:b%1)").arg(name) + kEsc;
+        q.params.insert(QLatin1Char('b') + name, DataStore::likePattern(*text));
+    }
+    if (full.params.contains(QStringLiteral("srq"))) {
+        lines << QStringLiteral(" and d >= :srq and d <= :trq");
+        q.params.insert(QStringLiteral("srq"), full.params.value(QStringLiteral("srq")));
+        q.params.insert(QStringLiteral("trq"), full.params.value(QStringLiteral("trq")));
+    }
+    lines << QStringLiteral(" order by no desc, id desc");
+    q.sql = lines.join(QLatin1Char('\n'));
+    return q;
+}
+
 NoteQuery NoteSearch::keys(const NoteFilter &f, const NoteQuery &full)
 {
     NoteQuery q;
@@ -121,8 +187,8 @@ QString NoteSearch::run(DataSet &notes, const NoteFilter &filter)
         return q.error;
     notes.setSql(q.sql);
     notes.setParams(q.params);
-    // The file keeps a compact copy of the notes for the search; a server reads the notes.
-    const NoteQuery k = notes.store().isServer() ? NoteQuery{} : keys(filter, q);
+    // Both engines keep a compact copy of the notes for the search.
+    const NoteQuery k = notes.store().isServer() ? serverKeys(filter, q) : keys(filter, q);
     if (!k.sql.isEmpty())
         notes.setKeyStatement(k.sql, k.params);
     notes.reopen();

@@ -51,6 +51,9 @@ public:
     // every note the statement of build() finds, in its order. Empty sql (and no error) for a
     // filter only shd itself can answer.
     static NoteQuery keys(const NoteFilter &filter);
+    // The same for the store's engine: a database server keeps a copy of its own (its free
+    // text and the columns of the other boxes apart), searched with the server's operators.
+    static NoteQuery keys(const NoteFilter &filter, const DataStore &store);
 
     // Opens the notes with the statement of the filter (read on demand through keys() when the
     // data set loads that way). A filter that cannot be searched leaves the notes as they were
@@ -60,6 +63,7 @@ public:
 private:
     // keys() for a filter whose statement is already built.
     static NoteQuery keys(const NoteFilter &filter, const NoteQuery &built);
+    static NoteQuery serverKeys(const NoteFilter &filter, const NoteQuery &built);
 };
 
 } // namespace zentavo

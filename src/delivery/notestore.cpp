@@ -219,6 +219,7 @@ NoteStore::Result NoteStore::Issue(const NoteHeader &header, const QString &stat
         // The counter last: it also proposes the next number, which must not be shown for
         // a note that was rolled back.
         r.nextNumber = numbering.AdvanceNumber();
+        m_store.notify(issuedChannel(), h.number);
         tx.commit();
         r.outcome = Outcome::Stored;
         r.number = h.number;

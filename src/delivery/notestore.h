@@ -42,6 +42,9 @@ struct AfterIssueOptions {
 class NoteStore {
 public:
     static QString unprintedStatus() { return QStringLiteral("未打印"); }
+    // The server notice an issued note sends to the other workstations; its payload is the
+    // note's number.
+    static QString issuedChannel() { return QStringLiteral("zentavo_notes"); }
     static QString printedStatus() { return QStringLiteral("已打印"); }
     static QString noQuantityMessage() { return QStringLiteral("送货数量不能为零!"); }
     static QString storedMessage() { return QStringLiteral("送货单已经保存!"); }

@@ -4,6 +4,8 @@
 #include "core/amounttext.h"
 #include "core/dialogs.h"
 #include "data/dataset.h"
+#include "data/servernotices.h"
+#include "delivery/notestore.h"
 #include "delivery/linegrid.h"
 #include "widgets/datagrid.h"
 
@@ -127,6 +129,18 @@ RecordsPage::RecordsPage(DataSet &notes, DataSet &lines, QWidget *parent)
     split->setStretchFactor(0, 3);
     split->setStretchFactor(1, 2);
     v->addWidget(split, 1);
+
+    // On a database server a note issued at another workstation shows in the list at once.
+    try {
+        notes.store().listen(NoteStore::issuedChannel());
+    } catch (const DbError &e) {
+        qWarning("%s", e.what()); // the list then shows it when it is next searched
+    }
+    if (ServerNotices *notices = notes.store().notices())
+        connect(notices, &ServerNotices::notice, this, [this](const QString &channel) {
+            if (channel == NoteStore::issuedChannel() && m_notes.isOpen())
+                search();
+        });
 
     m_noteMenu = new QMenu(this);
     m_noteMenu->setObjectName(QStringLiteral("czmenu"));

@@ -3,6 +3,7 @@
 
 #include "data/dataset.h"
 #include "data/datastore.h"
+#include "data/joinpages.h"
 #include "data/schema.h"
 #include "testsupport.h"
 
@@ -86,6 +87,9 @@ private slots:
         QTest::newRow("Str of a negative fraction") << "Str(-1234.125)" << QVariant(QString("-1234.125"));
         QTest::newRow("Date") << "Date()" << QVariant(QDate::currentDate().toString(Qt::ISODate));
         QTest::newRow("ifnull") << "ifnull(NULL, 'x')" << QVariant(QString("x"));
+        QTest::newRow("iif true") << "iif(2 > 1, 1, 2.5)" << QVariant(qlonglong(1));
+        QTest::newRow("iif false") << "iif(2 < 1, 1, 2.5)" << QVariant(2.5);
+        QTest::newRow("empty quoted text") << "\"\" || 'x'" << QVariant(QString("x"));
         QTest::newRow("round halves away from zero") << "round(2.5)" << QVariant(3.0);
         QTest::newRow("round to places") << "round(-1.005*1000, 0)" << QVariant(-1005.0);
         QTest::newRow("max of two") << "max(2, 7)" << QVariant(qlonglong(7));
@@ -154,6 +158,44 @@ private slots:
         QCOMPARE(set.value("数量").toDouble(), 2.0);
         // Quoted and unquoted names of mixed case name the same column.
         QCOMPARE(t->scalar("select count(\"ID\") + count(id) from purd").toInt(), 2);
+    }
+
+    // Lines joined to their notes, read a page at a time by their row numbers: a note
+    // without lines is one row, and a list that finds nothing opens empty.
+    void linesJoinedToNotesReadInPages_data()
+    {
+        QTest::addColumn<QString>("customer");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<double>("sum");
+        QTest::newRow("notes with and without lines")
+            << "%" << QStringList{"N1/相册", "N1/相框", "N2/"} << 12.5;
+        QTest::newRow("one customer") << "%乙%" << QStringList{"N2/"} << 0.0;
+        QTest::newRow("nothing found") << "%丙%" << QStringList{} << 0.0;
+    }
+
+    void linesJoinedToNotesReadInPages()
+    {
+        QFETCH(QString, customer);
+        QFETCH(QStringList, expected);
+        QFETCH(double, sum);
+        TempStore t;
+        t->exec("insert into shd(送货单号,客户名称) values('N1','甲')");
+        t->exec("insert into shd(送货单号,客户名称) values('N2','乙')");
+        t->exec("insert into shdsp(id,送货单号,名称,金额) values(1,'N1','相册',10)");
+        t->exec("insert into shdsp(id,送货单号,名称,金额) values(2,'N1','相框',2.5)");
+        const joinpages::Join join{"shd", "shdsp", "送货单号"};
+        const QString from = "FROM shd LEFT JOIN shdsp ON shd.送货单号 = shdsp.送货单号 "
+                             "WHERE shd.客户名称 like :kh ORDER BY shd.送货单号, shdsp.id";
+        const QString columns = "shd.送货单号, shdsp.名称, shdsp.金额";
+        const joinpages::Paged paged{
+            join, {"SELECT " + joinpages::rowNumber(join) + ", shdsp.金额 " + from}, columns, {}};
+        DataSet rows(t.store());
+        joinpages::open(rows, "SELECT " + columns + " " + from, {{"kh", customer}}, paged);
+        QStringList seen;
+        for (int r = 0; r < rows.rowCount(); ++r)
+            seen << rows.valueAt(r, "送货单号").toString() + "/" + rows.valueAt(r, "名称").toString();
+        QCOMPARE(seen, expected);
+        QCOMPARE(rows.sum("金额"), sum);
     }
 
     void picturesKeepEveryByte()

@@ -1,4 +1,5 @@
 #include "data/dataset.h"
+#include "data/schema.h"
 #include "delivery/notefind.h"
 #include "delivery/notesearch.h"
 #include "testsupport.h"
@@ -280,15 +281,20 @@ private slots:
         more("insert into shd(送货单号,状态,日期2) values('a2010', 'AbC', '2010-03-20')");
         more("update shd set 备注='加急' where 送货单号='2010030001'");
         more("update shd set 收款方式='现金' where 送货单号='2010030002'");
+        // The copy follows every change of a note: its number, a box's column emptied, a
+        // note removed.
+        more("update shd set 送货单号='2010030009', 客户名称=NULL where 送货单号='2010030003'");
+        more("update shd set 客户名称='张三影楼', 送货车牌='粤B_123', 业务员='小张' "
+             "where 送货单号='2009120001'");
+        more("delete from shd where 送货单号='2011010001'");
 
         DataSet lazy(n.t.store(), "select * from shd");
         lazy.setFetchOnDemand("总金额");
         const QString err = NoteSearch::run(lazy, filter);
         QCOMPARE(err, QString());
-        const bool copyUsed = !NoteSearch::keys(filter).sql.isEmpty();
+        const bool copyUsed = !NoteSearch::keys(filter, n.t.store()).sql.isEmpty();
         QCOMPARE(copyUsed, notefind::usable(filter.smart));
-        // A database server searches the notes themselves.
-        QCOMPARE(lazy.keyStatement().isEmpty(), !copyUsed || n.t->isServer());
+        QCOMPARE(lazy.keyStatement().isEmpty(), !copyUsed);
         const QStringList found = numbers(lazy);
         QStringList expected = n.search(filter);
         // Equal numbers in either case may come in either order; nothing else may differ.
@@ -297,6 +303,44 @@ private slots:
         QCOMPARE(found.size(), expected.size());
         QCOMPARE(QString(found.join(',')).toLower(), expected.join(',').toLower());
         QCOMPARE(lazy.sum("总金额"), n.ds.sum("总金额"));
+    }
+
+    // A server database of the version before its search copy gets the copy, filled from
+    // the notes it holds, and finds with it what the statement finds.
+    void serverUpgradeFillsTheSearchCopy()
+    {
+        TempStore t;
+        if (!t->isServer())
+            QSKIP("the file has kept its search copy since version 3");
+        for (const char *trigger : {"shd_find_ins", "shd_find_upd", "shd_find_del"})
+            t->exec(QString("drop trigger %1 on shd").arg(trigger));
+        t->exec("drop table shd_find");
+        t->exec(QString("update schema_version set version=%1").arg(schema::currentVersion() - 1));
+        t->exec("insert into shd(送货单号,客户名称,备注,总金额) values('2010030001','金色影楼','Ab',5)");
+        t->exec("insert into shd(送货单号,客户名称,收款方式,总金额) values('2010030002','张三','月结',7)");
+        t->exec("insert into shd(送货单号) values(NULL)");
+        t.reopen();
+        QCOMPARE(t->schemaVersion(), schema::currentVersion());
+        for (const QString &text : {QString(), QString("a"), QString("月"), QString("金%楼")}) {
+            NoteFilter f;
+            f.smart = text;
+            DataSet lazy(t.store(), "select * from shd");
+            lazy.setFetchOnDemand("总金额");
+            DataSet whole(t.store(), "select * from shd");
+            QCOMPARE(NoteSearch::run(lazy, f), QString());
+            QCOMPARE(NoteSearch::run(whole, f), QString());
+            QVERIFY(!lazy.keyStatement().isEmpty());
+            QCOMPARE(numbers(lazy), numbers(whole));
+            QCOMPARE(lazy.sum("总金额"), whole.sum("总金额"));
+        }
+        // The copy keeps in step with notes written after the upgrade.
+        t->exec("update shd set 备注='月底' where 送货单号='2010030001'");
+        NoteFilter f;
+        f.smart = "月底";
+        DataSet lazy(t.store(), "select * from shd");
+        lazy.setFetchOnDemand("总金额");
+        NoteSearch::run(lazy, f);
+        QCOMPARE(numbers(lazy), QStringList{"2010030001"});
     }
 
     void typedDateForms_data()

@@ -9,11 +9,15 @@
 #include "data/dataset.h"
 #include "data/datastore.h"
 #include "data/schema.h"
+#include "data/servernotices.h"
+#include "delivery/recordspage.h"
 #include "delivery/notestatus.h"
 #include "delivery/notestore.h"
 #include "settings/companyprofile.h"
+#include "testsupport.h"
 
 #include <QTemporaryDir>
+#include <QSignalSpy>
 #include <QtTest>
 #include <memory>
 
@@ -58,6 +62,27 @@ struct Workstation {
     qint64 count(const QString &sql, const SqlParams &p = {}) {
         return store->scalar(sql, p).toLongLong();
     }
+};
+
+// Two workstations on a new database of the test server in the server run (on the file
+// otherwise); the database is dropped after both have closed.
+struct ServerStations {
+    QTemporaryDir dir;
+    struct Database {
+        QString name;
+        ~Database() {
+            if (name.isEmpty())
+                return;
+            try {
+                DataStore::dropServerDatabase(test::maintenanceConnection(), name);
+            } catch (const DbError &e) {
+                qWarning("%s", e.what());
+            }
+        }
+    } database{test::serverEngine() ? test::useNewServerDatabase(dir.path()) : QString()};
+    Workstation a{dir.path(), QStringLiteral("甲影楼")};
+    Workstation b{dir.path(), QStringLiteral("乙影楼")};
+    ServerStations() { CurrentUser::set({"小王", "wang", "操作"}); }
 };
 
 struct TwoStations {
@@ -161,6 +186,49 @@ private slots:
 
     // A file of the previous version gets the unique index when no number is shared; one
     // holding shared numbers keeps its notes as they are until none is shared.
+    // On a database server a stored note is announced to the other workstations (not to
+    // its own), once it is committed; a refused one is not.
+    void issuedNoteIsAnnouncedToOtherWorkstations() {
+        ServerStations s;
+        if (!s.a.store->isServer())
+            QSKIP("notices pass between workstations on a database server");
+        s.a.store->listen(NoteStore::issuedChannel());
+        s.b.store->listen(NoteStore::issuedChannel());
+        QSignalSpy own(s.a.store->notices(), &ServerNotices::notice);
+        QSignalSpy heard(s.b.store->notices(), &ServerNotices::notice);
+        const NoteStore::Result first = s.a.issue();
+        QCOMPARE(first.outcome, NoteStore::Outcome::Stored);
+        QTRY_COMPARE(heard.count(), 1);
+        QCOMPARE(heard[0][0].toString(), NoteStore::issuedChannel());
+        QCOMPARE(heard[0][1].toString(), first.number);
+        // The same number typed again is refused and rolled back: nothing is announced.
+        QCOMPARE(s.a.issueAs(first.number).outcome, NoteStore::Outcome::NumberTaken);
+        s.b.count("select 1"); // a statement of b's own reads anything waiting for it
+        QTest::qWait(200);
+        QCOMPARE(heard.count(), 1);
+        QCOMPARE(own.count(), 0);
+    }
+
+    // The records page of one workstation lists a note the other issues, without a search
+    // typed there.
+    void recordsPageShowsNoteIssuedElsewhere() {
+        ServerStations s;
+        if (!s.a.store->isServer())
+            QSKIP("notices pass between workstations on a database server");
+        DataSet notes(*s.b.store, "select * from shd order by 日期 desc,送货单号 desc");
+        DataSet lines(*s.b.store, "select * from shdsp where 送货单号=:送货单号 order by id ");
+        lines.setMaster(&notes);
+        notes.open();
+        lines.open();
+        RecordsPage page(notes, lines);
+        page.search();
+        QCOMPARE(notes.rowCount(), 0);
+        const NoteStore::Result issued = s.a.issue();
+        QCOMPARE(issued.outcome, NoteStore::Outcome::Stored);
+        QTRY_COMPARE(notes.rowCount(), 1);
+        QCOMPARE(notes.valueAt(0, "送货单号").toString(), issued.number);
+    }
+
     void upgradeMakesNumbersUnique() {
         QTemporaryDir dir;
         writePreviousVersion(dir.path(), {{"0001", "甲影楼"}, {"0002", "乙影楼"}});

@@ -44,6 +44,9 @@ using zentavo::test::TempStore;
 
 namespace {
 
+// The last version whose files were written without the operations log.
+constexpr int kVersionBeforeLog = 8;
+
 const QDate kToday(2010, 3, 8);
 
 // A studio's database with something of everything a logged operation changes: an unprinted
@@ -386,7 +389,7 @@ private slots:
         if (older) {
             DataStore c(folder);
             c.exec("drop table \"操作日志\"");
-            c.exec(QStringLiteral("PRAGMA user_version=%1").arg(schema::currentVersion() - 1));
+            c.exec(QStringLiteral("PRAGMA user_version=%1").arg(kVersionBeforeLog));
         }
         s.status.setStatus(NoteStatus::Entry::Paid);
         s.dialogs.files = {copy};
@@ -409,7 +412,7 @@ private slots:
     {
         TempStore t;
         t->exec("drop table \"操作日志\"");
-        t->exec(QStringLiteral("PRAGMA user_version=%1").arg(schema::currentVersion() - 1));
+        t->exec(QStringLiteral("PRAGMA user_version=%1").arg(kVersionBeforeLog));
         t.reopen();
         QCOMPARE(t->schemaVersion(), schema::currentVersion());
         QCOMPARE(t->scalar("select count(*) from sqlite_master where name in "

@@ -10,10 +10,31 @@
 #include <QTemporaryDir>
 #include <QUuid>
 #include <QtTest>
+#include <limits>
 
 using namespace zentavo;
 
 namespace {
+
+// What a bulk copy sets aside while the rows arrive is back: every index of the schema, the
+// notes' search copy and the lines' sums, and the triggers that keep those in step.
+void checkDerivedState(DataStore &store)
+{
+    for (const QString &index : schema::indexes())
+        QVERIFY2(test::hasIndex(store, index.section(" ON ", 0, 0).section(' ', -1)), qPrintable(index));
+    QCOMPARE(store.scalar("select count(*) from shd_find").toLongLong(),
+             store.scalar("select count(*) from shd").toLongLong());
+    QCOMPARE(store.scalar("select count(*) from shd_sums").toLongLong(),
+             store.scalar("select count(distinct 送货单号) from shdsp").toLongLong());
+    QCOMPARE(store.scalar("select total(金额) from shd_sums").toDouble(),
+             store.scalar("select total(金额) from shdsp where 送货单号 is not null").toDouble());
+    Transaction tx(store);
+    store.exec("insert into shd(送货单号) values('check-derived')");
+    store.exec("insert into shdsp(id,送货单号,金额) values(1,'check-derived',2.5)");
+    QCOMPARE(store.scalar("select count(*) from shd_find").toLongLong(),
+             store.scalar("select count(*) from shd").toLongLong());
+    QCOMPARE(store.scalar("select 金额 from shd_sums where 送货单号='check-derived'").toDouble(), 2.5);
+}
 
 SqlRows everything(DataStore &store, const TableDef &t)
 {
@@ -67,6 +88,7 @@ private slots:
             const MigrationReport r = migration::copy(file, pg);
             QVERIFY(r.rows > 1000);
             QVERIFY(r.mismatch.isEmpty());
+            checkDerivedState(pg);
             // The server database now holds data: a second copy into it is refused.
             QVERIFY_THROWS_EXCEPTION(DbError, migration::copy(file, pg));
         }
@@ -74,6 +96,7 @@ private slots:
             DataStore pg(back.path(), server.settings);
             DataStore file(back.path(), ConnectionSettings{});
             migration::copy(pg, file);
+            checkDerivedState(file);
         }
         DataStore a(original.path(), ConnectionSettings{});
         DataStore b(back.path(), ConnectionSettings{});
@@ -102,6 +125,67 @@ private slots:
         QVERIFY(migration::compare(a, b).isEmpty());
         b.exec("update shd set 总金额=总金额+0.01 where rowid=(select min(rowid) from shd)");
         QVERIFY(migration::compare(a, b).contains("总金额"));
+    }
+
+    // Values that the bulk copy has to spell out for the server: texts with the characters
+    // that end a value or a row, backslashes, "\N", empty texts beside Nulls, numbers to
+    // the last digit, whole numbers at their limits, and pictures holding every byte.
+    void awkwardValuesSurviveTheRoundTrip_data()
+    {
+        QTest::addColumn<QVariant>("text");
+        QTest::addColumn<QVariant>("number");
+        QTest::addColumn<QVariant>("whole");
+        QTest::addColumn<QVariant>("picture");
+        QByteArray bytes;
+        for (int i = 0; i < 256; ++i)
+            bytes += char(i);
+        QTest::newRow("tab, newline, return") << QVariant("a\tb\nc\rd\r\n") << QVariant(0.1 + 0.2)
+                                              << QVariant(qlonglong(-1)) << QVariant(bytes);
+        QTest::newRow("\\N as a text") << QVariant("\\N") << QVariant(-1e-300)
+                                     << QVariant(std::numeric_limits<qlonglong>::max())
+                                     << QVariant(QByteArray("\\x41"));
+        QTest::newRow("a lone backslash") << QVariant("\\") << QVariant(123456789.12345678)
+                                     << QVariant(std::numeric_limits<qlonglong>::min())
+                                     << QVariant(QByteArray("\t\n"));
+        QTest::newRow("empty, not Null") << QVariant(QString("")) << QVariant(0.0)
+                                         << QVariant(qlonglong(0)) << QVariant(QByteArray(""));
+        QTest::newRow("Nulls") << QVariant() << QVariant() << QVariant() << QVariant();
+        QTest::newRow("Chinese and beyond") << QVariant(QString::fromUtf8("金色 相框\xF0\x9F\x93\xB7 Ａ"))
+                                            << QVariant(1.7976931348623157e308)
+                                            << QVariant(qlonglong(1) << 53) << QVariant(QByteArray(70000, '\xff'));
+    }
+
+    void awkwardValuesSurviveTheRoundTrip()
+    {
+        QFETCH(QVariant, text);
+        QFETCH(QVariant, number);
+        QFETCH(QVariant, whole);
+        QFETCH(QVariant, picture);
+        QTemporaryDir original, back;
+        ServerDatabase server;
+        const QString read = "select s.商品编号, s.备注, s.进价, s.商品图标, c.fatherId, c.客户名称 "
+                             "from sp s, cust c where c.客户编号='x'";
+        SqlRows before;
+        {
+            DataStore file(original.path(), ConnectionSettings{});
+            const SqlParams p{{"t", text}, {"n", number}, {"w", whole}, {"b", picture}};
+            file.exec("insert into sp(商品编号,备注,进价,商品图标) values(:t,:t,:n,:b)", p);
+            file.exec("insert into cust(fatherId,客户名称,客户编号) values(:w,:t,'x')", p);
+            before = file.select(read);
+            DataStore pg(original.path(), server.settings);
+            migration::copy(file, pg);
+            QVERIFY(pg.select(read).rows == before.rows);
+        }
+        DataStore pg(back.path(), server.settings);
+        DataStore file(back.path(), ConnectionSettings{});
+        migration::copy(pg, file);
+        const SqlRows after = file.select(read);
+        QCOMPARE(after.rows.size(), size_t(1));
+        for (size_t c = 0; c < before.rows[0].size(); ++c) {
+            const QVariant &a = before.rows[0][c], &b = after.rows[0][c];
+            QVERIFY2(a == b && a.isNull() == b.isNull() && a.typeId() == b.typeId(),
+                     qPrintable(before.columns[int(c)] + ": " + a.toString() + " / " + b.toString()));
+        }
     }
 
     // A copy that fails part-way leaves the target as it was.

@@ -1,14 +1,19 @@
 #include "migrator.h"
 
 #include "data/datastore.h"
+#include "data/rowwriter.h"
 #include "data/schema.h"
 #include "data/sqldialect.h"
 
+#include <QRegularExpression>
 #include <cmath>
+#include <limits>
 
 namespace zentavo::migration {
 
 namespace {
+
+constexpr int kPiece = 50000;
 
 // The tables whose rows the program writes; a target with rows in them is not empty.
 bool holdsData(DataStore &store)
@@ -19,6 +24,26 @@ bool holdsData(DataStore &store)
                 .toLongLong() > 0)
             return true;
     return false;
+}
+
+// The schema's indexes of a table: made once after its rows are in (one sort each) rather
+// than grown row by row while they arrive.
+QStringList tableIndexes(const QString &table)
+{
+    static const QRegularExpression index(
+        QStringLiteral(R"re(^CREATE INDEX IF NOT EXISTS (\S+) ON "?([^"(\s]+)"?\s*\()re"));
+    QStringList out;
+    for (const QString &statement : schema::indexes()) {
+        const auto m = index.match(statement);
+        if (m.hasMatch() && m.captured(2) == table)
+            out << statement;
+    }
+    return out;
+}
+
+QString indexName(const QString &statement)
+{
+    return statement.section(QLatin1Char(' '), 5, 5);
 }
 
 bool isSummed(ColumnKind k)
@@ -40,42 +65,54 @@ MigrationReport copy(DataStore &from, DataStore &to)
     for (const TableDef &t : schema::tables()) {
         // The seeded rows of a new database give way to the copied ones.
         to.exec(QStringLiteral("delete from \"%1\"").arg(t.name));
-        QStringList names, values;
-        const bool ownKey = t.autoKey().isEmpty();
-        if (ownKey) {
+        QStringList names;
+        if (t.autoKey().isEmpty())
             names << QStringLiteral("rowid");
-            values << QStringLiteral(":k");
-        }
-        for (int i = 0; i < t.columns.size(); ++i) {
-            names << QLatin1Char('"') + t.columns[i].name + QLatin1Char('"');
-            values << QStringLiteral(":v%1").arg(i);
-        }
-        const QString insert = QStringLiteral("insert into \"%1\"(%2) values(%3)")
-                                   .arg(t.name, names.join(QLatin1Char(',')), values.join(QLatin1Char(',')));
-        QStringList cols;
         for (const auto &c : t.columns)
-            cols << QLatin1Char('"') + c.name + QLatin1Char('"');
-        const QString read = QStringLiteral("select rowid, %1 from \"%2\" order by rowid")
-                                 .arg(cols.join(QLatin1Char(',')), t.name);
-        qint64 n = 0;
-        const SqlRows rows = from.select(read);
-        for (const auto &row : rows.rows) {
-            SqlParams p;
-            p.insert(QStringLiteral("k"), row[0]);
-            for (int i = 0; i < t.columns.size(); ++i)
-                p.insert(QStringLiteral("v%1").arg(i), row[size_t(i) + 1]);
-            to.exec(insert, p);
-            ++n;
+            names << c.name;
+        QStringList cols;
+        for (const QString &n : names)
+            cols << QLatin1Char('"') + n + QLatin1Char('"');
+        // Read in pieces in key order (the last column is the key), so that neither side
+        // holds a whole large table at once.
+        const QString read =
+            QStringLiteral("select %1, rowid from \"%2\" where rowid > :last order by rowid limit %3")
+                .arg(cols.join(QLatin1Char(',')), t.name)
+                .arg(kPiece);
+        // The copies kept by triggers (the notes' search text, the lines' sums) are rebuilt
+        // once at the end where the engine can turn the triggers off, not row by row.
+        const QStringList triggers = schema::copyTriggers(t.name);
+        to.execScript(to.dialect().setTriggers(t.name, triggers, false));
+        const QStringList indexes = tableIndexes(t.name);
+        for (const QString &index : indexes)
+            to.exec(QStringLiteral("DROP INDEX IF EXISTS ") + indexName(index));
+        RowWriter writer(to, t.name, names);
+        const int keyColumn = int(names.size());
+        qint64 last = std::numeric_limits<qint64>::min();
+        for (;;) {
+            qint64 got = 0;
+            from.forEachRow(read, {{QStringLiteral("last"), last}}, [&](const RowView &row) {
+                writer.add(row);
+                last = row.integer(keyColumn);
+                ++got;
+            });
+            if (got < kPiece)
+                break;
         }
+        const qint64 n = writer.finish();
+        to.execScript(indexes);
+        to.execScript(to.dialect().setTriggers(t.name, triggers, true));
         to.execScript(to.dialect().afterExplicitKeys(t));
         report.rows += n;
         report.tables << QStringLiteral("%1: %2").arg(t.name).arg(n);
     }
+    to.execScript(schema::refillCopies(to.dialect()));
     report.mismatch = compare(from, to);
     if (!report.mismatch.isEmpty())
         throw DbError(QStringLiteral("复制后两边的数据不一致，没有保存任何内容：") + report.mismatch,
                       to.path());
     tx.commit();
+    to.execScript(to.dialect().afterBulkLoad());
     return report;
 }
 

@@ -1,0 +1,111 @@
+#include "serverdirect.h"
+
+#include "data/sqldialect.h"
+
+#include <benchmark/benchmark.h>
+#include <cstdlib>
+#include <libpq-fe.h>
+#include <vector>
+
+namespace zentavo::bench {
+
+namespace {
+
+QString g_uri;
+PGconn *g_conn = nullptr;
+
+[[noreturn]] void fail(PGresult *r, const QString &sql)
+{
+    const QString msg = QString::fromUtf8(r ? PQresultErrorMessage(r) : PQerrorMessage(g_conn));
+    if (r)
+        PQclear(r);
+    throw DbError(msg.trimmed(), sql);
+}
+
+PGconn *connection()
+{
+    if (g_conn)
+        return g_conn;
+    g_conn = PQconnectdb(g_uri.toUtf8().constData());
+    if (PQstatus(g_conn) != CONNECTION_OK) {
+        const QString msg = QString::fromUtf8(PQerrorMessage(g_conn));
+        PQfinish(g_conn);
+        g_conn = nullptr;
+        throw DbError(msg.trimmed(), g_uri);
+    }
+    // Set up as the program sets up its own connection.
+    for (const QString &s : SqlDialect::server().connectionSettings()) {
+        PGresult *r = PQexec(g_conn, s.toUtf8().constData());
+        if (PQresultStatus(r) != PGRES_COMMAND_OK)
+            fail(r, s);
+        PQclear(r);
+    }
+    return g_conn;
+}
+
+} // namespace
+
+void useServer(const QString &uri) { g_uri = uri; }
+bool serverMode() { return !g_uri.isEmpty(); }
+QString serverUri() { return g_uri; }
+
+long long runServerDirect(const QString &sql, const TextParams &params, DirectOut *out)
+{
+    PGconn *conn = connection();
+    const EngineSql e = SqlDialect::server().translate(sql);
+    std::vector<QByteArray> values(size_t(e.names.size()));
+    std::vector<const char *> pointers(values.size(), nullptr);
+    for (qsizetype i = 0; i < e.names.size(); ++i)
+        for (const auto &[name, value] : params)
+            if (name.compare(e.names[i], Qt::CaseInsensitive) == 0) {
+                values[size_t(i)] = value.toUtf8();
+                pointers[size_t(i)] = values[size_t(i)].constData();
+                break;
+            }
+    PGresult *r = e.names.isEmpty()
+                      ? PQexec(conn, e.text.constData())
+                      : PQexecParams(conn, e.text.constData(), int(pointers.size()), nullptr,
+                                     pointers.data(), nullptr, nullptr, 0);
+    const ExecStatusType st = PQresultStatus(r);
+    if (st != PGRES_TUPLES_OK && st != PGRES_COMMAND_OK)
+        fail(r, sql);
+    const int rows = PQntuples(r), n = PQnfields(r);
+    int sumAt = -1, keyAt = -1;
+    for (int i = 0; out && i < n; ++i) {
+        const QString name = QString::fromUtf8(PQfname(r, i));
+        if (name.compare(out->sumColumn, Qt::CaseInsensitive) == 0)
+            sumAt = i;
+        if (name.compare(out->keyColumn, Qt::CaseInsensitive) == 0)
+            keyAt = i;
+    }
+    size_t touched = 0;
+    double sum = 0;
+    for (int row = 0; row < rows; ++row) {
+        if (out && out->ids.size() < out->idsWanted)
+            out->ids.push_back(std::strtoll(PQgetvalue(r, row, 0), nullptr, 10));
+        if (row == 0 && keyAt >= 0)
+            out->key = QString::fromUtf8(PQgetvalue(r, row, keyAt));
+        for (int i = 0; i < n; ++i) {
+            if (PQgetisnull(r, row, i))
+                continue;
+            const char *v = PQgetvalue(r, row, i);
+            touched += size_t(PQgetlength(r, row, i)) + size_t(v[0]);
+            if (i == sumAt)
+                sum += std::strtod(v, nullptr);
+        }
+    }
+    PQclear(r);
+    benchmark::DoNotOptimize(touched);
+    if (out)
+        out->sum = sum;
+    return rows;
+}
+
+void closeServerDirect()
+{
+    if (g_conn)
+        PQfinish(g_conn);
+    g_conn = nullptr;
+}
+
+} // namespace zentavo::bench
