@@ -32,9 +32,6 @@ QString pageSql(const Join &join, const QString &select, const QString &moreJoin
 
 namespace {
 
-// Below this many heads one pass reads the list quickly enough.
-constexpr qint64 kSplitFrom = 20000;
-
 // The key statements, each in two halves around the middle value of the split column when the
 // store reads them at once and the list is long enough; params receives the middle value.
 QStringList halves(DataStore &store, const Paged &paged, SqlParams &params)
@@ -43,7 +40,7 @@ QStringList halves(DataStore &store, const Paged &paged, SqlParams &params)
         return paged.keySql;
     const qint64 heads = store.scalar(QStringLiteral("SELECT count(*) FROM ") + paged.join.head)
                              .toLongLong();
-    if (heads < kSplitFrom)
+    if (heads < paged.splitFrom)
         return paged.keySql;
     const QString &c = paged.splitColumn;
     const QVariant middle = store.scalar(

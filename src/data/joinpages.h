@@ -35,6 +35,7 @@ struct Paged {
     QString select;
     QString moreJoins;
     QString splitColumn; // "head.column", or nothing: the key statements are read as they are
+    qint64 splitFrom = 20000; // below this many heads one pass reads the list quickly enough
 };
 
 // Where a key statement may take the condition of its half (an SQL comment otherwise).

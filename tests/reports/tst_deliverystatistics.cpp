@@ -233,19 +233,21 @@ private slots:
 
     // The statement read as it is shown holds the same rows, in the same order, with the same
     // sums, as the statement read whole.
-    // A long statement (past 20,000 notes) is read in two halves at once; they must join up.
+    // A long statement is read in two halves at once (here from 100 notes on); they must join
+    // up.
     void onDemandStatementAgreesWithWholeRead_data()
     {
         QTest::addColumn<bool>("print");
-        QTest::addColumn<int>("notes");
-        QTest::newRow("statement") << false << 260;
-        QTest::newRow("print") << true << 260;
-        QTest::newRow("long statement, in halves") << false << 20602;
+        QTest::addColumn<bool>("halves");
+        QTest::newRow("statement") << false << false;
+        QTest::newRow("print") << true << false;
+        QTest::newRow("long statement, in halves") << false << true;
     }
     void onDemandStatementAgreesWithWholeRead()
     {
         QFETCH(bool, print);
-        QFETCH(int, notes);
+        QFETCH(bool, halves);
+        const int notes = 260;
         StatNotes n;
         Transaction tx(n.t.store());
         for (int i = 0; i < notes; ++i) {
@@ -259,8 +261,9 @@ private slots:
         }
         tx.commit();
         const StatFilter f = filter("2026-01-03", "2026-02-05");
-        const StatQuery q = print ? DeliveryStatistics::printStatement(f)
-                                  : DeliveryStatistics::build(StatKind::Statement, f);
+        StatQuery q = print ? DeliveryStatistics::printStatement(f)
+                            : DeliveryStatistics::build(StatKind::Statement, f);
+        q.paged.splitFrom = halves ? 100 : 1000000;
         DataSet whole(n.t.store(), q.sql);
         whole.setParams(q.params);
         whole.open();

@@ -124,17 +124,18 @@ private slots:
         QCOMPARE(lazy.valueAt(0, "利润"), QVariant());
     }
 
-    // A long list (past 20,000 notes) is read in two halves at once, split by customer: they
-    // must join up, customers without a name and names differing in letter case included.
+    // A long list is read in two halves at once (here from 100 notes on), split by customer:
+    // they must join up, customers without a name and names differing in letter case included.
     void onDemandListAgreesWithWholeRead_data()
     {
-        QTest::addColumn<int>("notes");
-        QTest::newRow("short") << 240;
-        QTest::newRow("long, in halves") << 20600;
+        QTest::addColumn<bool>("halves");
+        QTest::newRow("in one pass") << false;
+        QTest::newRow("in halves") << true;
     }
     void onDemandListAgreesWithWholeRead()
     {
-        QFETCH(int, notes);
+        QFETCH(bool, halves);
+        const int notes = 240;
         StatNotes n;
         n.product("P1", 3.5);
         Transaction tx(n.t.store());
@@ -148,7 +149,8 @@ private slots:
         }
         n.t->exec("update shd set 客户名称 = NULL where rowid % 13 = 0");
         tx.commit();
-        const ProfitQuery q = ProfitStatistics::build({});
+        ProfitQuery q = ProfitStatistics::build({});
+        q.paged.splitFrom = halves ? 100 : 1000000;
         DataSet whole(n.t.store(), q.sql);
         whole.open();
         DataSet lazy(n.t.store());
