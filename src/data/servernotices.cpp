@@ -18,7 +18,7 @@ void ServerNotices::collect()
 {
     for (const auto &[channel, payload] : m_connection.takeNotices())
         QMetaObject::invokeMethod(
-            this, [this, channel, payload] { emit notice(channel, payload); }, Qt::QueuedConnection);
+            this, [this, c = channel, p = payload] { emit notice(c, p); }, Qt::QueuedConnection);
 }
 
 } // namespace zentavo
