@@ -5,6 +5,7 @@
 #include "core/maindata.h"
 #include "core/datetext.h"
 #include "data/dataset.h"
+#include "reports/reportgrid.h"
 #include "widgets/datagrid.h"
 #include "widgets/datepicker.h"
 
@@ -24,13 +25,7 @@ namespace zentavo {
 
 namespace {
 
-struct Column {
-    const char *field;
-    const char *title;
-    int width;
-};
-
-const Column kColumns[] = {
+const ReportColumn kColumns[] = {
     {"日期2", "日期", 85},  {"送货单号", "", 95}, {"客户名称", "", 115}, {"送货车牌", "", 75},
     {"业务员", "", 55},     {"状态", "", 55},     {"商品编号", "", 80},  {"名称", "", 95},
     {"数量", "", 60},       {"售价", "", 60},     {"折扣", "折扣%", 50}, {"进价", "", 60},
@@ -98,29 +93,10 @@ Tlrform::Tlrform(MainData &data, QWidget *parent)
     }
     v->addLayout(bottom);
 
-    m_grid = new DataGrid;
-    m_grid->setObjectName(QStringLiteral("lrgrid"));
-    m_grid->setAccessibleName(QStringLiteral("利润统计"));
-    QList<GridColumn> cols;
-    for (const Column &c : kColumns) {
-        GridColumn g;
-        g.field = QString::fromUtf8(c.field);
-        g.title = QString::fromUtf8(c.title);
-        g.width = c.width;
-        if (g.field == QStringLiteral("名称")) {
-            g.footer = GridColumn::Footer::Text;
-            g.footerText = QStringLiteral("合计:");
-        } else if (g.field == QStringLiteral("数量") || g.field == QStringLiteral("利润")) {
-            g.footer = GridColumn::Footer::Sum;
-        }
-        if (g.field == QStringLiteral("利润"))
-            g.format = QStringLiteral("0.00");
-        cols << g;
-    }
-    m_grid->setColumns(cols);
-    m_grid->view()->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
-    m_grid->setDataSet(m_rows);
-    m_grid->setReadOnly(true);
+    m_grid = makeReportGrid(QStringLiteral("lrgrid"), QStringLiteral("利润统计"), kColumns,
+                            {QStringLiteral("名称"), QStringLiteral("合计:"),
+                             {QStringLiteral("数量"), QStringLiteral("利润")}, QStringLiteral("利润")},
+                            *m_rows);
     v->addWidget(m_grid, 1);
 
     connect(button(QStringLiteral("qdbtn")), &QPushButton::clicked, this, [this] { runQuery(); });

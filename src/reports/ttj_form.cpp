@@ -7,6 +7,7 @@
 #include "core/maindata.h"
 #include "core/datetext.h"
 #include "data/dataset.h"
+#include "reports/reportgrid.h"
 #include "reports/statementprint.h"
 #include "reports/statisticschart.h"
 #include "widgets/barchart.h"
@@ -33,13 +34,7 @@ namespace zentavo {
 
 namespace {
 
-struct Column {
-    const char *field;
-    const char *title; // empty: the column's name
-    int width;
-};
-
-const Column kColumns[] = {
+const ReportColumn kColumns[] = {
     {"日期2", "日期", 90},     {"送货单号", "", 100},   {"客户名称", "", 130},
     {"月份", "", 50},          {"送货车牌", "", 80},    {"业务员", "", 60},
     {"商品编号", "", 80},      {"名称", "", 86},        {"规格型号", "产品规格", 100},
@@ -193,29 +188,10 @@ QLineEdit *Ttj_Form::addBox(const QString &name, const QString &label, QWidget *
 
 void Ttj_Form::buildGrid()
 {
-    m_grid = new DataGrid;
-    m_grid->setObjectName(QStringLiteral("tjgrid"));
-    m_grid->setAccessibleName(QStringLiteral("送货统计报表"));
-    QList<GridColumn> cols;
-    for (const Column &c : kColumns) {
-        GridColumn g;
-        g.field = QString::fromUtf8(c.field);
-        g.title = QString::fromUtf8(c.title);
-        g.width = c.width;
-        if (g.field == QStringLiteral("客户名称")) {
-            g.footer = GridColumn::Footer::Text;
-            g.footerText = QStringLiteral("合计：");
-        } else if (g.field == QStringLiteral("数量") || g.field == QStringLiteral("金额")) {
-            g.footer = GridColumn::Footer::Sum;
-        }
-        if (g.field == QStringLiteral("金额"))
-            g.format = QStringLiteral("0.00");
-        cols << g;
-    }
-    m_grid->setColumns(cols);
-    m_grid->view()->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
-    m_grid->setDataSet(m_rows);
-    m_grid->setReadOnly(true);
+    m_grid = makeReportGrid(QStringLiteral("tjgrid"), QStringLiteral("送货统计报表"), kColumns,
+                            {QStringLiteral("客户名称"), QStringLiteral("合计："),
+                             {QStringLiteral("数量"), QStringLiteral("金额")}, QStringLiteral("金额")},
+                            *m_rows);
 }
 
 void Ttj_Form::setKind(StatKind kind)
@@ -268,7 +244,7 @@ void Ttj_Form::chooseKind(StatKind kind)
 void Ttj_Form::showColumns(StatKind kind)
 {
     const bool summary = DeliveryStatistics::isSummary(kind);
-    for (const Column &c : kColumns) {
+    for (const ReportColumn &c : kColumns) {
         const QString field = QString::fromUtf8(c.field);
         bool visible = !summary && field != QStringLiteral("月份");
         if (summary)
