@@ -36,7 +36,7 @@ PGconn *connection()
     // Set up as the program sets up its own connection.
     for (const QString &s : SqlDialect::server().connectionSettings()) {
         PGresult *r = PQexec(g_conn, s.toUtf8().constData());
-        if (PQresultStatus(r) != PGRES_COMMAND_OK)
+        if (PQresultStatus(r) != PGRES_COMMAND_OK && PQresultStatus(r) != PGRES_TUPLES_OK)
             fail(r, s);
         PQclear(r);
     }

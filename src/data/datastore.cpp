@@ -380,16 +380,18 @@ void DataStore::installTemplates(const QString &folder, const QString &fromDir)
 
 void DataStore::configure()
 {
-    for (const QString &setting : dialect().connectionSettings())
-        exec(setting);
     if (m_pg) {
+        // Kept for the new session when a lost connection is made again.
+        for (const QString &setting : dialect().connectionSettings())
+            m_pg->setUp(setting.toUtf8());
         // Date() is today where the workstation is.
         const QByteArray zone = QTimeZone::systemTimeZoneId();
         if (!zone.isEmpty())
-            exec(QStringLiteral("select set_config('TimeZone', :z, false)"),
-                 {{QStringLiteral("z"), QString::fromUtf8(zone)}});
+            m_pg->setUp("SET TimeZone TO '" + QByteArray(zone).replace('\'', "''") + '\'');
         return;
     }
+    for (const QString &setting : dialect().connectionSettings())
+        exec(setting);
     addOwnFunctions();
     sqlfunctions::opened(m_db);
     collation::registerOn(m_db);
@@ -539,7 +541,7 @@ void DataStore::listen(const QString &channel)
 {
     if (!m_pg)
         return;
-    exec(QStringLiteral("LISTEN ") + dialect().quoted(channel));
+    m_pg->setUp((QStringLiteral("LISTEN ") + dialect().quoted(channel)).toUtf8());
     if (!m_notices)
         m_notices = std::make_unique<ServerNotices>(*m_pg);
 }

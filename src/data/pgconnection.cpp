@@ -3,6 +3,7 @@
 #include "data/dberror.h"
 
 #include <QDate>
+#include <algorithm>
 #include <QDateTime>
 #include <libpq-fe.h>
 
@@ -148,6 +149,27 @@ bool PgConnection::inTransaction() const
 
 int PgConnection::socket() const { return PQsocket(m_conn); }
 
+bool PgConnection::lost() const { return PQstatus(m_conn) == CONNECTION_BAD; }
+
+void PgConnection::reconnect()
+{
+    PQreset(m_conn);
+    ++m_generation;
+    m_idle = true;
+    if (PQstatus(m_conn) != CONNECTION_OK)
+        return;
+    // A new session: its settings and what it listens to are set up again.
+    for (const QByteArray &sql : m_setUp)
+        PQclear(PQexec(m_conn, sql.constData()));
+}
+
+void PgConnection::setUp(const QByteArray &sql)
+{
+    run(sql, {}, QString::fromUtf8(sql), false);
+    if (std::find(m_setUp.begin(), m_setUp.end(), sql) == m_setUp.end())
+        m_setUp.push_back(sql);
+}
+
 std::vector<std::pair<QString, QString>> PgConnection::takeNotices()
 {
     std::vector<std::pair<QString, QString>> out;
@@ -199,7 +221,7 @@ void PgConnection::failed(PGresult *r, const QString &shownSql, const QByteArray
         PQclear(r);
     if (PQstatus(m_conn) == CONNECTION_BAD) {
         // A server restart or a broken network: connect again for the next statement.
-        PQreset(m_conn);
+        reconnect();
         throw DbError(QStringLiteral("与数据库服务器 %1 的连接中断：%2")
                           .arg(m_settings.describe(), msg),
                       shownSql);
@@ -218,6 +240,10 @@ const PgRowSource &PgConnection::run(const QByteArray &sql, const std::vector<Pg
         PQclear(m_last.result);
         m_last = PgRowSource();
     }
+    // Found lost between statements (by the notices' reader): with no transaction open
+    // nothing is lost with it, so connect again and run the statement on the new connection.
+    if (lost() && m_idle)
+        reconnect();
     std::vector<const char *> values;
     std::vector<int> lengths, formats;
     std::vector<Oid> types;
@@ -235,6 +261,7 @@ const PgRowSource &PgConnection::run(const QByteArray &sql, const std::vector<Pg
     const ExecStatusType st = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
     if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK)
         failed(r, shownSql, sql);
+    m_idle = PQtransactionStatus(m_conn) == PQTRANS_IDLE;
     m_last.result = r;
     m_last.rows = PQntuples(r);
     const int n = PQnfields(r);

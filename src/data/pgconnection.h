@@ -66,17 +66,28 @@ public:
     int socket() const;
     // The notices (channel, payload) other connections sent since the last call.
     std::vector<std::pair<QString, QString>> takeNotices();
+    // Runs a statement that sets up the session (a setting, a LISTEN); it is run again on
+    // each new connection made after a lost one.
+    void setUp(const QByteArray &sql);
+    // Counts the connections made again after a lost one (the socket changes with each).
+    int generation() const { return m_generation; }
+    // The server closed the connection or the network broke; the next statement connects again.
+    bool lost() const;
     const ConnectionSettings &settings() const { return m_settings; }
 
     static PgParam param(const QVariant &v);
 
 private:
     [[noreturn]] void failed(pg_result *r, const QString &shownSql, const QByteArray &sql);
+    void reconnect();
 
     pg_conn *m_conn = nullptr;
     ConnectionSettings m_settings;
     PgRowSource m_last;
     int m_changed = 0;
+    std::vector<QByteArray> m_setUp; // the session's set-up, repeated on a new connection
+    int m_generation = 0;
+    bool m_idle = true; // no transaction was open after the last statement
 };
 
 } // namespace zentavo

@@ -28,8 +28,12 @@ signals:
     void notice(const QString &channel, const QString &payload);
 
 private:
+    void watch();
+    void unwatch();
+
     PgConnection &m_connection;
     QSocketNotifier *m_socket = nullptr;
+    int m_generation = 0; // of the connection whose socket is watched
 };
 
 } // namespace zentavo

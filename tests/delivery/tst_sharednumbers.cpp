@@ -209,6 +209,37 @@ private slots:
         QCOMPARE(own.count(), 0);
     }
 
+    // A workstation whose connection the server closed while it was idle connects again at
+    // its next statement and hears notices again; one that lost it inside a transaction is
+    // told so and does not go on outside it.
+    void noticesResumeAfterLostConnection() {
+        ServerStations s;
+        if (!s.a.store->isServer())
+            QSKIP("notices pass between workstations on a database server");
+        s.b.store->listen(NoteStore::issuedChannel());
+        QSignalSpy heard(s.b.store->notices(), &ServerNotices::notice);
+        const auto closeB = [&s] {
+            QCOMPARE(s.a.count("select count(pg_terminate_backend(pid)) from pg_stat_activity "
+                               "where datname=current_database() and pid<>pg_backend_pid()"),
+                     1);
+            QTest::qWait(100); // b's socket reads closed
+        };
+        closeB();
+        QCOMPARE(s.b.count("select count(*) from shd"), 0);
+        QCOMPARE(s.a.issue().outcome, NoteStore::Outcome::Stored);
+        QTRY_COMPARE(heard.count(), 1);
+
+        {
+            Transaction t(*s.b.store);
+            s.b.store->exec("insert into cust(fatherId,客户名称) values(0,'丙影楼')");
+            closeB();
+            QVERIFY_THROWS_EXCEPTION(DbError, s.b.store->exec("insert into cust(fatherId,客户名称) values(0,'丁影楼')"));
+        }
+        QCOMPARE(s.b.count("select count(*) from cust where 客户名称 in ('丙影楼','丁影楼')"), 0);
+        QCOMPARE(s.a.issue().outcome, NoteStore::Outcome::Stored);
+        QTRY_COMPARE(heard.count(), 2);
+    }
+
     // The records page of one workstation lists a note the other issues, without a search
     // typed there.
     void recordsPageShowsNoteIssuedElsewhere() {
