@@ -77,20 +77,28 @@ void GridFooter::paintEvent(QPaintEvent *)
         // that a large total is never shown cut.
         const int wanted = fm.horizontalAdvance(m_texts[c]);
         const bool toLeft = (align & Qt::AlignRight) != 0;
-        for (int n = toLeft ? c - 1 : c + 1; area.width() < wanted && n >= 0 && n < columns && !hasText(n);
-             n += toLeft ? -1 : 1) {
-            const QRect next = cellRect(n);
-            if (next.isEmpty())
-                continue;
-            if (toLeft)
-                area.setLeft(next.left() + 3);
-            else
-                area.setRight(next.right() - 3);
+        // First on the side it is aligned to, then, when that side is taken, on the other.
+        for (const bool left : {toLeft, !toLeft}) {
+            for (int n = left ? c - 1 : c + 1;
+                 area.width() < wanted && n >= 0 && n < columns && !hasText(n); n += left ? -1 : 1) {
+                const QRect next = cellRect(n);
+                if (next.isEmpty())
+                    continue;
+                if (left)
+                    area.setLeft(next.left() + 3);
+                else
+                    area.setRight(next.right() - 3);
+            }
         }
+        // With no room either side it shows cut with a mark, never as a shorter number.
+        const QString text = area.width() < wanted
+                                 ? fm.elidedText(m_texts[c], toLeft ? Qt::ElideLeft : Qt::ElideRight,
+                                                 area.width())
+                                 : m_texts[c];
         if (area.width() > cell.width() - 6)
             p.fillRect(area.adjusted(-2, 1, 2, -1), palette().color(QPalette::Window));
         p.setPen(col.footerColor.isValid() ? col.footerColor : palette().color(QPalette::Text));
-        p.drawText(area, int(align), m_texts[c]);
+        p.drawText(area, int(align), text);
     }
 }
 

@@ -267,6 +267,24 @@ private slots:
             for (int y = 3; y < shot.height() - 3; ++y)
                 inked += qGray(shot.pixel(x, y)) < 128 && text.lightness() < 128;
         QVERIFY2(inked > 5, "the total does not reach into the empty cell beside it");
+
+        // With the cell on its aligned side taken, it runs on over the empty one on the other.
+        const auto inkIn = [&w, &text](int column) {
+            const QRect r = w.grid->footer()->cellRect(column);
+            const QImage img = w.grid->footer()->grab().toImage();
+            int n = 0;
+            for (int x = r.left() + 4; x < r.right() - 2; ++x)
+                for (int y = 3; y < img.height() - 3; ++y)
+                    n += qGray(img.pixel(x, y)) < 128 && text.lightness() < 128;
+            return n;
+        };
+        cols[2].footer = GridColumn::Footer::Text;
+        cols[2].footerText = QStringLiteral("合计：");
+        w.grid->setColumns(cols);
+        w.grid->view()->setColumnWidth(make, 30);
+        w.grid->view()->setColumnWidth(make + 1, 120);
+        QApplication::processEvents();
+        QVERIFY2(inkIn(make + 1) > 5, "the total is cut although the cell after it is empty");
     }
 
     void currentRowFollowsBothWays()
