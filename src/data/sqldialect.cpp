@@ -314,12 +314,15 @@ QStringList SqlDialect::serverPreamble() const
         // Date(): today in the form dates are stored in, in the workstation's time zone.
         QStringLiteral("CREATE OR REPLACE FUNCTION date() RETURNS text LANGUAGE sql STABLE AS "
                        "$$ SELECT to_char(current_date, 'YYYY-MM-DD') $$"),
-        // Month(d): 1 to 12 of a stored date; Null when d is no date.
-        QStringLiteral("CREATE OR REPLACE FUNCTION month(d text) RETURNS bigint LANGUAGE plpgsql "
-                       "IMMUTABLE AS $$ BEGIN IF d IS NULL OR left(d, 10) !~ "
-                       "'^[0-9]{4}-[0-9]{2}-[0-9]{2}$' THEN RETURN NULL; END IF; "
-                       "RETURN extract(month FROM to_date(left(d, 10), 'YYYY-MM-DD'))::bigint; "
-                       "EXCEPTION WHEN others THEN RETURN NULL; END $$"),
+        // Month(d): 1 to 12 of a stored date (yyyy-MM-dd, alone or before a blank or "T");
+        // Null when d is no date. Plain SQL, so that a summary calling it for every note has
+        // it inlined (no trapped error: the day is checked against the month's length).
+        QStringLiteral("CREATE OR REPLACE FUNCTION month(d text) RETURNS bigint LANGUAGE sql "
+                       "IMMUTABLE AS $$ SELECT CASE WHEN d ~ '^[0-9]{4}-(0[1-9]|1[0-2])-"
+                       "(0[1-9]|[12][0-9]|3[01])([ T]|$)' AND left(d, 4) <> '0000' THEN CASE WHEN "
+                       "substr(d, 9, 2)::int <= extract(day FROM make_date(left(d, 4)::int, "
+                       "substr(d, 6, 2)::int, 1) + interval '1 month' - interval '1 day') THEN "
+                       "substr(d, 6, 2)::bigint END END $$"),
         // Str(n): a number as text, one leading blank when it is not negative; 15 digits.
         QStringLiteral("CREATE OR REPLACE FUNCTION str(n bigint) RETURNS text LANGUAGE sql "
                        "IMMUTABLE AS $$ SELECT CASE WHEN n >= 0 THEN ' ' ELSE '' END || n::text $$"),

@@ -77,6 +77,13 @@ private slots:
         QTest::newRow("Month of a date and time") << "Month('2024-12-01 10:00:00')"
                                                   << QVariant(qlonglong(12));
         QTest::newRow("Month of no date") << "Month('2024-02-30')" << QVariant();
+        QTest::newRow("Month of a leap day") << "Month('2024-02-29')" << QVariant(qlonglong(2));
+        QTest::newRow("Month of no leap day") << "Month('2023-02-29')" << QVariant();
+        QTest::newRow("Month of the 31st") << "Month('2023-12-31T08:00')" << QVariant(qlonglong(12));
+        QTest::newRow("Month of the 31st of a short month") << "Month('2023-04-31')" << QVariant();
+        QTest::newRow("Month of month 13") << "Month('2023-13-01')" << QVariant();
+        QTest::newRow("Month of year 0") << "Month('0000-03-01')" << QVariant();
+        QTest::newRow("Month with more after the date") << "Month('2023-03-01x')" << QVariant();
         QTest::newRow("Month of a word") << "Month('三月')" << QVariant();
         QTest::newRow("Month of Null") << "Month(NULL)" << QVariant();
         QTest::newRow("Str of a whole number") << "Str(5)" << QVariant(QString(" 5"));
@@ -106,6 +113,27 @@ private slots:
             QCOMPARE(got.toString(), value.toString());
             QCOMPARE(got.typeId() == QMetaType::QString, value.typeId() == QMetaType::QString);
         }
+    }
+
+    // A server database of the previous version gets the functions of this one: Month() as
+    // plain SQL, which a summary over every note has inlined, answering as before.
+    void serverUpgradeReplacesFunctions()
+    {
+        TempStore t;
+        if (!t->isServer())
+            QSKIP("the file's functions live in the program");
+        t->exec("CREATE OR REPLACE FUNCTION month(d text) RETURNS bigint LANGUAGE plpgsql "
+                "IMMUTABLE AS $$ BEGIN RETURN extract(month FROM to_date(left(d, 10), "
+                "'YYYY-MM-DD'))::bigint; EXCEPTION WHEN others THEN RETURN NULL; END $$");
+        t->exec(QString("update schema_version set version=%1").arg(schema::currentVersion() - 1));
+        t.reopen();
+        QCOMPARE(t->schemaVersion(), schema::currentVersion());
+        QCOMPARE(t->scalar("select l.lanname from pg_proc p join pg_language l on l.oid = "
+                           "p.prolang where p.proname = 'month'")
+                     .toString(),
+                 QString("sql"));
+        QCOMPARE(t->scalar("select Month('2024-02-29')").toLongLong(), 2);
+        QVERIFY(t->scalar("select Month('2023-02-29')").isNull());
     }
 
     // Sums keep the kind of what they add; total() of nothing is 0.
