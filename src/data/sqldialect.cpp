@@ -156,12 +156,7 @@ QStringList SqlDialect::connectionSettings() const
     if (m_server)
         return {QStringLiteral("SET lock_timeout = '15s'"),
                 QStringLiteral("SET standard_conforming_strings = on"),
-                QStringLiteral("SET client_min_messages = warning"),
-                // Sorts and groups of a statistic over every line, and the sort of a search
-                // over every note, stay in memory; a server set up more generously keeps its
-                // own value.
-                QStringLiteral("select set_config('work_mem', '32MB', false) from pg_settings "
-                               "where name = 'work_mem' and setting::bigint < 32768")};
+                QStringLiteral("SET client_min_messages = warning")};
     // A power cut must not undo a note the program has said it stored: synchronous=FULL.
     return {QStringLiteral("PRAGMA journal_mode=WAL"), QStringLiteral("PRAGMA synchronous=FULL"),
             QStringLiteral("PRAGMA foreign_keys=OFF"), QStringLiteral("PRAGMA cache_size=-65536")};
