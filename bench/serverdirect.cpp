@@ -1,5 +1,6 @@
 #include "serverdirect.h"
 
+#include "data/pgconnection.h"
 #include "data/sqldialect.h"
 
 #include <benchmark/benchmark.h>
@@ -22,10 +23,9 @@ PGconn *g_conn = nullptr;
     throw DbError(msg.trimmed(), sql);
 }
 
-PGconn *connection()
+// Makes g_conn a new connection, set up as the program sets up its own.
+PGconn *connect()
 {
-    if (g_conn)
-        return g_conn;
     g_conn = PQconnectdb(g_uri.toUtf8().constData());
     if (PQstatus(g_conn) != CONNECTION_OK) {
         const QString msg = QString::fromUtf8(PQerrorMessage(g_conn));
@@ -41,6 +41,11 @@ PGconn *connection()
         PQclear(r);
     }
     return g_conn;
+}
+
+PGconn *connection()
+{
+    return g_conn ? g_conn : connect();
 }
 
 } // namespace
@@ -99,6 +104,72 @@ long long runServerDirect(const QString &sql, const TextParams &params, DirectOu
     if (out)
         out->sum = sum;
     return rows;
+}
+
+long long runServerDirect(const QString &sql, const SqlParams &params)
+{
+    PGconn *conn = connection();
+    const EngineSql e = SqlDialect::server().translate(sql);
+    std::vector<PgParam> values;
+    values.reserve(size_t(e.names.size()));
+    for (const QString &name : e.names) {
+        // Matched as the store matches them: by name, else ignoring letter case.
+        auto it = params.constFind(name);
+        if (it == params.constEnd())
+            for (it = params.constBegin(); it != params.constEnd(); ++it)
+                if (it.key().compare(name, Qt::CaseInsensitive) == 0)
+                    break;
+        values.push_back(PgConnection::param(it == params.constEnd() ? QVariant() : *it));
+    }
+    std::vector<const char *> pointers;
+    std::vector<int> lengths, formats;
+    std::vector<Oid> types;
+    for (const PgParam &p : values) {
+        pointers.push_back(p.value ? p.value->constData() : nullptr);
+        lengths.push_back(p.value ? int(p.value->size()) : 0);
+        formats.push_back(p.binary ? 1 : 0);
+        types.push_back(p.type);
+    }
+    PGresult *r = values.empty()
+                      ? PQexec(conn, e.text.constData())
+                      : PQexecParams(conn, e.text.constData(), int(values.size()), types.data(),
+                                     pointers.data(), lengths.data(), formats.data(), 0);
+    const ExecStatusType st = PQresultStatus(r);
+    if (st != PGRES_TUPLES_OK && st != PGRES_COMMAND_OK)
+        fail(r, sql);
+    const int rows = PQntuples(r), n = PQnfields(r);
+    size_t touched = 0;
+    for (int row = 0; row < rows; ++row)
+        for (int i = 0; i < n; ++i)
+            if (!PQgetisnull(r, row, i))
+                touched += size_t(PQgetlength(r, row, i)) + size_t(PQgetvalue(r, row, i)[0]);
+    PQclear(r);
+    benchmark::DoNotOptimize(touched);
+    return rows;
+}
+
+void rollbackServerDirect()
+{
+    if (g_conn && PQtransactionStatus(g_conn) != PQTRANS_IDLE)
+        PQclear(PQexec(g_conn, "ROLLBACK"));
+}
+
+OwnServerConnection::OwnServerConnection() : m_shared(g_conn)
+{
+    g_conn = nullptr;
+    try {
+        connect();
+    } catch (...) {
+        g_conn = m_shared;
+        throw;
+    }
+}
+
+OwnServerConnection::~OwnServerConnection()
+{
+    if (g_conn)
+        PQfinish(g_conn);
+    g_conn = m_shared;
 }
 
 void closeServerDirect()

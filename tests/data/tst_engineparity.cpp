@@ -302,6 +302,31 @@ private slots:
         first.commit();
         QCOMPARE(other.scalar("select count(*) from purm").toInt(), 1);
     }
+
+    // On a server, a store tells its observer each statement it ran, as written and with its
+    // parameters, and not one that failed; unset, it tells nothing. The file has no observer.
+    void statementObserver()
+    {
+        TempStore t;
+        std::vector<std::pair<QString, SqlParams>> seen;
+        t->setStatementObserver(
+            [&seen](const QString &sql, const SqlParams &p) { seen.emplace_back(sql, p); });
+        const QString insert = "insert into purm(单据编号,供应商) values(:no,:note)";
+        t->exec(insert, {{"no", "A1"}, {"note", "加急"}});
+        QCOMPARE(t->scalar("select count(*) from purm where 单据编号=:no", {{"no", "a1"}}).toInt(), 1);
+        QVERIFY_THROWS_EXCEPTION(DbError, t->exec("insert into nowhere values(1)"));
+        t->setStatementObserver({});
+        t->exec("delete from purm");
+        if (!t->isServer()) {
+            QVERIFY(seen.empty());
+            return;
+        }
+        QCOMPARE(seen.size(), size_t(2));
+        QCOMPARE(seen[0].first, insert);
+        QCOMPARE(seen[0].second, (SqlParams{{"no", "A1"}, {"note", "加急"}}));
+        QCOMPARE(seen[1].first, QString("select count(*) from purm where 单据编号=:no"));
+        QCOMPARE(seen[1].second.value("no").toString(), QString("a1"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestEngineParity)
