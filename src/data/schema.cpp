@@ -474,7 +474,7 @@ QStringList firstVersionTables()
             "销货单位", "购货单位", "purm", "purd", "zp", "title", "detail"};
 }
 
-int currentVersion() { return 10; }
+int currentVersion() { return 11; }
 
 const QList<TableDef> &tables()
 {
@@ -509,6 +509,8 @@ QStringList upgradeStatements(int from, const SqlDialect &d)
     // The server's functions again (each replaces itself), for those added since.
     if (d.isServer() && from == 9)
         return d.serverPreamble() + serverCopiesTable(d) + serverCopiesRefill();
+    if (d.isServer() && from == 10)
+        return d.serverPreamble(); // Str of a text
     return upgradeStatements(from);
 }
 
@@ -574,6 +576,7 @@ QStringList upgradeStatements(int from)
     case 7: return noteSumsUpgrade();
     case 8: return operationLogStatements();
     case 9: return {}; // the file has kept both copies since versions 3 and 8
+    case 10: return {}; // the file has had Str of a text since version 1
     default: return {};
     }
 }

@@ -85,6 +85,8 @@ private slots:
         QTest::newRow("Str of a fraction") << "Str(2.5)" << QVariant(QString(" 2.5"));
         QTest::newRow("Str to 15 digits") << "Str(0.1+0.2)" << QVariant(QString(" 0.3"));
         QTest::newRow("Str of a negative fraction") << "Str(-1234.125)" << QVariant(QString("-1234.125"));
+        QTest::newRow("Str of a number kept as text") << "Str('0012')" << QVariant(QString(" 0012"));
+        QTest::newRow("Str of a text") << "Str('A-12')" << QVariant(QString("A-12"));
         QTest::newRow("Date") << "Date()" << QVariant(QDate::currentDate().toString(Qt::ISODate));
         QTest::newRow("ifnull") << "ifnull(NULL, 'x')" << QVariant(QString("x"));
         QTest::newRow("iif true") << "iif(2 > 1, 1, 2.5)" << QVariant(qlonglong(1));

@@ -315,7 +315,7 @@ private slots:
         for (const char *trigger : {"shd_find_ins", "shd_find_upd", "shd_find_del"})
             t->exec(QString("drop trigger %1 on shd").arg(trigger));
         t->exec("drop table shd_find");
-        t->exec(QString("update schema_version set version=%1").arg(schema::currentVersion() - 1));
+        t->exec("update schema_version set version=9"); // the version before the copy
         t->exec("insert into shd(送货单号,客户名称,备注,总金额) values('2010030001','金色影楼','Ab',5)");
         t->exec("insert into shd(送货单号,客户名称,收款方式,总金额) values('2010030002','张三','月结',7)");
         t->exec("insert into shd(送货单号) values(NULL)");
