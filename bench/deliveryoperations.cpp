@@ -115,6 +115,7 @@ struct Issue {
         if (recorded.empty()) {
             recorded = recordStatements(sharedStore(), [this] { run(); });
             undo();
+            note(QStringLiteral("issue_note_20: %1 statements replayed").arg(recorded.size()));
         }
         return recorded;
     }

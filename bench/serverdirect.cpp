@@ -3,6 +3,7 @@
 #include "data/pgconnection.h"
 #include "data/sqldialect.h"
 
+#include <QHash>
 #include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <libpq-fe.h>
@@ -48,6 +49,20 @@ PGconn *connection()
     return g_conn ? g_conn : connect();
 }
 
+// The statement as the server takes it, translated once as the program's store translates it
+// once: the replay of a recorded command runs the same texts again and again.
+const EngineSql &translated(const QString &sql)
+{
+    static QHash<QString, EngineSql> done;
+    auto it = done.constFind(sql);
+    if (it == done.constEnd()) {
+        if (done.size() > 4096)
+            done.clear();
+        it = done.insert(sql, SqlDialect::server().translate(sql));
+    }
+    return *it;
+}
+
 } // namespace
 
 void useServer(const QString &uri) { g_uri = uri; }
@@ -57,7 +72,7 @@ QString serverUri() { return g_uri; }
 long long runServerDirect(const QString &sql, const TextParams &params, DirectOut *out)
 {
     PGconn *conn = connection();
-    const EngineSql e = SqlDialect::server().translate(sql);
+    const EngineSql &e = translated(sql);
     std::vector<QByteArray> values(size_t(e.names.size()));
     std::vector<const char *> pointers(values.size(), nullptr);
     for (qsizetype i = 0; i < e.names.size(); ++i)
@@ -109,7 +124,7 @@ long long runServerDirect(const QString &sql, const TextParams &params, DirectOu
 long long runServerDirect(const QString &sql, const SqlParams &params)
 {
     PGconn *conn = connection();
-    const EngineSql e = SqlDialect::server().translate(sql);
+    const EngineSql &e = translated(sql);
     std::vector<PgParam> values;
     values.reserve(size_t(e.names.size()));
     for (const QString &name : e.names) {

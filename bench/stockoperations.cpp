@@ -93,6 +93,7 @@ struct Entry {
         if (recorded.empty()) {
             recorded = recordStatements(sharedStore(), [this] { run(0); });
             undo();
+            note(QStringLiteral("purchase_entry_50: %1 statements replayed").arg(recorded.size()));
         }
         return recorded;
     }
@@ -168,6 +169,7 @@ struct Posting {
         if (recorded.empty()) {
             recorded = recordStatements(sharedStore(), [this] { run(); });
             undo();
+            note(QStringLiteral("purchase_post_50: %1 statements replayed").arg(recorded.size()));
         }
         return recorded;
     }
