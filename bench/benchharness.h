@@ -1,7 +1,8 @@
 #pragma once
 // The measuring harness: each operation is timed as the program does it and, where the
 // operation is one or more SQL statements, as the same statements run straight through the
-// SQLite C API, so the table shows how far the program is from the engine's own limit.
+// SQLite C API (libpq on a database server), so the table shows how far the program is from
+// the engine's own limit.
 //
 // Adding an operation is one function that calls addOperation() (see dataoperations.cpp).
 

@@ -40,8 +40,8 @@ struct Issue {
         // A customer whose list has exactly 20 lines to deliver.
         const SqlRows c = store.select(QStringLiteral(
             "select c.* from cust c join (select 客户名称 from cust_sp group by 客户名称 "
-            "having sum(case when 数量>0 then 1 else 0 end)=20 order by 客户名称 limit 1) l on l.客户名称=c.客户名称 "
-            "limit 1"));
+            "having sum(case when 数量>0 then 1 else 0 end)=20 order by 客户名称 limit 1) l "
+            "on l.客户名称=c.客户名称 limit 1"));
         if (c.rows.empty())
             throw DbError(QStringLiteral("no customer with 20 lines to deliver"), QString());
         const auto v = [&](const char *col) { return c.value(0, QString::fromUtf8(col)).toString(); };

@@ -305,6 +305,22 @@ private slots:
         QCOMPARE(other.scalar("select count(*) from purm").toInt(), 1);
     }
 
+    // A server database of version 10 gets Str of a text when it is opened.
+    void serverUpgradeAddsStrOfText()
+    {
+        TempStore t;
+        if (!t->isServer())
+            QSKIP("the file has had Str of a text since version 1");
+        t->exec("drop function str(text)");
+        t->exec("update schema_version set version=10");
+        t->exec("insert into title(发票号码) values('0012')");
+        const QString sql = "select Str(发票号码) from title";
+        QVERIFY_THROWS_EXCEPTION(DbError, t->scalar(sql));
+        t.reopen();
+        QCOMPARE(t->schemaVersion(), schema::currentVersion());
+        QCOMPARE(t->scalar(sql).toString(), QString(" 0012"));
+    }
+
     // On a server, a store tells its observer each statement it ran, as written and with its
     // parameters, and not one that failed; unset, it tells nothing. The file has no observer.
     void statementObserver()
