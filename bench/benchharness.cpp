@@ -295,18 +295,23 @@ private:
 
 } // namespace
 
-// The operations whose direct side is the program's statements sent as they are (through
-// runDirect), which libpq can send to a server too. The others open the file, or replay what
-// the SQLite C API recorded, and do not run on a server yet.
+// The operations whose direct side runs on a server too: the program's statements sent as
+// they are (through runDirect), statements recorded from the program's store and replayed
+// (replayStatements), or a connection of its own made as the program makes one
+// (OwnServerConnection). An operation added with a direct side that only the SQLite C API
+// can run stays off this list, and says so on a server.
 bool runsOnServer(const std::string &name)
 {
     static const std::set<std::string> names = {
-        "customer_select", "customer_click", "search_keystroke", "search_keystroke_all_dates",
-        "search_customer_box_all_dates", "records_list_open", "records_sort_all",
-        "product_search", "stock_alarm_lists", "purchase_statement_all",
-        "invoice_search_keystroke", "invoice_move", "invoice_sales_list", "statement_all_lines",
-        "summary_customer_month", "summary_customer", "summary_plate_month", "summary_plate",
-        "summary_sales_month", "summary_sales", "summary_month", "profit_all"};
+        "open_store", "startup_data_sets", "customer_select", "customer_click",
+        "search_keystroke", "search_keystroke_all_dates", "search_customer_box_all_dates",
+        "records_list_open", "records_sort_all", "product_search", "window_startup",
+        "window_customer_select", "window_customer_click", "issue_note_20",
+        "purchase_entry_50", "purchase_post_50", "stock_alarm_lists", "purchase_statement_all",
+        "invoice_search_keystroke", "invoice_move", "invoice_sales_list", "payment_summary_all",
+        "statement_all_lines", "summary_customer_month", "summary_customer",
+        "summary_plate_month", "summary_plate", "summary_sales_month", "summary_sales",
+        "summary_month", "profit_all"};
     return names.count(name) > 0;
 }
 
@@ -346,9 +351,23 @@ void note(const QString &line)
     g_notes << line;
 }
 
-QStringList recordStatements(sqlite3 *db, const std::function<void()> &f)
+Statements recordStatements(DataStore &store, const std::function<void()> &f)
 {
-    QStringList out;
+    Statements out;
+    if (store.isServer()) {
+        store.setStatementObserver([&out](const QString &sql, const SqlParams &params) {
+            out.push_back({sql, params});
+        });
+        try {
+            f();
+        } catch (...) {
+            store.setStatementObserver({});
+            throw;
+        }
+        store.setStatementObserver({});
+        return out;
+    }
+    sqlite3 *db = store.handle();
     const auto trace = [](unsigned, void *ctx, void *p, void *x) -> int {
         // A trigger's start is reported with the statement that fired it and a text of
         // "-- TRIGGER name"; replaying that statement again would run it twice.
@@ -359,7 +378,7 @@ QStringList recordStatements(sqlite3 *db, const std::function<void()> &f)
         char *sql = sqlite3_expanded_sql(st);
         const QString text = QString::fromUtf8(sql ? sql : sqlite3_sql(st));
         sqlite3_free(sql);
-        static_cast<QStringList *>(ctx)->append(text);
+        static_cast<Statements *>(ctx)->push_back({text, {}});
         return 0;
     };
     sqlite3_trace_v2(db, SQLITE_TRACE_STMT, trace, &out);
@@ -373,10 +392,20 @@ QStringList recordStatements(sqlite3 *db, const std::function<void()> &f)
     return out;
 }
 
-void replayStatements(sqlite3 *db, const QStringList &statements)
+void replayStatements(sqlite3 *db, const Statements &statements)
 {
-    for (const QString &sql : statements)
-        runDirect(db, sql);
+    if (!db && serverMode()) {
+        try {
+            for (const RanStatement &s : statements)
+                runServerDirect(s.sql, s.params);
+        } catch (...) {
+            rollbackServerDirect(); // a replayed transaction is not left open
+            throw;
+        }
+        return;
+    }
+    for (const RanStatement &s : statements)
+        runDirect(db, s.sql);
 }
 
 QString dataFolder()
@@ -384,14 +413,19 @@ QString dataFolder()
     return g_folder;
 }
 
+std::unique_ptr<DataStore> openRunStore()
+{
+    if (serverMode()) {
+        static const ConnectionSettings server = *connectionuri::parse(serverUri()).settings;
+        return std::make_unique<DataStore>(g_folder, server);
+    }
+    return std::make_unique<DataStore>(g_folder);
+}
+
 DataStore &sharedStore()
 {
-    if (!g_store) {
-        if (serverMode())
-            g_store = std::make_unique<DataStore>(g_folder, *connectionuri::parse(serverUri()).settings);
-        else
-            g_store = std::make_unique<DataStore>(g_folder);
-    }
+    if (!g_store)
+        g_store = openRunStore();
     return *g_store;
 }
 

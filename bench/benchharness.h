@@ -1,7 +1,8 @@
 #pragma once
 // The measuring harness: each operation is timed as the program does it and, where the
 // operation is one or more SQL statements, as the same statements run straight through the
-// SQLite C API, so the table shows how far the program is from the engine's own limit.
+// SQLite C API (libpq on a database server), so the table shows how far the program is from
+// the engine's own limit.
 //
 // Adding an operation is one function that calls addOperation() (see dataoperations.cpp).
 
@@ -10,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -36,10 +38,14 @@ void afterStep(std::function<void()> f);
 void addOperation(const std::string &name, Step app, Step direct, int iterations,
                   Target target = {});
 
-// The data folder of the run, its shared store (opened once) and that store's handle.
+// The data folder of the run, its shared store (opened once) and that store's handle (null
+// on a database server).
 QString dataFolder();
 DataStore &sharedStore();
 sqlite3 *sharedHandle();
+// A new store of the run's engine, opened as the program opens its own: the data folder's
+// file, or the database server of the run.
+std::unique_ptr<DataStore> openRunStore();
 
 // Parameters bound as text, by name without the colon.
 using TextParams = std::vector<std::pair<QString, QString>>;
@@ -61,11 +67,20 @@ void configureDirect(sqlite3 *db);
 long long runDirect(sqlite3 *db, const QString &sql, const TextParams &params = {},
                     DirectOut *out = nullptr);
 
-// The statements db runs while f runs, as SQLite expanded them (parameters written in), so
-// that the direct side can replay what a window or a command really ran.
-QStringList recordStatements(sqlite3 *db, const std::function<void()> &f);
-// Runs each statement straight through the C API, reading every row.
-void replayStatements(sqlite3 *db, const QStringList &statements);
+// A statement the program ran: on the file as SQLite expanded it (parameters written in, no
+// params), on a server as the program wrote it, with its parameters.
+struct RanStatement {
+    QString sql;
+    SqlParams params;
+};
+using Statements = std::vector<RanStatement>;
+
+// The statements store runs while f runs, so that the direct side can replay what a window or
+// a command really ran.
+Statements recordStatements(DataStore &store, const std::function<void()> &f);
+// Runs each statement straight through the C API on db, reading every row; with db null on a
+// server, through libpq with the parameters as the program's store sends them.
+void replayStatements(sqlite3 *db, const Statements &statements);
 
 // Runs f after the last benchmark, while the application and the shared store still exist
 // (for tearing down windows kept across steps).

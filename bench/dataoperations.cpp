@@ -2,6 +2,8 @@
 // statements run directly. Every operation is one function registered at the bottom.
 
 #include "benchharness.h"
+#include "serverdirect.h"
+#include "data/sqldialect.h"
 #include "data/dataset.h"
 #include "delivery/notesearch.h"
 #include "stock/catalogue.h"
@@ -82,8 +84,14 @@ QString like(const QString &text)
 void openStore()
 {
     addOperation(
-        "open_store", [](int) { DataStore store(dataFolder()); },
+        "open_store", [](int) { const std::unique_ptr<DataStore> store = openRunStore(); },
         [](int) {
+            if (serverMode()) {
+                // Connected and set up, then the schema version read.
+                OwnServerConnection own;
+                runDirect(nullptr, SqlDialect::server().schemaVersionQuery());
+                return;
+            }
             sqlite3 *db = nullptr;
             const QByteArray path = (dataFolder() + "/" + DataStore::databaseFileName()).toUtf8();
             sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
@@ -142,7 +150,7 @@ template <typename Children> qint64 buildTree(qint64 father, Children children)
 
 // What start-up leaves open; members go in reverse order, the store last.
 struct Started {
-    DataStore store{dataFolder()};
+    std::unique_ptr<DataStore> store = openRunStore();
     std::vector<std::unique_ptr<DataSet>> sets;
     std::unique_ptr<DataSet> lines;
     std::unique_ptr<DataSet> list;
@@ -156,7 +164,7 @@ void startup()
         "startup_data_sets",
         [](int) {
             auto s = std::make_shared<Started>();
-            DataStore &store = s->store;
+            DataStore &store = *s->store;
             for (const QString &sql : startupQueries()) {
                 s->sets.push_back(std::make_unique<DataSet>(store, sql));
                 if (sql.startsWith(QLatin1String("select * from shd order"))) // the records list
@@ -187,10 +195,18 @@ void startup()
             afterStep([s] {});
         },
         [](int) {
+            // A connection of its own: the file opened and set up, or a new one to the
+            // server (db null: runDirect sends the statements there).
             sqlite3 *db = nullptr;
-            const QByteArray path = (dataFolder() + "/" + DataStore::databaseFileName()).toUtf8();
-            sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-            configureDirect(db);
+            std::unique_ptr<OwnServerConnection> server;
+            if (serverMode()) {
+                server = std::make_unique<OwnServerConnection>();
+            } else {
+                const QByteArray path =
+                    (dataFolder() + "/" + DataStore::databaseFileName()).toUtf8();
+                sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+                configureDirect(db);
+            }
             QString firstNote;
             for (const QString &sql : startupQueries()) {
                 if (sql.startsWith(QLatin1String("select * from shd order")))
@@ -203,6 +219,14 @@ void startup()
                       QStringLiteral("select * from shdsp where 送货单号=:送货单号 order by id "),
                       {{QStringLiteral("送货单号"), firstNote}});
             const qint64 first = buildTree(0, [&](qint64 father) {
+                if (server) {
+                    DirectOut children; // the first column of cust is psid
+                    children.idsWanted = size_t(-1);
+                    runDirect(nullptr,
+                              QStringLiteral("select * from cust where fatherId=%1").arg(father),
+                              {}, &children);
+                    return children.ids;
+                }
                 std::vector<qint64> ids;
                 sqlite3_stmt *st = nullptr;
                 const QByteArray sql =
@@ -220,7 +244,8 @@ void startup()
             runDirect(db,
                       QStringLiteral("select * from cust_sp where 客户名称=:客户名称 order by id"),
                       {{QStringLiteral("客户名称"), customer.key}});
-            sqlite3_close(db);
+            if (db)
+                sqlite3_close(db);
         },
         5, {1000, false, 0});
 }

@@ -32,7 +32,7 @@ struct Issue {
     AfterIssueOptions options;
     std::unique_ptr<DocumentNumbering> numbering;
     SqlRows counter; // djno as it was, put back after each step
-    QStringList recorded;
+    Statements recorded;
 
     Issue()
     {
@@ -40,8 +40,8 @@ struct Issue {
         // A customer whose list has exactly 20 lines to deliver.
         const SqlRows c = store.select(QStringLiteral(
             "select c.* from cust c join (select 客户名称 from cust_sp group by 客户名称 "
-            "having sum(数量>0)=20 order by 客户名称 limit 1) l on l.客户名称=c.客户名称 "
-            "limit 1"));
+            "having sum(case when 数量>0 then 1 else 0 end)=20 order by 客户名称 limit 1) l "
+            "on l.客户名称=c.客户名称 limit 1"));
         if (c.rows.empty())
             throw DbError(QStringLiteral("no customer with 20 lines to deliver"), QString());
         const auto v = [&](const char *col) { return c.value(0, QString::fromUtf8(col)).toString(); };
@@ -110,11 +110,12 @@ struct Issue {
         tx.commit();
     }
 
-    const QStringList &statements()
+    const Statements &statements()
     {
-        if (recorded.isEmpty()) {
-            recorded = recordStatements(sharedHandle(), [this] { run(); });
+        if (recorded.empty()) {
+            recorded = recordStatements(sharedStore(), [this] { run(); });
             undo();
+            note(QStringLiteral("issue_note_20: %1 statements replayed").arg(recorded.size()));
         }
         return recorded;
     }

@@ -1,9 +1,11 @@
 // Operations of the invoice records: a keystroke in "查找:" and moving the current invoice,
 // each timed as the invoice data sets do it and as the same statements run directly.
 #include "benchharness.h"
+#include "serverdirect.h"
 #include "bindings/report/reportengine.h"
 #include "buildpaths.h"
 #include "data/dataset.h"
+#include "data/sqldialect.h"
 #include "invoice/invoicebook.h"
 #include "invoice/invoiceprint.h"
 #include "invoice/paymentsummary.h"
@@ -153,7 +155,9 @@ void paymentSummary() {
         },
         [](int) {
             const PaymentStatement s = PaymentSummary::statement(PaymentList::Summary, {});
-            runDirect(sharedHandle(), QStringLiteral("BEGIN IMMEDIATE"));
+            // The writing transaction as the program begins it on its engine.
+            runDirect(sharedHandle(), serverMode() ? SqlDialect::server().begin(true)
+                                                   : QStringLiteral("BEGIN IMMEDIATE"));
             runDirect(sharedHandle(), QStringLiteral("delete from qry1"));
             runDirect(sharedHandle(), s.sql);
             runDirect(sharedHandle(), PaymentSummary::detailSql(PaymentList::Summary));

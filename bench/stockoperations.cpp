@@ -62,7 +62,7 @@ struct Entry {
     QStringList extra; // codes not on the note
     PurchaseNotes notes{sharedStore()};
     DataSet lines{sharedStore(), QStringLiteral("select * from purD where 单据编号=:单据编号 ")};
-    QStringList recorded;
+    Statements recorded;
 
     Entry() {
         removeNote(number);
@@ -89,10 +89,11 @@ struct Entry {
                                           "purd where 单据编号=:no)"),
                            {{QStringLiteral("no"), number}});
     }
-    const QStringList &statements() {
-        if (recorded.isEmpty()) {
-            recorded = recordStatements(sharedHandle(), [this] { run(0); });
+    const Statements &statements() {
+        if (recorded.empty()) {
+            recorded = recordStatements(sharedStore(), [this] { run(0); });
             undo();
+            note(QStringLiteral("purchase_entry_50: %1 statements replayed").arg(recorded.size()));
         }
         return recorded;
     }
@@ -126,7 +127,7 @@ struct Posting {
     const QString number = QStringLiteral("JHBENCH-POST");
     PurchaseNotes notes{sharedStore()};
     SqlRows stock; // the stock of the note's products before posting
-    QStringList recorded;
+    Statements recorded;
 
     Posting() {
         removeNote(number);
@@ -164,10 +165,11 @@ struct Posting {
                         {QStringLiteral("rid"), stock.value(i, QStringLiteral("rid"))}});
         tx.commit();
     }
-    const QStringList &statements() {
-        if (recorded.isEmpty()) {
-            recorded = recordStatements(sharedHandle(), [this] { run(); });
+    const Statements &statements() {
+        if (recorded.empty()) {
+            recorded = recordStatements(sharedStore(), [this] { run(); });
             undo();
+            note(QStringLiteral("purchase_post_50: %1 statements replayed").arg(recorded.size()));
         }
         return recorded;
     }

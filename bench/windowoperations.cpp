@@ -1,8 +1,9 @@
 // Operations of the main window, built offscreen on the large database: start-up to the
 // logged-in window and the selection of a customer in its tree. The direct side replays the
-// statements the window ran (recorded once, untimed) through the C API.
+// statements the window ran (recorded once, untimed) through the C API, or libpq on a server.
 
 #include "benchharness.h"
+#include "serverdirect.h"
 
 #include "app/tform1.h"
 #include "app/tloginform.h"
@@ -52,18 +53,18 @@ struct Window {
 // Opens the store, builds the window, shows it and logs in: tree built, first customer
 // selected, the shared data sets open, and the first paint done.
 // With `recorded`, the statements of the login and loading go there.
-std::unique_ptr<Window> startWindow(QStringList *recorded = nullptr)
+std::unique_ptr<Window> startWindow(Statements *recorded = nullptr)
 {
     installLogin();
     auto w = std::make_unique<Window>();
-    w->store = std::make_unique<DataStore>(dataFolder());
+    w->store = openRunStore();
     DataStore::setMain(w->store.get());
     w->form = std::make_unique<TForm1>(*w->store, false);
     w->form->resize(1280, 800);
     w->form->show();
     bool started = false;
     if (recorded)
-        *recorded = recordStatements(w->store->handle(), [&] { started = w->form->startUp(); });
+        *recorded = recordStatements(*w->store, [&] { started = w->form->startUp(); });
     else
         started = w->form->startUp();
     if (!started)
@@ -90,9 +91,9 @@ long rssKb()
 void windowStartup()
 {
     // What the window runs once its store is open, recorded on a first start-up.
-    auto statements = std::make_shared<QStringList>();
+    auto statements = std::make_shared<Statements>();
     const auto record = [statements] {
-        if (!statements->isEmpty())
+        if (!statements->empty())
             return;
         const long before = rssKb();
         const std::unique_ptr<Window> kept = startWindow(statements.get());
@@ -115,6 +116,12 @@ void windowStartup()
         },
         [record, statements](int) {
             record();
+            if (serverMode()) {
+                // A connection of its own, as the window's store opens one.
+                OwnServerConnection own;
+                replayStatements(nullptr, *statements);
+                return;
+            }
             sqlite3 *db = nullptr;
             const QByteArray path = (dataFolder() + "/" + DataStore::databaseFileName()).toUtf8();
             sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
@@ -132,24 +139,19 @@ struct SharedWindow {
     std::unique_ptr<Window> window;
     std::vector<qint64> customers; // psids to select in turn
     // Per customer index: the statements a selection of it ran (keyboard, click).
-    std::map<std::pair<size_t, bool>, QStringList> recorded;
+    std::map<std::pair<size_t, bool>, Statements> recorded;
 
     Window &get()
     {
         if (!window) {
             window = startWindow();
-            sqlite3 *db = window->store->handle();
             // The busiest customers and a spread of the others, as the data operations use.
-            sqlite3_stmt *st = nullptr;
-            sqlite3_prepare_v2(
-                db,
+            const SqlRows rows = window->store->select(QStringLiteral(
                 "select psid from cust c join (select 客户名称, count(*) n from shd group by "
                 "客户名称 order by n desc limit 10) b on b.客户名称=c.客户名称 "
-                "union all select psid from cust where psid % 97 = 0 and fatherId <> 0",
-                -1, &st, nullptr);
-            while (sqlite3_step(st) == SQLITE_ROW)
-                customers.push_back(sqlite3_column_int64(st, 0));
-            sqlite3_finalize(st);
+                "union all select psid from cust where psid % 97 = 0 and fatherId <> 0"));
+            for (const auto &r : rows.rows)
+                customers.push_back(r[0].toLongLong());
             if (customers.size() < 2)
                 throw DbError(QStringLiteral("too few customers to select"), QString());
         }
@@ -179,11 +181,11 @@ struct SharedWindow {
         for (size_t i = 0; i < customers.size(); ++i) {
             select(i + 1, false); // another customer first, so that the selection is a change
             recorded[{i, click}] =
-                recordStatements(w.store->handle(), [&] { select(i, click); });
+                recordStatements(*w.store, [&] { select(i, click); });
         }
     }
 
-    const QStringList &statements(size_t i, bool click)
+    const Statements &statements(size_t i, bool click)
     {
         if (!recorded.count({0, click}))
             recordAll(click);

@@ -530,6 +530,8 @@ const PgRowSource &DataStore::serverRun(const QString &sql, const SqlParams &par
     }();
     if (m_notices)
         m_notices->collect();
+    if (m_observer)
+        m_observer(sql, params);
     static const QRegularExpression insert(QStringLiteral(R"(^\s*insert\b)"),
                                            QRegularExpression::CaseInsensitiveOption);
     if (r.rows > 0 && r.shown.empty() == false && insert.match(sql).hasMatch())

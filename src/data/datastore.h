@@ -155,6 +155,11 @@ public:
     ServerNotices *notices() const { return m_notices.get(); }
     void notify(const QString &channel, const QString &payload);
 
+    // Told of each statement run on a server, as the caller wrote it and with its parameters,
+    // once it ran (the benchmark replays them on a connection of its own); none when unset.
+    using StatementObserver = std::function<void(const QString &sql, const SqlParams &params)>;
+    void setStatementObserver(StatementObserver observer) { m_observer = std::move(observer); }
+
     qint64 lastInsertId() const;
     bool inTransaction() const;
     sqlite3 *handle() const { return m_db; }
@@ -204,6 +209,7 @@ private:
     ConnectionSettings m_connection;
     std::unique_ptr<PgConnection> m_pg;
     std::unique_ptr<ServerNotices> m_notices;
+    StatementObserver m_observer;
     qint64 m_lastId = 0;
     QString m_connectionName;
     sqlite3 *m_db = nullptr;

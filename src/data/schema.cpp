@@ -510,8 +510,7 @@ QStringList upgradeStatements(int from, const SqlDialect &d)
     if (d.isServer() && from == 9)
         return d.serverPreamble() + serverCopiesTable(d) + serverCopiesRefill();
     if (d.isServer() && from == 10)
-        return d.serverPreamble(); // Month() without a trapped error
-
+        return d.serverPreamble(); // Str of a text; Month() without a trapped error
     return upgradeStatements(from);
 }
 
@@ -577,7 +576,7 @@ QStringList upgradeStatements(int from)
     case 7: return noteSumsUpgrade();
     case 8: return operationLogStatements();
     case 9: return {}; // the file has kept both copies since versions 3 and 8
-    case 10: return {}; // a server's functions only
+    case 10: return {}; // a server's functions only (the file's live in the program)
     default: return {};
     }
 }

@@ -321,6 +321,11 @@ QStringList SqlDialect::serverPreamble() const
         // Str(n): a number as text, one leading blank when it is not negative; 15 digits.
         QStringLiteral("CREATE OR REPLACE FUNCTION str(n bigint) RETURNS text LANGUAGE sql "
                        "IMMUTABLE AS $$ SELECT CASE WHEN n >= 0 THEN ' ' ELSE '' END || n::text $$"),
+        // Str of a text (an invoice number kept as text) keeps its characters as written: one
+        // that reads as a non-negative number gets the blank, anything else comes back as is.
+        QStringLiteral("CREATE OR REPLACE FUNCTION str(t text) RETURNS text LANGUAGE sql "
+                       "IMMUTABLE AS $$ SELECT CASE WHEN t ~ '^\\+?([0-9]+\\.?[0-9]*|\\.[0-9]+)$' "
+                       "THEN ' ' || t ELSE t END $$"),
         QStringLiteral("CREATE OR REPLACE FUNCTION str(n double precision) RETURNS text LANGUAGE sql "
                        "IMMUTABLE AS $$ SELECT CASE WHEN n >= 0 THEN ' ' ELSE '' END || "
                        "CASE WHEN n = 0 THEN '0' WHEN abs(n) >= 1e15 OR abs(n) < 1e-4 THEN n::text "

@@ -29,14 +29,15 @@ QString PaymentSummary::buyersSql() {
 PaymentStatement PaymentSummary::statement(PaymentList list, const PaymentFilter &f) {
     PaymentStatement s;
     // The invoice number keeps its digits as written (Str of a text); a missing number or
-    // buyer leaves its part empty rather than the whole row.
+    // buyer leaves its part empty rather than the whole row. An unpaid invoice's flag is 0
+    // (a yes/no column is a number on both engines) or empty.
     QStringList lines = {
         QStringLiteral("insert into  %1 (cid, hcom, tje)").arg(workTable(list)),
         QStringLiteral("SELECT title.cid, coalesce(Str(title.发票号码),'')||'  '||"
                        "coalesce(title.购货单位名称,'') AS hcom,title.小写金额 as tje FROM title"),
         list == PaymentList::Summary
             ? QStringLiteral(" WHERE  1=1")
-            : QStringLiteral(" WHERE  1=1 and (title.是否收款=false or title.是否收款 is null)"),
+            : QStringLiteral(" WHERE  1=1 and (title.是否收款=0 or title.是否收款 is null)"),
     };
     if (!f.from.isEmpty() && !f.to.isEmpty()) {
         const auto from = datetext::parse(f.from);

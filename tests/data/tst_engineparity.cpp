@@ -92,6 +92,8 @@ private slots:
         QTest::newRow("Str of a fraction") << "Str(2.5)" << QVariant(QString(" 2.5"));
         QTest::newRow("Str to 15 digits") << "Str(0.1+0.2)" << QVariant(QString(" 0.3"));
         QTest::newRow("Str of a negative fraction") << "Str(-1234.125)" << QVariant(QString("-1234.125"));
+        QTest::newRow("Str of a number kept as text") << "Str('0012')" << QVariant(QString(" 0012"));
+        QTest::newRow("Str of a text") << "Str('A-12')" << QVariant(QString("A-12"));
         QTest::newRow("Date") << "Date()" << QVariant(QDate::currentDate().toString(Qt::ISODate));
         QTest::newRow("ifnull") << "ifnull(NULL, 'x')" << QVariant(QString("x"));
         QTest::newRow("iif true") << "iif(2 > 1, 1, 2.5)" << QVariant(qlonglong(1));
@@ -329,6 +331,47 @@ private slots:
         QVERIFY(!other.inTransaction());
         first.commit();
         QCOMPARE(other.scalar("select count(*) from purm").toInt(), 1);
+    }
+
+    // A server database of version 10 gets Str of a text when it is opened.
+    void serverUpgradeAddsStrOfText()
+    {
+        TempStore t;
+        if (!t->isServer())
+            QSKIP("the file has had Str of a text since version 1");
+        t->exec("drop function str(text)");
+        t->exec("update schema_version set version=10");
+        t->exec("insert into title(发票号码) values('0012')");
+        const QString sql = "select Str(发票号码) from title";
+        QVERIFY_THROWS_EXCEPTION(DbError, t->scalar(sql));
+        t.reopen();
+        QCOMPARE(t->schemaVersion(), schema::currentVersion());
+        QCOMPARE(t->scalar(sql).toString(), QString(" 0012"));
+    }
+
+    // On a server, a store tells its observer each statement it ran, as written and with its
+    // parameters, and not one that failed; unset, it tells nothing. The file has no observer.
+    void statementObserver()
+    {
+        TempStore t;
+        std::vector<std::pair<QString, SqlParams>> seen;
+        t->setStatementObserver(
+            [&seen](const QString &sql, const SqlParams &p) { seen.emplace_back(sql, p); });
+        const QString insert = "insert into purm(单据编号,供应商) values(:no,:note)";
+        t->exec(insert, {{"no", "A1"}, {"note", "加急"}});
+        QCOMPARE(t->scalar("select count(*) from purm where 单据编号=:no", {{"no", "a1"}}).toInt(), 1);
+        QVERIFY_THROWS_EXCEPTION(DbError, t->exec("insert into nowhere values(1)"));
+        t->setStatementObserver({});
+        t->exec("delete from purm");
+        if (!t->isServer()) {
+            QVERIFY(seen.empty());
+            return;
+        }
+        QCOMPARE(seen.size(), size_t(2));
+        QCOMPARE(seen[0].first, insert);
+        QCOMPARE(seen[0].second, (SqlParams{{"no", "A1"}, {"note", "加急"}}));
+        QCOMPARE(seen[1].first, QString("select count(*) from purm where 单据编号=:no"));
+        QCOMPARE(seen[1].second.value("no").toString(), QString("a1"));
     }
 };
 

@@ -56,7 +56,10 @@ QStringList workTable(DataStore &s, const QString &table) {
 }
 
 bool hasTable(DataStore &s, const QString &name) {
-    return s.scalar("select count(*) from sqlite_master where type='table' and name=:n",
+    // The server folds the unquoted names of the statements that made them.
+    return s.scalar(s.isServer() ? "select count(*) from pg_tables where "
+                                   "schemaname=current_schema() and tablename=lower(:n)"
+                                 : "select count(*) from sqlite_master where type='table' and name=:n",
                     {{"n", name}})
                .toInt() > 0;
 }
