@@ -242,8 +242,13 @@ const PgRowSource &PgConnection::run(const QByteArray &sql, const std::vector<Pg
     }
     // Found lost between statements (by the notices' reader): with no transaction open
     // nothing is lost with it, so connect again and run the statement on the new connection.
-    if (lost() && m_idle)
+    if (lost() && m_idle) {
         reconnect();
+        if (lost()) // still down: say so without waiting for the server a second time
+            throw DbError(QStringLiteral("与数据库服务器 %1 的连接中断：%2")
+                              .arg(m_settings.describe(), serverMessage(PQerrorMessage(m_conn))),
+                          shownSql);
+    }
     std::vector<const char *> values;
     std::vector<int> lengths, formats;
     std::vector<Oid> types;
