@@ -404,6 +404,15 @@ QStringList serverCopiesTable(const SqlDialect &d)
     };
 }
 
+// The file's indexes end in the row number, so a list ordered by an index's columns and then
+// by row numbers (the purchase statement read in pages) comes in the index's order. A server's
+// do not: these give it the same order, the lines' sums read from the index alone.
+QStringList serverOrderIndexes()
+{
+    return {"CREATE INDEX IF NOT EXISTS ix_purm_statement_rows ON purm(供应商, 日期, 单据编号, rowid)",
+            "CREATE INDEX IF NOT EXISTS ix_purd_no_rows ON purd(单据编号, rowid) INCLUDE (数量, 金额)"};
+}
+
 QStringList serverCopiesRefill()
 {
     return {"DELETE FROM shd_find",
@@ -474,7 +483,7 @@ QStringList firstVersionTables()
             "销货单位", "购货单位", "purm", "purd", "zp", "title", "detail"};
 }
 
-int currentVersion() { return 11; }
+int currentVersion() { return 12; }
 
 const QList<TableDef> &tables()
 {
@@ -501,6 +510,7 @@ QStringList createStatements(const SqlDialect &d)
     out << indexStatements();
     out << uniqueNumberIndex();
     out << serverCopiesTable(d);
+    out << serverOrderIndexes();
     return out;
 }
 
@@ -511,6 +521,8 @@ QStringList upgradeStatements(int from, const SqlDialect &d)
         return d.serverPreamble() + serverCopiesTable(d) + serverCopiesRefill();
     if (d.isServer() && from == 10)
         return d.serverPreamble(); // Str of a text; Month() without a trapped error
+    if (d.isServer() && from == 11)
+        return serverOrderIndexes();
     return upgradeStatements(from);
 }
 
@@ -577,6 +589,7 @@ QStringList upgradeStatements(int from)
     case 8: return operationLogStatements();
     case 9: return {}; // the file has kept both copies since versions 3 and 8
     case 10: return {}; // a server's functions only (the file's live in the program)
+    case 11: return {}; // a server's indexes only (the file's end in the row number)
     default: return {};
     }
 }

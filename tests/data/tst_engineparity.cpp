@@ -117,8 +117,8 @@ private slots:
         }
     }
 
-    // A server database of the previous version gets the functions of this one: Month() as
-    // plain SQL, which a summary over every note has inlined, answering as before.
+    // A server database of version 10 gets what came since: Month() as plain SQL, which a
+    // summary over every note has inlined, answering as before, and the ordering indexes.
     void serverUpgradeReplacesFunctions()
     {
         TempStore t;
@@ -127,9 +127,16 @@ private slots:
         t->exec("CREATE OR REPLACE FUNCTION month(d text) RETURNS bigint LANGUAGE plpgsql "
                 "IMMUTABLE AS $$ BEGIN RETURN extract(month FROM to_date(left(d, 10), "
                 "'YYYY-MM-DD'))::bigint; EXCEPTION WHEN others THEN RETURN NULL; END $$");
-        t->exec(QString("update schema_version set version=%1").arg(schema::currentVersion() - 1));
+        t->exec("drop index ix_purm_statement_rows");
+        t->exec("drop index ix_purd_no_rows");
+        t->exec("update schema_version set version=10");
         t.reopen();
         QCOMPARE(t->schemaVersion(), schema::currentVersion());
+        // The indexes that give the purchase statement its order as the file's do.
+        QCOMPARE(t->scalar("select count(*) from pg_indexes where indexname in "
+                           "('ix_purm_statement_rows', 'ix_purd_no_rows')")
+                     .toLongLong(),
+                 2);
         QCOMPARE(t->scalar("select l.lanname from pg_proc p join pg_language l on l.oid = "
                            "p.prolang where p.proname = 'month'")
                      .toString(),
