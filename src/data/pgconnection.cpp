@@ -151,6 +151,12 @@ int PgConnection::socket() const { return PQsocket(m_conn); }
 
 bool PgConnection::lost() const { return PQstatus(m_conn) == CONNECTION_BAD; }
 
+DbError PgConnection::lostError(const QString &why, const QString &shownSql) const
+{
+    return DbError(QStringLiteral("与数据库服务器 %1 的连接中断：%2").arg(m_settings.describe(), why),
+                   shownSql);
+}
+
 void PgConnection::reconnect()
 {
     PQreset(m_conn);
@@ -222,9 +228,7 @@ void PgConnection::failed(PGresult *r, const QString &shownSql, const QByteArray
     if (PQstatus(m_conn) == CONNECTION_BAD) {
         // A server restart or a broken network: connect again for the next statement.
         reconnect();
-        throw DbError(QStringLiteral("与数据库服务器 %1 的连接中断：%2")
-                          .arg(m_settings.describe(), msg),
-                      shownSql);
+        throw lostError(msg, shownSql);
     }
     const bool busy = state == u"55P03" || state == u"40001" || state == u"40P01";
     if (qEnvironmentVariableIsSet("ZENTAVO_TRACE_SQL"))
@@ -245,9 +249,7 @@ const PgRowSource &PgConnection::run(const QByteArray &sql, const std::vector<Pg
     if (lost() && m_idle) {
         reconnect();
         if (lost()) // still down: say so without waiting for the server a second time
-            throw DbError(QStringLiteral("与数据库服务器 %1 的连接中断：%2")
-                              .arg(m_settings.describe(), serverMessage(PQerrorMessage(m_conn))),
-                          shownSql);
+            throw lostError(serverMessage(PQerrorMessage(m_conn)), shownSql);
     }
     std::vector<const char *> values;
     std::vector<int> lengths, formats;

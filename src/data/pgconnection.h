@@ -17,6 +17,8 @@ struct pg_result;
 
 namespace zentavo {
 
+class DbError;
+
 // A statement's result held as the server sent it; values are converted when read.
 struct PgRowSource {
     pg_result *result = nullptr;
@@ -80,6 +82,7 @@ public:
 private:
     [[noreturn]] void failed(pg_result *r, const QString &shownSql, const QByteArray &sql);
     void reconnect();
+    DbError lostError(const QString &why, const QString &shownSql) const;
 
     pg_conn *m_conn = nullptr;
     ConnectionSettings m_settings;
