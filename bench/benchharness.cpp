@@ -8,6 +8,7 @@
 #include "app/application.h"
 #include "core/dialogs.h"
 #include "data/dataset.h"
+#include "widgets/framecache.h"
 
 #include <QApplication>
 #include <QDir>
@@ -526,6 +527,7 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     zentavo::installFontSubstitutes(); // as the program does: the report fonts depend on it
+    zentavo::FrameCacheStyle::install();
     // A window operation must never wait for a person; what it would have shown is listed.
     zentavo::ScriptedDialogs dialogs;
     zentavo::ScopedDialogs scope(&dialogs);

@@ -8,6 +8,7 @@
 #include "app/tform1.h"
 #include "data/backup.h"
 #include "core/fontfaces.h"
+#include "widgets/framecache.h"
 #include "data/datastore.h"
 
 #include <QApplication>
@@ -73,6 +74,7 @@ int runApplication(int argc, char *argv[])
     Dialogs::install(&dialogs);
 
     installFontSubstitutes();
+    FrameCacheStyle::install();
     // While another workstation holds the database's write lock.
     DataStore::setBusyIndicator([](bool waiting) {
         if (waiting)

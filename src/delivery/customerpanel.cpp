@@ -4,6 +4,7 @@
 #include "core/errorboundary.h"
 #include "data/datastore.h"
 #include "delivery/customertree.h"
+#include "widgets/plaintextdelegate.h"
 #include "widgets/windowfont.h"
 
 #include <QDragMoveEvent>
@@ -76,9 +77,14 @@ CustomerPanel::CustomerPanel(DataStore &store, QWidget *parent)
     m_tree->setDragDropMode(QAbstractItemView::InternalMove);
     m_tree->setSelectionMode(QAbstractItemView::SingleSelection);
     windowfont::apply(m_tree, windowfont::Face::SongTi);
-    // Keep the selection visible when the tree loses focus.
-    m_tree->setStyleSheet(QStringLiteral(
-        "QTreeWidget::item:selected:!active { background: palette(highlight); color: palette(highlighted-text); }"));
+    m_tree->setItemDelegate(new PlainTextDelegate(m_tree));
+    // Keep the selection visible when the tree loses focus: the inactive colours are the
+    // active ones (a palette, not a style sheet, which would paint every row and scroll bar
+    // through the slower style-sheet style).
+    QPalette colours = m_tree->palette();
+    for (QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText})
+        colours.setBrush(QPalette::Inactive, role, colours.brush(QPalette::Active, role));
+    m_tree->setPalette(colours);
 
     auto button = [this](const QString &caption, const char *name) {
         auto *b = new QPushButton(caption, this);

@@ -4,13 +4,16 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QImage>
+#include <QPaintEngine>
 #include <QPixmap>
-#include <QPixmapCache>
 #include <QStaticText>
 #include <QTextLayout>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QWidget>
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -24,13 +27,42 @@ struct Laid {
     // Ascent and descent of the line as laid out (a fallback face for Han characters is
     // taller): the painter centres a line by these.
     qreal height = 0;
+    // Where its ink lies below the line's top: a cell lower than the line needs no cut as
+    // long as the ink fits.
+    qreal inkTop = 0;
+    qreal inkBottom = 0;
+    // The text cut to the last width asked for that it did not fit (a column's width changes
+    // seldom): that width and the cut text, empty when nothing but "…" would show.
+    int cutWidth = -1;
+    QString cut;
+    // The text drawn once on its cell's background and then copied: a copy of a few hundred
+    // pixels costs a sixth of drawing the glyphs again. Drawn on the background itself, not
+    // on a transparent image, because the faces for Han characters blend their edges with
+    // what lies under them. The glyphs fall on fractions of a pixel as the painter puts
+    // them, so an image is also for the fraction of its place (one per text and alignment,
+    // as a rule). A few looks: a line's colours, a selected line's, a column's own.
+    struct Drawn {
+        QRgb colour = 0;
+        QRgb background = 0;
+        qreal ratio = 0;
+        QPointF fraction;
+        QImage image;
+    };
+    std::vector<Drawn> drawn;
+    size_t nextDrawn = 0;
 };
+
+constexpr size_t kLooks = 4;
+
+// Around the text's advance, for glyphs that overhang it (italics, some Han strokes).
+constexpr int kPad = 2;
 
 // The laid-out texts of one font. A grid's visible cells are a few hundred; the values that
 // recur from one list to the next (names, sizes, amounts) a few thousand.
 struct FontTexts {
     QFont font;
-    QCache<QString, Laid> laid{6000};
+    // Cost: one per text plus one per 512 bytes of its drawn images, about 8 MB of them.
+    QCache<QString, Laid> laid{6000 + 16384};
 };
 
 FontTexts &textsOf(const QFont &font)
@@ -51,7 +83,7 @@ FontTexts &textsOf(const QFont &font)
     return *(last = fonts.back().get());
 }
 
-const Laid &laidOut(FontTexts &texts, const QString &text)
+Laid &laidOut(FontTexts &texts, const QString &text)
 {
     if (Laid *l = texts.laid.object(text))
         return *l;
@@ -67,8 +99,24 @@ const Laid &laidOut(FontTexts &texts, const QString &text)
     line.setLineWidth(1e6);
     layout.endLayout();
     l->height = line.ascent() + line.descent();
+    const QRectF ink = QFontMetricsF(texts.font).tightBoundingRect(text);
+    l->inkTop = line.ascent() + ink.top();
+    l->inkBottom = line.ascent() + ink.bottom();
     texts.laid.insert(text, l);
     return *l;
+}
+
+struct ButtonKey {
+    int kind, width, height;
+    qreal ratio;
+    qint64 palette;
+    quintptr style;
+    bool operator==(const ButtonKey &) const = default;
+};
+
+size_t qHash(const ButtonKey &k, size_t seed = 0)
+{
+    return qHashMulti(seed, k.kind, k.width, k.height, k.ratio, k.palette, k.style);
 }
 
 QString oneLine(const QString &text)
@@ -84,20 +132,83 @@ QString oneLine(const QString &text)
     return shown;
 }
 
+// The image of the text in colour on background at ratio and fraction, made when missing.
+// Its offset is where its top left lies from the pixel the text's top left falls in.
+const QImage &imageOf(FontTexts &texts, const QString &key, Laid &l, QRgb colour,
+                      QRgb background, qreal ratio, const QPointF &fraction)
+{
+    for (const Laid::Drawn &d : l.drawn)
+        if (d.colour == colour && d.background == background && d.ratio == ratio &&
+            d.fraction == fraction)
+            return d.image;
+    const int top = int(std::floor(std::min<qreal>(0, l.inkTop))) - 1;
+    const int bottom = int(std::ceil(std::max(l.height, l.inkBottom))) + 1;
+    const QSize size(int(std::ceil(l.width)) + 2 * kPad + 1, bottom - top);
+    QImage image(size * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(QColor::fromRgba(background));
+    QPainter p(&image);
+    p.setFont(texts.font);
+    p.setPen(QColor::fromRgba(colour));
+    p.drawStaticText(QPointF(kPad, -top) + fraction, l.text);
+    p.end();
+    image.setOffset(QPoint(-kPad, top));
+    Laid::Drawn made{colour, background, ratio, fraction, std::move(image)};
+    if (l.drawn.size() < kLooks) {
+        l.drawn.push_back(std::move(made));
+        l.nextDrawn = l.drawn.size() - 1;
+    } else {
+        l.nextDrawn = (l.nextDrawn + 1) % kLooks;
+        l.drawn[l.nextDrawn] = std::move(made);
+    }
+    // Counted in the cache again with the images' weight (taken and put back: the cost of an
+    // entry is fixed when it goes in).
+    qsizetype bytes = 0;
+    for (const Laid::Drawn &d : l.drawn)
+        bytes += d.image.sizeInBytes();
+    static QImage unkept;
+    unkept = l.drawn[l.nextDrawn].image;
+    if (Laid *taken = texts.laid.take(key))
+        if (!texts.laid.insert(key, taken, 1 + int(bytes / 512)))
+            return unkept; // too big to keep: the cache has dropped it
+    unkept = QImage();
+    return l.drawn[l.nextDrawn].image;
+}
+
+// Whether the painter draws a copied image as it would the glyphs: on a raster surface, with
+// a plain colour, no rotation or scaling, and the usual composition.
+bool copiesText(const QPainter *painter, const QColor &background)
+{
+    if (!background.isValid() || background.alpha() != 255)
+        return false;
+    const QPaintEngine *engine = painter->paintEngine();
+    return engine && engine->type() == QPaintEngine::Raster &&
+           painter->transform().type() <= QTransform::TxTranslate &&
+           painter->compositionMode() == QPainter::CompositionMode_SourceOver &&
+           painter->pen().style() != Qt::NoPen &&
+           painter->pen().brush().style() == Qt::SolidPattern;
+}
+
 } // namespace
 
-void draw(QPainter *painter, const QRect &rect, int flags, const QString &text, const QFont &font)
+void draw(QPainter *painter, const QRect &rect, int flags, const QString &text, const QFont &font,
+          const QColor &background)
 {
     if (text.isEmpty() || rect.width() <= 0)
         return;
     FontTexts &texts = textsOf(font);
     QString shown = oneLine(text);
-    const Laid *l = &laidOut(texts, shown);
+    Laid *l = &laidOut(texts, shown);
     if (l->width > rect.width()) {
-        shown = QFontMetrics(font).elidedText(shown, Qt::ElideRight, rect.width());
-        if (shown.isEmpty())
+        Laid *whole = l;
+        if (whole->cutWidth != rect.width()) {
+            whole->cut = QFontMetrics(font).elidedText(shown, Qt::ElideRight, rect.width());
+            whole->cutWidth = rect.width();
+        }
+        if (whole->cut.isEmpty())
             return;
-        l = &laidOut(texts, shown);
+        shown = whole->cut;
+        l = &laidOut(texts, shown); // may drop the whole text's entry from the cache
     }
     const qreal height = l->height;
     qreal x = rect.left();
@@ -110,8 +221,23 @@ void draw(QPainter *painter, const QRect &rect, int flags, const QString &text, 
         y = rect.top() + rect.height() - height;
     else if (!(flags & Qt::AlignTop))
         y = rect.top() + (rect.height() - height) / 2;
-    // The text fits the cell's width; a row lower than the font is the only case to cut.
-    const bool clip = height > rect.height();
+    if (copiesText(painter, background)) {
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        const QPoint whole(int(std::floor(x)), int(std::floor(y)));
+        const QImage &image = imageOf(texts, shown, *l, painter->pen().color().rgba(),
+                                      background.rgba(), ratio, QPointF(x, y) - whole);
+        // Only what falls inside the cell: a row lower than the line cuts it.
+        const QRect placed(whole + image.offset(), image.deviceIndependentSize().toSize());
+        const QRect shownPart = placed & rect;
+        if (!shownPart.isEmpty())
+            painter->drawImage(shownPart, image,
+                               QRectF(QPointF(shownPart.topLeft() - placed.topLeft()) * ratio,
+                                      QSizeF(shownPart.size()) * ratio));
+        return;
+    }
+    // The text fits the cell's width; a row lower than the ink is the only case to cut.
+    const bool clip = height > rect.height() &&
+                      (y + l->inkTop < rect.top() || y + l->inkBottom > rect.bottom() + 1);
     if (clip) {
         painter->save();
         painter->setClipRect(rect, Qt::IntersectClip);
@@ -122,22 +248,29 @@ void draw(QPainter *painter, const QRect &rect, int flags, const QString &text, 
         painter->restore();
 }
 
+QPalette::ColorGroup colourGroup(int state)
+{
+    if (!(state & QStyle::State_Enabled))
+        return QPalette::Disabled;
+    return state & QStyle::State_Active ? QPalette::Normal : QPalette::Inactive;
+}
+
 void drawButton(QPainter *painter, const QRect &rect, Button kind, const QPalette &palette,
                 QStyle *style, const QWidget *widget)
 {
     if (rect.isEmpty())
         return;
     const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
-    const QString key = QStringLiteral("zentavo-cellbutton-%1-%2x%3-%4-%5-%6")
-                            .arg(int(kind))
-                            .arg(rect.width())
-                            .arg(rect.height())
-                            .arg(ratio)
-                            .arg(palette.cacheKey())
-                            .arg(quintptr(style));
-    QPixmap pixmap;
-    if (!QPixmapCache::find(key, &pixmap)) {
-        pixmap = QPixmap(rect.size() * ratio);
+    const ButtonKey key{int(kind), rect.width(), rect.height(), ratio, palette.cacheKey(),
+                        quintptr(style)};
+    // A grid has a button or two per line in one or two looks: a few sizes in all.
+    static QCache<ButtonKey, QPixmap> buttons(64);
+    if (const QPixmap *kept = buttons.object(key)) {
+        painter->drawPixmap(rect.topLeft(), *kept);
+        return;
+    }
+    {
+        QPixmap pixmap(rect.size() * ratio);
         pixmap.setDevicePixelRatio(ratio);
         pixmap.fill(Qt::transparent);
         QPainter p(&pixmap);
@@ -156,9 +289,9 @@ void drawButton(QPainter *painter, const QRect &rect, Button kind, const QPalett
             style->drawPrimitive(QStyle::PE_IndicatorArrowDown, &arrow, &p, widget);
         }
         p.end();
-        QPixmapCache::insert(key, pixmap);
+        painter->drawPixmap(rect.topLeft(), pixmap);
+        buttons.insert(key, new QPixmap(pixmap));
     }
-    painter->drawPixmap(rect.topLeft(), pixmap);
 }
 
 } // namespace zentavo::celltext

@@ -93,6 +93,16 @@ DataGrid::DataGrid(QWidget *parent)
             fitColumns(0, m_model->rowCount() - 1);
         syncViewToDataSet();
     });
+    // A re-read of the same columns (another customer's list) keeps the title bar as it is
+    // and repaints the rows only; an open editor belongs to a row of the old reading, and
+    // only a reset closes it without writing it there.
+    m_model->setRereadInPlace(
+        [this] { return !static_cast<GridView *>(m_view)->isEditing(); });
+    connect(m_model, &DataSetModel::rowsRereadInPlace, this, [this] {
+        if (m_fitToValues)
+            fitColumns(0, m_model->rowCount() - 1);
+        syncViewToDataSet();
+    });
     connect(m_model, &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex &from, const QModelIndex &to) {
                 if (m_fitToValues && from.isValid() && to.isValid())

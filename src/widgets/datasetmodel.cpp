@@ -332,6 +332,27 @@ void DataSetModel::onRowRemoved(int row)
 
 void DataSetModel::onRowsReset()
 {
+    if (m_dataSet && !m_columns.isEmpty() && m_inPlace && m_inPlace()) {
+        const std::vector<int> map = m_map;
+        const std::vector<char> kinds = m_numericKind;
+        mapColumns();
+        if (map == m_map && kinds == m_numericKind) {
+            const int rows = m_dataSet->rowCount();
+            if (rows < m_rows) {
+                beginRemoveRows({}, rows, m_rows - 1);
+                m_rows = rows;
+                endRemoveRows();
+            } else if (rows > m_rows) {
+                beginInsertRows({}, m_rows, rows - 1);
+                m_rows = rows;
+                endInsertRows();
+            }
+            if (m_rows > 0)
+                emit dataChanged(index(0, 0), index(m_rows - 1, int(m_columns.size()) - 1));
+            emit rowsRereadInPlace();
+            return;
+        }
+    }
     beginResetModel();
     mapColumns();
     m_rows = m_dataSet ? m_dataSet->rowCount() : 0;

@@ -37,6 +37,12 @@ public:
     // A background for whole rows (e.g. by status); an invalid colour leaves the column's.
     void setRowColor(RowColor f);
 
+    // When a re-read of the data set keeps its columns and this says yes (no editor is open,
+    // say), the views are told of rows removed or added at the end and of every row changed,
+    // not of a reset: they keep their columns' widths and title bar, and repaint the rows
+    // only. Without it, or when the columns change, a re-read resets the model.
+    void setRereadInPlace(std::function<bool()> allowed) { m_inPlace = std::move(allowed); }
+
     // Whether typed text must be a number: the column's flag or its kind in the schema.
     bool isNumeric(int c) const;
     // The text a cell shows.
@@ -64,6 +70,8 @@ signals:
     void cellEdited(const QString &field);
     // A write failed in the database; the text is the engine's message with the statement.
     void writeFailed(const QString &text);
+    // A re-read was told to the views in place (see setRereadInPlace) rather than as a reset.
+    void rowsRereadInPlace();
 
 private:
     void mapColumns();
@@ -79,6 +87,7 @@ private:
     int m_rows = 0;                  // the row count the views were told
     bool m_readOnly = false;
     RowColor m_rowColor;
+    std::function<bool()> m_inPlace;
 };
 
 } // namespace zentavo

@@ -89,18 +89,21 @@ void GridDelegate::paintText(QPainter *painter, const QStyleOptionViewItem &opti
     const QWidget *widget = option.widget;
     QStyle *style = widget ? widget->style() : QApplication::style();
     const bool selected = option.state & QStyle::State_Selected;
-    const QPalette::ColorGroup group = !(option.state & QStyle::State_Enabled)
-                                           ? QPalette::Disabled
-                                           : (option.state & QStyle::State_Active)
-                                                 ? QPalette::Normal
-                                                 : QPalette::Inactive;
+    const QPalette::ColorGroup group = celltext::colourGroup(option.state);
+    // What lies under the text, filled here so that the text knows it.
+    QBrush under;
     if (selected) {
-        painter->fillRect(rect, option.palette.brush(group, QPalette::Highlight));
+        under = option.palette.brush(group, QPalette::Highlight);
     } else {
         const QVariant background = index.data(Qt::BackgroundRole);
         if (background.canConvert<QBrush>())
-            painter->fillRect(rect, background.value<QBrush>());
+            under = background.value<QBrush>();
+        else
+            under = option.palette.brush(group, option.features & QStyleOptionViewItem::Alternate
+                                                    ? QPalette::AlternateBase
+                                                    : QPalette::Base);
     }
+    painter->fillRect(rect, under);
     const QString text = index.data(Qt::DisplayRole).toString();
     if (!text.isEmpty()) {
         const QVariant align = index.data(Qt::TextAlignmentRole);
@@ -110,7 +113,8 @@ void GridDelegate::paintText(QPainter *painter, const QStyleOptionViewItem &opti
         painter->save();
         painter->setPen(option.palette.color(
             group, selected ? QPalette::HighlightedText : QPalette::Text));
-        celltext::draw(painter, textRect, flags, text, option.font);
+        celltext::draw(painter, textRect, flags, text, option.font,
+                       under.style() == Qt::SolidPattern ? under.color() : QColor());
         painter->restore();
     }
     if (option.state & QStyle::State_HasFocus) {

@@ -4,6 +4,7 @@
 #include "delivery/customertree.h"
 #include "testsupport.h"
 
+#include <QApplication>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QtTest>
@@ -179,6 +180,47 @@ private slots:
         again.build();
         QCOMPARE(dumpTree(again.tree()), QString("影楼一(二'店)"));
         QCOMPARE(again.tree()->currentItem()->text(0), QString("二'店"));
+    }
+
+    // The current customer stays marked, with its name readable, while the clerk works in
+    // another window; the other rows show their names on the tree's base.
+    void selectionStaysVisibleWithoutFocus()
+    {
+        TempStore t;
+        t->exec("insert into cust(psid,客户名称,fatherId) values(1,'甲影楼',0),(2,'乙影楼',0)");
+        // A desktop whose inactive selection is grey, as many are.
+        const QPalette before = QApplication::palette();
+        QPalette desktop = before;
+        desktop.setColor(QPalette::Inactive, QPalette::Highlight, QColor(0xd0, 0xd0, 0xd0));
+        desktop.setColor(QPalette::Inactive, QPalette::HighlightedText, Qt::black);
+        QApplication::setPalette(desktop);
+        const auto restore = qScopeGuard([&] { QApplication::setPalette(before); });
+        CustomerPanel panel(t.store());
+        panel.build();
+        panel.resize(225, 300);
+        panel.tree()->setCurrentItem(panel.findItem(2));
+        QWidget other;
+        other.show();
+        other.activateWindow(); // the panel's window is not the active one
+        const QPalette colours = panel.tree()->palette();
+        const QColor highlight = colours.color(QPalette::Active, QPalette::Highlight);
+        const QColor highlightedText = colours.color(QPalette::Active, QPalette::HighlightedText);
+        const QImage shot = panel.tree()->viewport()->grab().toImage();
+        for (qint64 psid : {1, 2}) {
+            const QRect row = panel.tree()->visualItemRect(panel.findItem(psid));
+            QVERIFY(row.height() > 0);
+            const bool current = psid == 2;
+            const QColor back = current ? highlight : colours.color(QPalette::Base);
+            // A pixel left of the name is the row's colour; somewhere in the name is the
+            // text's own colour.
+            QCOMPARE(shot.pixelColor(row.left() + 1, row.center().y()), back);
+            const QColor ink = current ? highlightedText : colours.color(QPalette::Text);
+            bool inked = false;
+            for (int x = row.left(); x < row.right() && !inked; ++x)
+                for (int y = row.top(); y <= row.bottom() && !inked; ++y)
+                    inked = shot.pixelColor(x, y) == ink;
+            QVERIFY2(inked, qPrintable(QString::number(psid)));
+        }
     }
 
     void dragRulesAndMove()

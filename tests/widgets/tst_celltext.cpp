@@ -1,7 +1,13 @@
 #include "widgets/celltext.h"
+#include "widgets/framecache.h"
 
 #include <QApplication>
 #include <QImage>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QStyleFactory>
+#include <QStyleOptionFrame>
+#include <memory>
 #include <QPainter>
 #include <QPushButton>
 #include <QStyle>
@@ -10,8 +16,8 @@
 
 using namespace zentavo;
 
-// Grid cells draw their text and buttons through a cache; what reaches the screen must be what
-// the painter's own text and the style's own button draw.
+// Grid cells draw their text and buttons through a cache, and text boxes their frames; what
+// reaches the screen must be what the painter's own text and the style's own drawing give.
 class TestCellText : public QObject {
     Q_OBJECT
 
@@ -29,16 +35,26 @@ private slots:
         QTest::addColumn<int>("flags");
         QTest::addColumn<int>("width");
         QTest::addColumn<int>("height");
+        // The colour under the text when the caller knows it (the text is then drawn on it
+        // once and copied), or none.
+        QTest::addColumn<QColor>("background");
         const int left = Qt::AlignLeft | Qt::AlignVCenter;
         const int right = Qt::AlignRight | Qt::AlignVCenter;
         const int centre = Qt::AlignHCenter | Qt::AlignVCenter;
-        QTest::newRow("chinese, left") << "水晶相册 10寸" << left << 140 << 22;
-        QTest::newRow("amount, right") << "1234.50" << right << 90 << 22;
-        QTest::newRow("centred") << "粤A12345" << centre << 120 << 22;
-        QTest::newRow("too long: cut with …") << "非常长的客户名称以及地址信息" << left << 60 << 22;
-        QTest::newRow("too long, right") << "6911437000123456789" << right << 50 << 22;
-        QTest::newRow("line break reads as a blank") << "第一行\n第二行" << left << 200 << 22;
-        QTest::newRow("row lower than the text: cut") << "水晶相册" << left << 100 << 12;
+        const QColor white(Qt::white), blue(0xaa, 0xcc, 0xf0), none;
+        QTest::newRow("chinese, left") << "水晶相册 10寸" << left << 140 << 22 << white;
+        QTest::newRow("chinese on a column's colour") << "水晶相册 10寸" << left << 140 << 22 << blue;
+        QTest::newRow("chinese, colour unknown") << "水晶相册 10寸" << left << 140 << 22 << none;
+        QTest::newRow("amount, right") << "1234.50" << right << 90 << 22 << white;
+        QTest::newRow("amount, right, colour unknown") << "1234.50" << right << 90 << 22 << none;
+        QTest::newRow("centred") << "粤A12345" << centre << 120 << 22 << blue;
+        QTest::newRow("centred, odd width") << "粤A12345" << centre << 121 << 22 << white;
+        QTest::newRow("too long: cut with …") << "非常长的客户名称以及地址信息" << left << 60 << 22 << white;
+        QTest::newRow("too long, right") << "6911437000123456789" << right << 50 << 22 << blue;
+        QTest::newRow("line break reads as a blank") << "第一行\n第二行" << left << 200 << 22 << white;
+        QTest::newRow("row lower than the text: cut") << "水晶相册" << left << 100 << 12 << white;
+        QTest::newRow("row lower, colour unknown") << "水晶相册" << left << 100 << 12 << none;
+        QTest::newRow("row lower, digits") << "2026" << right << 60 << 12 << blue;
     }
     void drawsAsThePainterDoes()
     {
@@ -46,12 +62,15 @@ private slots:
         QFETCH(int, flags);
         QFETCH(int, width);
         QFETCH(int, height);
+        QFETCH(QColor, background);
         QFont font = QApplication::font();
         font.setPointSize(10);
         const QRect rect(4, 3, width, height);
+        const QColor under = background.isValid() ? background : QColor(Qt::white);
         QImage expected = blank(QSize(width + 8, 28));
         {
             QPainter p(&expected);
+            p.fillRect(rect, under);
             p.setFont(font);
             QString shown = text;
             shown.replace('\n', ' ');
@@ -62,7 +81,8 @@ private slots:
         for (int pass = 0; pass < 2; ++pass) {
             QImage drawn = blank(expected.size());
             QPainter p(&drawn);
-            celltext::draw(&p, rect, flags, text, font);
+            p.fillRect(rect, under);
+            celltext::draw(&p, rect, flags, text, font, background);
             p.end();
             QCOMPARE(drawn, expected);
         }
@@ -100,6 +120,53 @@ private slots:
                 QCOMPARE(drawn, expected);
             }
         }
+    }
+
+    // A text box's frame comes from the application style's cache: the same pixels as the
+    // style underneath draws, in every state that changes the frame.
+    void textBoxFrameAsTheStyleDrawsIt_data()
+    {
+        QTest::addColumn<int>("state");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("inSpinBox");
+        const int on = QStyle::State_Enabled | QStyle::State_Sunken;
+        QTest::newRow("enabled") << on << QSize(120, 26) << false;
+        QTest::newRow("focus") << (on | int(QStyle::State_HasFocus)) << QSize(120, 26) << false;
+        QTest::newRow("read-only") << (on | int(QStyle::State_ReadOnly)) << QSize(300, 30) << false;
+        QTest::newRow("disabled") << int(QStyle::State_Sunken) << QSize(80, 22) << false;
+        QTest::newRow("hover") << (on | int(QStyle::State_MouseOver)) << QSize(80, 22) << false;
+        QTest::newRow("a spin box's box") << (on | int(QStyle::State_HasFocus)) << QSize(80, 22)
+                                          << true;
+    }
+    void textBoxFrameAsTheStyleDrawsIt()
+    {
+        QFETCH(int, state);
+        QFETCH(QSize, size);
+        QFETCH(bool, inSpinBox);
+        QSpinBox spin;
+        QLineEdit plain;
+        QLineEdit *box = inSpinBox ? spin.findChild<QLineEdit *>() : &plain;
+        QVERIFY(box);
+        std::unique_ptr<QStyle> base(QStyleFactory::create(QStringLiteral("Fusion")));
+        FrameCacheStyle cached(QStringLiteral("Fusion"));
+        QStyleOptionFrame frame;
+        frame.initFrom(box);
+        frame.rect = QRect(QPoint(3, 2), size); // not at the origin: the copy goes where asked
+        frame.state = QStyle::State(state);
+        frame.lineWidth = 1;
+        frame.palette = box->palette();
+        const auto draw = [&](QStyle *style) {
+            QImage image = blank(size + QSize(6, 4));
+            QPainter p(&image);
+            style->drawPrimitive(QStyle::PE_PanelLineEdit, &frame, &p, box);
+            return image;
+        };
+        const QImage expected = draw(base.get());
+        QCOMPARE(draw(&cached), expected);
+        QCOMPARE(draw(&cached), expected); // from the cache
+        // Another state of the same size is not taken for this one.
+        frame.state ^= QStyle::State_HasFocus;
+        QCOMPARE(draw(&cached), draw(base.get()));
     }
 };
 

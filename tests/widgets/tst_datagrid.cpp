@@ -238,6 +238,67 @@ private slots:
                      + w.grid->view()->viewport()->x());
     }
 
+    // Re-reading the same columns (another customer's list) keeps the title bar and the
+    // widths as they are and shows the new rows; an editor open at that moment belongs to
+    // the old rows and is closed without writing anything.
+    void rereadKeepsTheColumnsAndDropsAnOldEditor()
+    {
+        TempStore t;
+        addProducts(t.store());
+        DataSet ds(t.store(), "select * from sp order by 商品编号");
+        ds.open();
+        Window w;
+        w.grid->setColumns(productColumns());
+        w.grid->setDataSet(&ds);
+        w.show();
+        QHeaderView *header = w.grid->view()->horizontalHeader();
+        const int fee = w.grid->model()->columnOf(kFee);
+        header->resizeSection(fee, 150); // as a clerk drags it
+        QSignalSpy resets(w.grid->model(), &QAbstractItemModel::modelReset);
+
+        struct Step {
+            const char *change;
+            QStringList codes;
+            QString fee; // row 0's
+        };
+        const Step steps[] = {
+            {"delete from sp where 商品编号='C'", {"A", "B"}, "2.00"},
+            {"update sp set 出片费=9 where 商品编号='A'", {"A", "B"}, "9.00"},
+            {"insert into sp(商品编号,名称,出片费) values('D','丁',4),('E','戊',5)",
+             {"A", "B", "D", "E"}, "9.00"},
+            {"delete from sp", {}, QString()},
+            {"insert into sp(商品编号,名称,出片费) values('F','己',6)", {"F"}, "6.00"},
+        };
+        for (const Step &step : steps) {
+            t->exec(step.change);
+            ds.reopen();
+            QCOMPARE(codes(*w.grid), step.codes);
+            if (!step.codes.isEmpty()) {
+                QCOMPARE(cell(*w.grid, 0, kFee).data().toString(), step.fee);
+                QCOMPARE(w.grid->view()->currentIndex().row(), ds.currentRow());
+            }
+            QCOMPARE(w.grid->footerSum(kFee), t->scalar("select total(出片费) from sp").toDouble());
+            QCOMPARE(header->sectionSize(fee), 150);
+        }
+        QCOMPARE(resets.count(), 0);
+
+        // An editor is open on the name when the rows are read again.
+        QTableView *view = w.grid->view();
+        view->setCurrentIndex(cell(*w.grid, 0, kName));
+        view->edit(cell(*w.grid, 0, kName));
+        auto *editor = qobject_cast<QLineEdit *>(view->indexWidget(cell(*w.grid, 0, kName)));
+        QVERIFY(editor);
+        editor->setText("旧的");
+        t->exec("update sp set 商品编号='G', 名称='庚'");
+        ds.reopen();
+        QCOMPARE(resets.count(), 1);
+        QTRY_VERIFY(!view->indexWidget(cell(*w.grid, 0, kName)));
+        QCOMPARE(ds.state(), DataSet::State::Browse);
+        QCOMPARE(cell(*w.grid, 0, kName).data().toString(), QString("庚"));
+        QCOMPARE(t->scalar("select 名称 from sp").toString(), QString("庚"));
+        QCOMPARE(header->sectionSize(fee), 150);
+    }
+
     // A sum shows without the drift of adding many decimals, and a total wider than its
     // column runs on over the empty footer cells beside it instead of being cut.
     void footerTotalsShowWhole()

@@ -1,0 +1,92 @@
+#include "widgets/framecache.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QCache>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
+#include <QStyleFactory>
+#include <QStyleOptionFrame>
+
+namespace zentavo {
+
+namespace {
+
+struct FrameKey {
+    int width, height, state, lineWidth, direction;
+    qint64 palette;
+    qreal ratio;
+    bool operator==(const FrameKey &) const = default;
+};
+
+size_t qHash(const FrameKey &k, size_t seed = 0)
+{
+    return qHashMulti(seed, k.width, k.height, k.state, k.lineWidth, k.direction, k.palette,
+                      k.ratio);
+}
+
+// A box's frame depends on its size, state (focus, enabled, read-only, hover), palette and
+// direction only, as long as nothing around it changes the style's drawing: a box inside a
+// spin box or a combo box is drawn by its owner's rules, and a patterned base would not line
+// up when copied.
+bool cacheable(const QStyleOptionFrame *frame, const QWidget *widget)
+{
+    if (!frame || !widget || !qobject_cast<const QLineEdit *>(widget))
+        return false;
+    const QWidget *owner = widget->parentWidget();
+    if (qobject_cast<const QAbstractSpinBox *>(owner) || qobject_cast<const QComboBox *>(owner))
+        return false;
+    if (frame->palette.base().style() != Qt::SolidPattern)
+        return false;
+    const QSize size = frame->rect.size();
+    return size.width() > 0 && size.height() > 0 && size.width() <= 4096 && size.height() <= 256;
+}
+
+} // namespace
+
+FrameCacheStyle::FrameCacheStyle(const QString &base)
+    : QProxyStyle(base.isEmpty() ? nullptr : QStyleFactory::create(base))
+{
+}
+
+void FrameCacheStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *option,
+                                    QPainter *painter, const QWidget *widget) const
+{
+    const auto *frame = qstyleoption_cast<const QStyleOptionFrame *>(option);
+    if (element != PE_PanelLineEdit || !cacheable(frame, widget)) {
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+        return;
+    }
+    const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    const FrameKey key{frame->rect.width(), frame->rect.height(), int(frame->state),
+                       frame->lineWidth, int(frame->direction), frame->palette.cacheKey(), ratio};
+    // About 1,000 frames of a wide box: a few dozen boxes in a few states each.
+    static QCache<FrameKey, QPixmap> frames(32 * 1024 * 1024);
+    QPixmap *pixmap = frames.object(key);
+    if (!pixmap) {
+        auto *made = new QPixmap(frame->rect.size() * ratio);
+        made->setDevicePixelRatio(ratio);
+        made->fill(Qt::transparent);
+        QStyleOptionFrame at = *frame;
+        at.rect = QRect(QPoint(0, 0), frame->rect.size());
+        QPainter p(made);
+        QProxyStyle::drawPrimitive(element, &at, &p, widget);
+        p.end();
+        const qint64 bytes = qint64(made->width()) * made->height() * 4;
+        if (!frames.insert(key, made, int(qMax<qint64>(1, bytes))))
+            return QProxyStyle::drawPrimitive(element, option, painter, widget);
+        pixmap = frames.object(key);
+    }
+    painter->drawPixmap(frame->rect.topLeft(), *pixmap);
+}
+
+void FrameCacheStyle::install()
+{
+    QStyle *current = QApplication::style();
+    if (!qobject_cast<FrameCacheStyle *>(current))
+        QApplication::setStyle(new FrameCacheStyle(current->name()));
+}
+
+} // namespace zentavo

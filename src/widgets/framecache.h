@@ -1,0 +1,25 @@
+#pragma once
+// The application's style with the frames of text boxes drawn once per size and look and then
+// copied: a window shows dozens of boxes, and each repaint of one (its text changed) drew its
+// rounded, anti-aliased frame again, which cost more than the text.
+
+#include <QProxyStyle>
+
+namespace zentavo {
+
+class FrameCacheStyle : public QProxyStyle
+{
+    Q_OBJECT
+
+public:
+    // Wraps the style named (as QStyleFactory knows it), or the platform's default.
+    explicit FrameCacheStyle(const QString &base = QString());
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                       const QWidget *widget = nullptr) const override;
+
+    // Sets it over the application's current style (once; later calls keep the one set).
+    static void install();
+};
+
+} // namespace zentavo
