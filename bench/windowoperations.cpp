@@ -138,6 +138,7 @@ void windowStartup()
 struct SharedWindow {
     std::unique_ptr<Window> window;
     std::vector<qint64> customers; // psids to select in turn
+    std::vector<QTreeWidgetItem *> items; // their tree items, found once
     // Per customer index: the statements a selection of it ran (keyboard, click).
     std::map<std::pair<size_t, bool>, Statements> recorded;
 
@@ -158,16 +159,28 @@ struct SharedWindow {
         return *window;
     }
 
+    // The tree item of customer i, looked up the first time only (in the untimed warm-up):
+    // finding it is the benchmark's business, not part of what a selection costs.
+    QTreeWidgetItem *itemOf(size_t i)
+    {
+        Window &w = get();
+        i %= customers.size();
+        items.resize(customers.size(), nullptr);
+        if (!items[i])
+            items[i] = w.form->customers()->findItem(customers[i]);
+        if (!items[i])
+            throw DbError(QStringLiteral("customer not in the tree"), QString());
+        return items[i];
+    }
+
     // Makes customer i current as the tree does on a key or a mouse click.
     void select(size_t i, bool click)
     {
         Window &w = get();
         QTreeWidget *tree = w.form->customers()->tree();
-        QTreeWidgetItem *item = w.form->customers()->findItem(customers[i % customers.size()]);
-        if (!item)
-            throw DbError(QStringLiteral("customer not in the tree"), QString());
+        QTreeWidgetItem *item = itemOf(i);
         if (tree->currentItem() == item) // a repeat would change nothing
-            item = w.form->customers()->findItem(customers[(i + 1) % customers.size()]);
+            item = itemOf(i + 1);
         tree->setCurrentItem(item);
         if (click)
             emit tree->itemClicked(item, 0);
