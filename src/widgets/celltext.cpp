@@ -175,11 +175,12 @@ const QImage &imageOf(FontTexts &texts, const QString &key, Laid &l, QRgb colour
     return l.drawn[l.nextDrawn].image;
 }
 
-// Whether the painter draws a copied image as it would the glyphs: on a raster surface, with
-// a plain colour, no rotation or scaling, and the usual composition.
-bool copiesText(const QPainter *painter, const QColor &background)
+// Whether the painter draws a copied image as it would the glyphs: on a raster surface of
+// whole device pixels per pixel, with a plain colour, no rotation or scaling, and the usual
+// composition.
+bool copiesText(const QPainter *painter, const QColor &background, qreal ratio)
 {
-    if (!background.isValid() || background.alpha() != 255)
+    if (!background.isValid() || background.alpha() != 255 || ratio != std::floor(ratio))
         return false;
     const QPaintEngine *engine = painter->paintEngine();
     return engine && engine->type() == QPaintEngine::Raster &&
@@ -221,8 +222,8 @@ void draw(QPainter *painter, const QRect &rect, int flags, const QString &text, 
         y = rect.top() + rect.height() - height;
     else if (!(flags & Qt::AlignTop))
         y = rect.top() + (rect.height() - height) / 2;
-    if (copiesText(painter, background)) {
-        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    if (copiesText(painter, background, ratio)) {
         const QPoint whole(int(std::floor(x)), int(std::floor(y)));
         const QImage &image = imageOf(texts, shown, *l, painter->pen().color().rgba(),
                                       background.rgba(), ratio, QPointF(x, y) - whole);

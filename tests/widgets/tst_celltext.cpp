@@ -67,24 +67,32 @@ private slots:
         font.setPointSize(10);
         const QRect rect(4, 3, width, height);
         const QColor under = background.isValid() ? background : QColor(Qt::white);
-        QImage expected = blank(QSize(width + 8, 28));
-        {
-            QPainter p(&expected);
-            p.fillRect(rect, under);
-            p.setFont(font);
-            QString shown = text;
-            shown.replace('\n', ' ');
-            p.drawText(rect, flags | Qt::TextSingleLine,
-                       QFontMetrics(font).elidedText(shown, Qt::ElideRight, rect.width()));
-        }
-        // Twice: the second draw comes from the cache.
-        for (int pass = 0; pass < 2; ++pass) {
-            QImage drawn = blank(expected.size());
-            QPainter p(&drawn);
-            p.fillRect(rect, under);
-            celltext::draw(&p, rect, flags, text, font, background);
-            p.end();
-            QCOMPARE(drawn, expected);
+        // On a plain screen and on one of two device pixels per pixel.
+        for (qreal ratio : {1.0, 2.0}) {
+            const auto surface = [&] {
+                QImage image = blank(QSize(width + 8, 28) * ratio);
+                image.setDevicePixelRatio(ratio);
+                return image;
+            };
+            QImage expected = surface();
+            {
+                QPainter p(&expected);
+                p.fillRect(rect, under);
+                p.setFont(font);
+                QString shown = text;
+                shown.replace('\n', ' ');
+                p.drawText(rect, flags | Qt::TextSingleLine,
+                           QFontMetrics(font).elidedText(shown, Qt::ElideRight, rect.width()));
+            }
+            // Twice: the second draw comes from the cache.
+            for (int pass = 0; pass < 2; ++pass) {
+                QImage drawn = surface();
+                QPainter p(&drawn);
+                p.fillRect(rect, under);
+                celltext::draw(&p, rect, flags, text, font, background);
+                p.end();
+                QVERIFY2(drawn == expected, qPrintable(QString("ratio %1, pass %2").arg(ratio).arg(pass)));
+            }
         }
     }
 
