@@ -15,7 +15,7 @@ namespace zentavo {
 namespace {
 
 struct FrameKey {
-    int width, height, state, lineWidth, direction;
+    int width, height, state, lineWidth, midLineWidth, features, shape, direction;
     qint64 palette;
     qreal ratio;
     bool operator==(const FrameKey &) const = default;
@@ -23,8 +23,8 @@ struct FrameKey {
 
 size_t qHash(const FrameKey &k, size_t seed = 0)
 {
-    return qHashMulti(seed, k.width, k.height, k.state, k.lineWidth, k.direction, k.palette,
-                      k.ratio);
+    return qHashMulti(seed, k.width, k.height, k.state, k.lineWidth, k.midLineWidth, k.features,
+                      k.shape, k.direction, k.palette, k.ratio);
 }
 
 // A box's frame depends on its size, state (focus, enabled, read-only, hover), palette and
@@ -61,7 +61,9 @@ void FrameCacheStyle::drawPrimitive(PrimitiveElement element, const QStyleOption
     }
     const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
     const FrameKey key{frame->rect.width(), frame->rect.height(), int(frame->state),
-                       frame->lineWidth, int(frame->direction), frame->palette.cacheKey(), ratio};
+                       frame->lineWidth, frame->midLineWidth, int(frame->features),
+                       int(frame->frameShape), int(frame->direction), frame->palette.cacheKey(),
+                       ratio};
     // About 1,000 frames of a wide box: a few dozen boxes in a few states each.
     static QCache<FrameKey, QPixmap> frames(32 * 1024 * 1024);
     QPixmap *pixmap = frames.object(key);
