@@ -1,5 +1,6 @@
 #include "widgets/celltext.h"
 
+#include <QApplication>
 #include <QCache>
 #include <QFont>
 #include <QFontMetrics>
@@ -249,11 +250,43 @@ void draw(QPainter *painter, const QRect &rect, int flags, const QString &text, 
         painter->restore();
 }
 
-QPalette::ColorGroup colourGroup(int state)
+void drawItem(QPainter *painter, const QStyleOptionViewItem &option, const QRect &rect,
+              const QString &text, int flags, const QBrush &background)
 {
-    if (!(state & QStyle::State_Enabled))
-        return QPalette::Disabled;
-    return state & QStyle::State_Active ? QPalette::Normal : QPalette::Inactive;
+    const QWidget *widget = option.widget;
+    QStyle *style = widget ? widget->style() : QApplication::style();
+    const bool selected = option.state & QStyle::State_Selected;
+    const QPalette::ColorGroup group = !(option.state & QStyle::State_Enabled)
+                                           ? QPalette::Disabled
+                                       : option.state & QStyle::State_Active ? QPalette::Normal
+                                                                              : QPalette::Inactive;
+    // Filled here, so that the text knows what lies under it.
+    const QBrush under =
+        selected ? option.palette.brush(group, QPalette::Highlight)
+        : background.style() != Qt::NoBrush
+            ? background
+            : option.palette.brush(group, option.features & QStyleOptionViewItem::Alternate
+                                              ? QPalette::AlternateBase
+                                              : QPalette::Base);
+    painter->fillRect(rect, under);
+    if (!text.isEmpty()) {
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+        painter->save();
+        painter->setPen(option.palette.color(
+            group, selected ? QPalette::HighlightedText : QPalette::Text));
+        draw(painter, rect.adjusted(margin, 0, -margin, 0), flags, text, option.font,
+             under.style() == Qt::SolidPattern ? under.color() : QColor());
+        painter->restore();
+    }
+    if (option.state & QStyle::State_HasFocus) {
+        QStyleOptionFocusRect focus;
+        focus.QStyleOption::operator=(option);
+        focus.rect = rect;
+        focus.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
+        focus.backgroundColor =
+            option.palette.color(group, selected ? QPalette::Highlight : QPalette::Window);
+        style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, widget);
+    }
 }
 
 void drawButton(QPainter *painter, const QRect &rect, Button kind, const QPalette &palette,

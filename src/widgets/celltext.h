@@ -3,15 +3,15 @@
 // names, sizes and amounts come back on every customer's list), and a cell button drawn once
 // per size and look and then copied.
 
+#include <QBrush>
 #include <QColor>
-#include <QPalette>
+#include <QStyleOptionViewItem>
 #include <QRect>
 #include <QString>
 
 class QFont;
 class QFontMetrics;
 class QPainter;
-class QPalette;
 class QStyle;
 class QWidget;
 
@@ -25,9 +25,13 @@ namespace zentavo::celltext {
 void draw(QPainter *painter, const QRect &rect, int flags, const QString &text, const QFont &font,
           const QColor &background = QColor());
 
-// The palette group an item of a view paints in, by its QStyle::State: disabled, or by
-// whether its window is the active one.
-QPalette::ColorGroup colourGroup(int state);
+// An item of a view drawn straight: rect filled with the selection's colour, or else with
+// the background given, or else with the base (or alternate base) colour; text on one line
+// in the item's text colour within the style's margins, as draw() does it on that colour;
+// the focus frame when the item has the focus. The style's own item drawing lays every text
+// out again on each repaint.
+void drawItem(QPainter *painter, const QStyleOptionViewItem &option, const QRect &rect,
+              const QString &text, int flags, const QBrush &background = QBrush());
 
 enum class Button { Ellipsis, Arrow };
 // A raised push button of the style filling rect, with "..." or a down arrow on it.

@@ -86,46 +86,19 @@ QRect GridDelegate::buttonRect(const QRect &cell)
 void GridDelegate::paintText(QPainter *painter, const QStyleOptionViewItem &option,
                              const QModelIndex &index, const QRect &rect) const
 {
-    const QWidget *widget = option.widget;
-    QStyle *style = widget ? widget->style() : QApplication::style();
-    const bool selected = option.state & QStyle::State_Selected;
-    const QPalette::ColorGroup group = celltext::colourGroup(option.state);
-    // What lies under the text, filled here so that the text knows it.
-    QBrush under;
-    if (selected) {
-        under = option.palette.brush(group, QPalette::Highlight);
-    } else {
+    QBrush own; // a selected cell shows the selection's colour
+    if (!(option.state & QStyle::State_Selected)) {
         const QVariant background = index.data(Qt::BackgroundRole);
         if (background.canConvert<QBrush>())
-            under = background.value<QBrush>();
-        else
-            under = option.palette.brush(group, option.features & QStyleOptionViewItem::Alternate
-                                                    ? QPalette::AlternateBase
-                                                    : QPalette::Base);
+            own = background.value<QBrush>();
     }
-    painter->fillRect(rect, under);
     const QString text = index.data(Qt::DisplayRole).toString();
+    int flags = 0;
     if (!text.isEmpty()) {
         const QVariant align = index.data(Qt::TextAlignmentRole);
-        const int flags = align.isValid() ? align.toInt() : int(Qt::AlignLeft | Qt::AlignVCenter);
-        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
-        const QRect textRect = rect.adjusted(margin, 0, -margin, 0);
-        painter->save();
-        painter->setPen(option.palette.color(
-            group, selected ? QPalette::HighlightedText : QPalette::Text));
-        celltext::draw(painter, textRect, flags, text, option.font,
-                       under.style() == Qt::SolidPattern ? under.color() : QColor());
-        painter->restore();
+        flags = align.isValid() ? align.toInt() : int(Qt::AlignLeft | Qt::AlignVCenter);
     }
-    if (option.state & QStyle::State_HasFocus) {
-        QStyleOptionFocusRect focus;
-        focus.QStyleOption::operator=(option);
-        focus.rect = rect;
-        focus.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
-        focus.backgroundColor =
-            option.palette.color(group, selected ? QPalette::Highlight : QPalette::Window);
-        style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, widget);
-    }
+    celltext::drawItem(painter, option, rect, text, flags, own);
 }
 
 void GridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
