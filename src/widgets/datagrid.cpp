@@ -9,6 +9,8 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QScopedValueRollback>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -18,11 +20,115 @@ namespace zentavo {
 
 namespace {
 
-// The view with its editing state readable.
+// The view with its editing state readable. It draws its own grid lines: the table's are
+// stroked pixel by pixel, one line per row and column, and cost a fifth of a repaint of a
+// grid that changes as a whole (the delivery list on every change of customer). Filled as
+// rectangles of one pixel they are the same pixels for a fraction of that.
 class GridView : public QTableView {
 public:
-    using QTableView::QTableView;
+    explicit GridView(QWidget *parent) : QTableView(parent)
+    {
+        // The cells keep their room for the lines; the table only no longer strokes them.
+        QTableView::setGridStyle(Qt::NoPen);
+    }
     bool isEditing() const { return state() == EditingState; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QTableView::paintEvent(event);
+        if (showGrid())
+            paintGridLines(event->region());
+    }
+
+private:
+    // The lines the table draws after the cells of each part of the region, at the same
+    // places: the bottom pixel row of each shown row and the last pixel column of each
+    // shown column, over the part.
+    void paintGridLines(const QRegion &region)
+    {
+        const QHeaderView *vertical = verticalHeader();
+        const QHeaderView *horizontal = horizontalHeader();
+        if (horizontal->count() == 0 || vertical->count() == 0 || !itemDelegate())
+            return;
+        QStyleOptionViewItem option;
+        initViewItemOption(&option);
+        const QColor colour = QColor::fromRgba(
+            QRgb(style()->styleHint(QStyle::SH_Table_GridLineColor, &option, this)));
+        const bool leftTopLines =
+            style()->styleHint(QStyle::SH_Table_AlwaysDrawLeftTopGridLines, &option, this);
+        const bool rightToLeft = isRightToLeft();
+        const int x = horizontal->length() - horizontal->offset() - (rightToLeft ? 0 : 1);
+        const int y = vertical->length() - vertical->offset() - 1;
+        QPainter painter(viewport());
+        const auto hline = [&](int left, int right, int at) {
+            painter.fillRect(QRect(QPoint(left, at), QPoint(right, at)), colour);
+        };
+        const auto vline = [&](int at, int top, int bottom) {
+            painter.fillRect(QRect(QPoint(at, top), QPoint(at, bottom)), colour);
+        };
+        for (QRect area : region) {
+            area.setBottom(std::min(area.bottom(), y));
+            if (rightToLeft)
+                area.setLeft(std::max(area.left(), viewport()->width() - x));
+            else
+                area.setRight(std::min(area.right(), x));
+            if (!area.isValid())
+                continue;
+            int left = horizontal->visualIndexAt(area.left());
+            int right = horizontal->visualIndexAt(area.right());
+            if (rightToLeft)
+                std::swap(left, right);
+            if (left == -1)
+                left = 0;
+            if (right == -1)
+                right = horizontal->count() - 1;
+            int bottom = vertical->visualIndexAt(area.bottom());
+            if (bottom == -1)
+                bottom = vertical->count() - 1;
+            int top = 0;
+            if (!(alternatingRowColors() && vertical->sectionsHidden()))
+                top = vertical->visualIndexAt(area.top());
+            else
+                for (int at = 0; (at += vertical->sectionSize(top)) <= vertical->offset()
+                                 && top < bottom;)
+                    ++top;
+            if (top == -1 || top > bottom)
+                continue;
+            while (bottom > 0 && vertical->isSectionHidden(vertical->logicalIndex(bottom)))
+                --bottom;
+            for (int visual = top; visual <= bottom; ++visual) {
+                const int row = vertical->logicalIndex(visual);
+                if (vertical->isSectionHidden(row))
+                    continue;
+                hline(area.left(), area.right(), rowViewportPosition(row) + rowHeight(row) - 1);
+            }
+            for (int visual = left; visual <= right; ++visual) {
+                const int col = horizontal->logicalIndex(visual);
+                if (horizontal->isSectionHidden(col))
+                    continue;
+                int at = columnViewportPosition(col);
+                if (!rightToLeft)
+                    at += columnWidth(col) - 1;
+                vline(at, area.top(), area.bottom());
+            }
+            if (leftTopLines && horizontal->isHidden()) {
+                const int row = vertical->logicalIndex(top);
+                if (!vertical->isSectionHidden(row) && rowViewportPosition(row) == area.top())
+                    hline(area.left(), area.right(), area.top());
+            }
+            if (leftTopLines && vertical->isHidden()) {
+                const int col = horizontal->logicalIndex(left);
+                if (!horizontal->isSectionHidden(col)) {
+                    int at = columnViewportPosition(col);
+                    if (rightToLeft)
+                        at += columnWidth(left) - 1;
+                    if (at == (rightToLeft ? area.right() : area.left()))
+                        vline(at, area.top(), area.bottom());
+                }
+            }
+        }
+    }
 };
 
 constexpr auto kEditTriggers =

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -567,6 +568,93 @@ private slots:
         clickTitle(*w.grid, kFee); // B, A, C
         QCOMPARE(cell(*w.grid, 0, kNote).data(Qt::BackgroundRole).value<QColor>(), red);
         QVERIFY(!cell(*w.grid, 1, kNote).data(Qt::BackgroundRole).isValid());
+    }
+
+    // The grid draws its own lines; they are the pixels the table's own lines are, on a
+    // whole repaint and on a repaint of parts, scrolled, with hidden and alternate rows.
+    void gridLinesAreTheTablesOwn_data()
+    {
+        QTest::addColumn<bool>("alternate");
+        QTest::addColumn<int>("hiddenRow");
+        QTest::addColumn<int>("scroll");
+        QTest::addColumn<bool>("rightToLeft");
+        QTest::newRow("plain") << false << -1 << 0 << false;
+        QTest::newRow("alternate rows") << true << -1 << 0 << false;
+        QTest::newRow("scrolled") << false << -1 << 3 << false;
+        QTest::newRow("hidden row, alternate, scrolled") << true << 4 << 2 << false;
+        QTest::newRow("right to left") << false << 2 << 1 << true;
+    }
+    void gridLinesAreTheTablesOwn()
+    {
+        QFETCH(bool, alternate);
+        QFETCH(int, hiddenRow);
+        QFETCH(int, scroll);
+        QFETCH(bool, rightToLeft);
+        TempStore t;
+        for (int i = 0; i < 40; ++i)
+            t.store().exec(QStringLiteral("insert into sp(商品编号,名称,出片费) values('P%1','品%1',%1)")
+                               .arg(i, 3, 10, QLatin1Char('0')));
+        DataSet ds(t.store(), "select * from sp order by 商品编号");
+        ds.open();
+        Window w;
+        w.window.setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+        w.grid->setColumns(productColumns());
+        w.grid->setDataSet(&ds);
+        w.grid->setColumnVisible(kMake, false);
+        QTableView *view = w.grid->view();
+        view->setAlternatingRowColors(alternate);
+        if (hiddenRow >= 0)
+            view->setRowHidden(hiddenRow, true);
+        w.show();
+        view->setCurrentIndex(cell(*w.grid, 5, kName));
+        view->verticalScrollBar()->setValue(scroll);
+
+        // The table as it stands, over the same rows, cells and selection.
+        QTableView table;
+        table.setLayoutDirection(view->layoutDirection());
+        table.setModel(view->model());
+        table.setSelectionModel(view->selectionModel());
+        table.setItemDelegate(view->itemDelegate());
+        table.setAlternatingRowColors(alternate);
+        table.setWordWrap(false);
+        table.verticalHeader()->hide();
+        table.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        table.verticalHeader()->setDefaultSectionSize(view->verticalHeader()->defaultSectionSize());
+        for (int c = 0; c < view->model()->columnCount(); ++c) {
+            table.setColumnWidth(c, view->columnWidth(c));
+            table.setColumnHidden(c, view->isColumnHidden(c));
+        }
+        if (hiddenRow >= 0)
+            table.setRowHidden(hiddenRow, true);
+        table.horizontalHeader()->setFixedHeight(view->horizontalHeader()->height());
+        table.setHorizontalScrollBarPolicy(view->horizontalScrollBarPolicy());
+        table.resize(view->size());
+        table.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&table));
+        table.verticalScrollBar()->setValue(scroll);
+        QCOMPARE(table.viewport()->size(), view->viewport()->size());
+        QCOMPARE(table.verticalHeader()->offset(), view->verticalHeader()->offset());
+        QVERIFY(table.showGrid() && table.gridStyle() == Qt::SolidLine);
+
+        const QSize size = view->viewport()->size();
+        const QRegion parts = QRegion(3, 5, 120, 47) + QRegion(200, 30, 90, 90)
+                              + QRegion(0, size.height() - 30, size.width(), 30);
+        for (const QRegion &region : {QRegion(QRect(QPoint(), size)), parts}) {
+            QImage ours(size, QImage::Format_ARGB32_Premultiplied);
+            QImage theirs(size, QImage::Format_ARGB32_Premultiplied);
+            ours.fill(Qt::black);
+            theirs.fill(Qt::black);
+            view->viewport()->render(&ours, QPoint(), region);
+            table.viewport()->render(&theirs, QPoint(), region);
+            QCOMPARE(ours, theirs);
+        }
+        // Lines there are: not a picture of empty cells.
+        const QImage shot = view->viewport()->grab().toImage();
+        const QRect b = view->visualRect(cell(*w.grid, 6, kName));
+        const QRgb line = shot.pixel(b.center().x(), b.bottom() + 1);
+        if (!rightToLeft)
+            QCOMPARE(shot.pixel(b.right() + 1, b.center().y()), line);
+        QVERIFY(line != shot.pixel(b.left() + 1, b.top() + 1));
     }
 
     void enterMovesToTheNextShownColumn()
