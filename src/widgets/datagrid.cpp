@@ -20,6 +20,63 @@ namespace zentavo {
 
 namespace {
 
+// The title bar of a grid. The table asks it for its size on every layout of its rows (each
+// change in their number), and the header measures every title anew each time one of its
+// caches has been dropped, which costs as much as painting it. What decides that size is
+// compared instead: the titles shown, their font, the style and the sort mark. The grid's
+// model gives its titles no icons, fonts or sizes of their own.
+class GridHeader : public QHeaderView {
+public:
+    explicit GridHeader(QWidget *parent) : QHeaderView(Qt::Horizontal, parent)
+    {
+        // As the table sets up a header of its own.
+        setSectionsClickable(true);
+        setHighlightSections(true);
+    }
+
+    QSize sizeHint() const override
+    {
+        Measured now{font(), style(), isSortIndicatorShown() ? sortIndicatorSection() : -2, {}};
+        if (QAbstractItemModel *titles = model()) {
+            const int n = count();
+            now.titles.reserve(n);
+            for (int i = 0; i < n; ++i)
+                now.titles << (isSectionHidden(i) ? QVariant()
+                                                  : titles->headerData(i, Qt::Horizontal));
+        }
+        if (!m_hint.isValid() || !(now == m_measured)) {
+            m_hint = QHeaderView::sizeHint();
+            m_measured = std::move(now);
+        }
+        return m_hint;
+    }
+
+protected:
+    bool event(QEvent *event) override
+    {
+        // The screen or the style may measure the same font differently.
+        if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange
+            || event->type() == QEvent::ScreenChangeInternal)
+            m_hint = QSize();
+        return QHeaderView::event(event);
+    }
+
+private:
+    struct Measured {
+        QFont font;
+        const QStyle *style = nullptr;
+        int sortSection = -2;
+        QList<QVariant> titles; // invalid for a hidden section
+        bool operator==(const Measured &o) const
+        {
+            return style == o.style && sortSection == o.sortSection && font == o.font
+                   && titles == o.titles;
+        }
+    };
+    mutable Measured m_measured;
+    mutable QSize m_hint;
+};
+
 // The view with its editing state readable. It draws its own grid lines: the table's are
 // stroked pixel by pixel, one line per row and column, and cost a fifth of a repaint of a
 // grid that changes as a whole (the delivery list on every change of customer). Filled as
@@ -149,6 +206,7 @@ DataGrid::DataGrid(QWidget *parent)
     : QWidget(parent), m_view(new GridView(this)), m_model(new DataSetModel(this)),
       m_delegate(new GridDelegate(this))
 {
+    m_view->setHorizontalHeader(new GridHeader(m_view));
     m_view->setModel(m_model);
     m_view->setItemDelegate(m_delegate);
     m_view->setSortingEnabled(false);

@@ -657,6 +657,58 @@ private slots:
         QVERIFY(line != shot.pixel(b.left() + 1, b.top() + 1));
     }
 
+    // The title bar's size follows its titles, hidden columns, font and sort mark, as a
+    // header measuring them afresh gives it.
+    void titleBarSizeFollowsItsTitles()
+    {
+        TempStore t;
+        addProducts(t.store());
+        DataSet ds(t.store(), "select * from sp order by 商品编号");
+        ds.open();
+        Window w;
+        w.grid->setColumns(productColumns());
+        w.grid->setDataSet(&ds);
+        w.show();
+        QHeaderView *header = w.grid->view()->horizontalHeader();
+        const auto fresh = [&] {
+            QHeaderView measure(Qt::Horizontal);
+            measure.setModel(w.grid->view()->model());
+            measure.setFont(header->font());
+            for (int c = 0; c < header->count(); ++c)
+                measure.setSectionHidden(c, header->isSectionHidden(c));
+            measure.setSortIndicator(header->sortIndicatorSection(), header->sortIndicatorOrder());
+            measure.setSortIndicatorShown(header->isSortIndicatorShown());
+            return measure.sizeHint();
+        };
+        const int twoLines = header->sizeHint().height();
+        QCOMPARE(header->sizeHint(), fresh());
+
+        w.grid->setColumnTitle(kNote, "备|注|三行");
+        QCOMPARE(header->sizeHint(), fresh());
+        QVERIFY(header->sizeHint().height() > twoLines);
+        const int threeLines = header->sizeHint().height();
+
+        w.grid->setColumnVisible(kNote, false);
+        QCOMPARE(header->sizeHint().height(), twoLines);
+        w.grid->setColumnVisible(kNote, true);
+        QCOMPARE(header->sizeHint().height(), threeLines);
+        // A re-read keeps the measure; the rows' layout asks for it again.
+        ds.reopen();
+        QApplication::processEvents();
+        QCOMPARE(header->sizeHint(), fresh());
+
+        QFont larger = header->font();
+        larger.setPointSizeF(larger.pointSizeF() * 2);
+        header->setFont(larger);
+        QCOMPARE(header->sizeHint(), fresh());
+        QVERIFY(header->sizeHint().height() > threeLines);
+
+        clickTitle(*w.grid, kFee);
+        QVERIFY(header->isSortIndicatorShown());
+        QCOMPARE(header->sizeHint(), fresh());
+        QCOMPARE(w.grid->view()->horizontalHeader()->height(), header->sizeHint().height());
+    }
+
     void enterMovesToTheNextShownColumn()
     {
         TempStore t;
