@@ -4,11 +4,12 @@
 #include <QCache>
 #include <QFont>
 #include <QFontMetrics>
+#include <QGlyphRun>
+#include <QRawFont>
 #include <QPainter>
 #include <QImage>
 #include <QPaintEngine>
 #include <QPixmap>
-#include <QStaticText>
 #include <QTextLayout>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -23,7 +24,9 @@ namespace zentavo::celltext {
 namespace {
 
 struct Laid {
-    QStaticText text;
+    // The glyphs as one line lays them out, from the line's top left: laid out once, as
+    // measuring and drawing the text again each costs as much as the first time.
+    QList<QGlyphRun> runs;
     qreal width = 0;
     // Ascent and descent of the line as laid out (a fallback face for Han characters is
     // taller): the painter centres a line by these.
@@ -89,22 +92,32 @@ Laid &laidOut(FontTexts &texts, const QString &text)
     if (Laid *l = texts.laid.object(text))
         return *l;
     auto *l = new Laid;
-    l->text.setTextFormat(Qt::PlainText);
-    l->text.setPerformanceHint(QStaticText::AggressiveCaching);
-    l->text.setText(text);
-    l->text.prepare(QTransform(), texts.font);
-    l->width = l->text.size().width();
     QTextLayout layout(text, texts.font);
     layout.beginLayout();
     QTextLine line = layout.createLine();
     line.setLineWidth(1e6);
     layout.endLayout();
+    l->width = line.naturalTextWidth();
     l->height = line.ascent() + line.descent();
-    const QRectF ink = QFontMetricsF(texts.font).tightBoundingRect(text);
-    l->inkTop = line.ascent() + ink.top();
-    l->inkBottom = line.ascent() + ink.bottom();
+    l->runs = line.glyphRuns();
+    QRectF ink;
+    for (const QGlyphRun &run : std::as_const(l->runs)) {
+        const QRawFont face = run.rawFont();
+        const QList<quint32> glyphs = run.glyphIndexes();
+        const QList<QPointF> at = run.positions();
+        for (qsizetype i = 0; i < glyphs.size() && i < at.size(); ++i)
+            ink |= face.boundingRect(glyphs[i]).translated(at[i]);
+    }
+    l->inkTop = ink.isNull() ? 0 : ink.top();
+    l->inkBottom = ink.isNull() ? l->height : ink.bottom();
     texts.laid.insert(text, l);
     return *l;
+}
+
+void drawRuns(QPainter *painter, const QPointF &topLeft, const Laid &l)
+{
+    for (const QGlyphRun &run : l.runs)
+        painter->drawGlyphRun(topLeft, run);
 }
 
 struct ButtonKey {
@@ -149,9 +162,8 @@ const QImage &imageOf(FontTexts &texts, const QString &key, Laid &l, QRgb colour
     image.setDevicePixelRatio(ratio);
     image.fill(QColor::fromRgba(background));
     QPainter p(&image);
-    p.setFont(texts.font);
     p.setPen(QColor::fromRgba(colour));
-    p.drawStaticText(QPointF(kPad, -top) + fraction, l.text);
+    drawRuns(&p, QPointF(kPad, -top) + fraction, l);
     p.end();
     image.setOffset(QPoint(-kPad, top));
     Laid::Drawn made{colour, background, ratio, fraction, std::move(image)};
@@ -244,8 +256,7 @@ void draw(QPainter *painter, const QRect &rect, int flags, const QString &text, 
         painter->save();
         painter->setClipRect(rect, Qt::IntersectClip);
     }
-    painter->setFont(font);
-    painter->drawStaticText(QPointF(x, y), l->text);
+    drawRuns(painter, QPointF(x, y), *l);
     if (clip)
         painter->restore();
 }
