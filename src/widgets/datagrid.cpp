@@ -5,6 +5,9 @@
 #include "widgets/griddelegate.h"
 
 #include <QApplication>
+#include <QCache>
+#include <QPaintEngine>
+#include <QStyleOptionHeaderV2>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -54,14 +57,111 @@ public:
 protected:
     bool event(QEvent *event) override
     {
-        // The screen or the style may measure the same font differently.
+        // The screen or the style may measure and draw the same font differently.
         if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange
-            || event->type() == QEvent::ScreenChangeInternal)
+            || event->type() == QEvent::ScreenChangeInternal
+            || event->type() == QEvent::PaletteChange) {
             m_hint = QSize();
+            m_sections.clear();
+        }
         return QHeaderView::event(event);
     }
 
+    // A title is laid out and drawn anew on every repaint of the bar, which comes with each
+    // change of the grid's width (its scroll bar shown or hidden). A section is drawn once
+    // per look and size and then copied, where the copy is the same pixels: on a raster
+    // surface of whole device pixels, with plain colours, drawn opaque.
+    void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override
+    {
+        QStyleOptionHeaderV2 opt;
+        initStyleOption(&opt);
+        initStyleOptionForIndex(&opt, logicalIndex);
+        const QPaintDevice *device = painter->device();
+        const qreal ratio = device ? device->devicePixelRatioF() : 1.0;
+        const QPaintEngine *engine = painter->paintEngine();
+        if (!rect.isValid() || !opt.icon.isNull() || ratio != std::floor(ratio) || !engine
+            || engine->type() != QPaintEngine::Raster
+            || painter->transform().type() > QTransform::TxTranslate
+            || painter->compositionMode() != QPainter::CompositionMode_SourceOver
+            || opt.palette.brush(QPalette::Button).style() != Qt::SolidPattern
+            || opt.palette.brush(QPalette::Window).style() != Qt::SolidPattern) {
+            QHeaderView::paintSection(painter, rect, logicalIndex);
+            return;
+        }
+        if (painter->font() != m_sectionFont) {
+            m_sections.clear();
+            m_sectionFont = painter->font();
+        }
+        const SectionLook look{rect.size(),
+                               ratio,
+                               opt.text,
+                               int(opt.state),
+                               int(opt.direction),
+                               int(opt.position),
+                               int(opt.selectedPosition),
+                               int(opt.sortIndicator),
+                               int(opt.textAlignment),
+                               int(opt.textElideMode),
+                               opt.isSectionDragTarget,
+                               opt.palette.cacheKey()};
+        if (const QPixmap *kept = m_sections.object(look)) {
+            if (!kept->isNull())
+                painter->drawPixmap(rect.topLeft(), *kept);
+            else // drawn with see-through parts: only drawn straight is exact
+                QHeaderView::paintSection(painter, rect, logicalIndex);
+            return;
+        }
+        QImage image(rect.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        {
+            QPainter p(&image);
+            p.setFont(painter->font());
+            p.setRenderHints(painter->renderHints());
+            p.setLayoutDirection(painter->layoutDirection());
+            QHeaderView::paintSection(&p, QRect(QPoint(0, 0), rect.size()), logicalIndex);
+        }
+        bool opaque = true;
+        for (int y = 0; y < image.height() && opaque; ++y) {
+            const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+            for (int x = 0; x < image.width(); ++x)
+                if (qAlpha(line[x]) != 255) {
+                    opaque = false;
+                    break;
+                }
+        }
+        if (!opaque) {
+            m_sections.insert(look, new QPixmap);
+            QHeaderView::paintSection(painter, rect, logicalIndex);
+            return;
+        }
+        // Opaque throughout: copied as it stands, without blending.
+        image.convertTo(QImage::Format_RGB32);
+        QPixmap pixmap = QPixmap::fromImage(std::move(image));
+        painter->drawPixmap(rect.topLeft(), pixmap);
+        m_sections.insert(look, new QPixmap(std::move(pixmap)));
+    }
+
 private:
+    struct SectionLook {
+        QSize size;
+        qreal ratio;
+        QString text;
+        int state, direction, position, selected, sort, alignment, elide;
+        bool dragTarget;
+        qint64 palette;
+        bool operator==(const SectionLook &) const = default;
+        friend size_t qHash(const SectionLook &k, size_t seed = 0)
+        {
+            return qHashMulti(seed, k.size.width(), k.size.height(), k.ratio, k.text, k.state,
+                              k.direction, k.position, k.selected, k.sort, k.alignment, k.elide,
+                              k.dragTarget, k.palette);
+        }
+    };
+    // A bar shows a few dozen titles in one or two looks each (hovered, pressed, sorted).
+    mutable QCache<SectionLook, QPixmap> m_sections{256};
+    mutable QFont m_sectionFont;
+
     struct Measured {
         QFont font;
         const QStyle *style = nullptr;

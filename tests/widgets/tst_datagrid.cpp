@@ -709,6 +709,64 @@ private slots:
         QCOMPARE(w.grid->view()->horizontalHeader()->height(), header->sizeHint().height());
     }
 
+    // The title bar copies the sections it has drawn: they are the pixels the header draws,
+    // the first time and from the copies, after a title, the sort mark or the font change.
+    void titleBarDrawsAsTheHeaderDoes()
+    {
+        TempStore t;
+        addProducts(t.store());
+        DataSet ds(t.store(), "select * from sp order by 商品编号");
+        ds.open();
+        Window w;
+        w.grid->setColumns(productColumns());
+        w.grid->setDataSet(&ds);
+        w.show();
+        QHeaderView *header = w.grid->view()->horizontalHeader();
+        QHeaderView plain(Qt::Horizontal);
+        plain.setModel(w.grid->view()->model());
+        plain.setSectionsClickable(true);
+        plain.setHighlightSections(false);
+        plain.setDefaultAlignment(header->defaultAlignment());
+        plain.setTextElideMode(header->textElideMode());
+        plain.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&plain));
+        const auto same = [&] {
+            plain.setFixedSize(header->size());
+            plain.setFont(header->font());
+            for (int c = 0; c < header->count(); ++c) {
+                plain.setSectionHidden(c, header->isSectionHidden(c));
+                plain.resizeSection(c, header->sectionSize(c));
+            }
+            plain.setSortIndicator(header->sortIndicatorSection(), header->sortIndicatorOrder());
+            plain.setSortIndicatorShown(header->isSortIndicatorShown());
+            QImage theirs(header->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+            theirs.fill(Qt::black);
+            plain.viewport()->render(&theirs);
+            for (int pass = 0; pass < 2; ++pass) {
+                QImage ours(theirs.size(), QImage::Format_ARGB32_Premultiplied);
+                ours.fill(Qt::black);
+                header->viewport()->render(&ours);
+                if (ours != theirs)
+                    return false;
+            }
+            return true;
+        };
+        QVERIFY(same());
+        w.grid->setColumnTitle(kNote, "备|注|三行");
+        QVERIFY(same());
+        w.grid->setColumnTitle(kMake, "加工费"); // the same size, another title
+        QVERIFY(same());
+        clickTitle(*w.grid, kFee);
+        QVERIFY(header->isSortIndicatorShown());
+        QVERIFY(same());
+        w.grid->view()->setColumnWidth(w.grid->model()->columnOf(kName), 150);
+        QVERIFY(same());
+        QFont larger = header->font();
+        larger.setPointSizeF(larger.pointSizeF() * 1.5);
+        header->setFont(larger);
+        QVERIFY(same());
+    }
+
     void enterMovesToTheNextShownColumn()
     {
         TempStore t;
