@@ -9,6 +9,7 @@
 #include <QPixmap>
 #include <QStyleFactory>
 #include <QStyleOptionFrame>
+#include <QStyleOptionViewItem>
 
 namespace zentavo {
 
@@ -47,13 +48,34 @@ bool cacheable(const QStyleOptionFrame *frame, const QWidget *widget)
 } // namespace
 
 FrameCacheStyle::FrameCacheStyle(const QString &base)
-    : QProxyStyle(base.isEmpty() ? nullptr : QStyleFactory::create(base))
+    : QProxyStyle(base.isEmpty() ? nullptr : QStyleFactory::create(base)),
+      m_fusion(baseStyle()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) == 0)
 {
 }
 
 void FrameCacheStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *option,
                                     QPainter *painter, const QWidget *widget) const
 {
+    // Fusion works out its outline and frame colours before it looks at what it is asked to
+    // draw, which costs more than these two draw: a row's fill (every cell of a grid asks for
+    // it) and a tree's branch without children (nothing). They are drawn here as Fusion does.
+    if (m_fusion && element == PE_IndicatorBranch && !(option->state & State_Children))
+        return;
+    if (m_fusion && element == PE_PanelItemViewRow) {
+        if (const auto *row = qstyleoption_cast<const QStyleOptionViewItem *>(option)) {
+            QPalette::ColorGroup group =
+                (widget ? widget->isEnabled() : bool(row->state & State_Enabled))
+                    ? QPalette::Normal
+                    : QPalette::Disabled;
+            if (group == QPalette::Normal && !(row->state & State_Active))
+                group = QPalette::Inactive;
+            if ((row->state & State_Selected) && row->showDecorationSelected)
+                painter->fillRect(row->rect, row->palette.brush(group, QPalette::Highlight));
+            else if (row->features & QStyleOptionViewItem::Alternate)
+                painter->fillRect(row->rect, row->palette.brush(group, QPalette::AlternateBase));
+        }
+        return;
+    }
     const auto *frame = qstyleoption_cast<const QStyleOptionFrame *>(option);
     if (element != PE_PanelLineEdit || !cacheable(frame, widget)) {
         QProxyStyle::drawPrimitive(element, option, painter, widget);

@@ -1,7 +1,8 @@
 #pragma once
 // The application's style with the frames of text boxes drawn once per size and look and then
 // copied: a window shows dozens of boxes, and each repaint of one (its text changed) drew its
-// rounded, anti-aliased frame again, which cost more than the text.
+// rounded, anti-aliased frame again, which cost more than the text. Over Fusion, the fill of
+// an item view's row is drawn without the colours Fusion works out for every element.
 
 #include <QProxyStyle>
 
@@ -20,6 +21,9 @@ public:
 
     // Sets it over the application's current style (once; later calls keep the one set).
     static void install();
+
+private:
+    const bool m_fusion; // the style underneath is Fusion
 };
 
 } // namespace zentavo

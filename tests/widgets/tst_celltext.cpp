@@ -12,6 +12,9 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QTableView>
+#include <QTreeView>
+#include <QStyleOptionViewItem>
 #include <QtTest>
 
 using namespace zentavo;
@@ -175,6 +178,68 @@ private slots:
         // Another state of the same size is not taken for this one.
         frame.state ^= QStyle::State_HasFocus;
         QCOMPARE(draw(&cached), draw(base.get()));
+    }
+
+    // A row's fill and a tree's branch are what the style underneath draws, for every state
+    // that changes them, in a view and with none.
+    void rowFillAsTheStyleDrawsIt_data()
+    {
+        QTest::addColumn<int>("element");
+        QTest::addColumn<int>("state");
+        QTest::addColumn<bool>("alternate");
+        QTest::addColumn<bool>("inView");
+        const int row = QStyle::PE_PanelItemViewRow, branch = QStyle::PE_IndicatorBranch;
+        const int on = QStyle::State_Enabled | QStyle::State_Active;
+        QTest::newRow("plain") << row << on << false << true;
+        QTest::newRow("alternate") << row << on << true << true;
+        QTest::newRow("selected") << row << (on | int(QStyle::State_Selected)) << false << true;
+        QTest::newRow("selected, window not active")
+            << row << (int(QStyle::State_Enabled) | int(QStyle::State_Selected)) << true << true;
+        QTest::newRow("alternate, window not active")
+            << row << int(QStyle::State_Enabled) << true << true;
+        QTest::newRow("disabled, no view") << row << int(QStyle::State_Selected) << true << false;
+        QTest::newRow("alternate, no view") << row << on << true << false;
+        QTest::newRow("branch of a leaf") << branch << (on | int(QStyle::State_Item)) << false
+                                          << true;
+        QTest::newRow("branch with children")
+            << branch << (on | int(QStyle::State_Children) | int(QStyle::State_Open)) << false
+            << true;
+    }
+    void rowFillAsTheStyleDrawsIt()
+    {
+        QFETCH(int, element);
+        QFETCH(int, state);
+        QFETCH(bool, alternate);
+        QFETCH(bool, inView);
+        QTableView table;
+        QTreeView tree;
+        QWidget *view = element == QStyle::PE_IndicatorBranch ? static_cast<QWidget *>(&tree)
+                                                               : &table;
+        QPalette palette = view->palette();
+        palette.setColor(QPalette::Inactive, QPalette::Highlight, QColor(200, 200, 200));
+        palette.setColor(QPalette::Inactive, QPalette::AlternateBase, QColor(250, 240, 230));
+        view->setPalette(palette);
+        std::unique_ptr<QStyle> base(QStyleFactory::create(QStringLiteral("Fusion")));
+        FrameCacheStyle fast(QStringLiteral("Fusion"));
+        QStyleOptionViewItem option;
+        option.initFrom(view);
+        option.rect = QRect(3, 2, 60, 18);
+        option.state = QStyle::State(state);
+        option.palette = palette;
+        if (alternate)
+            option.features |= QStyleOptionViewItem::Alternate;
+        const auto draw = [&](QStyle *style) {
+            QImage image = blank(QSize(70, 24));
+            QPainter p(&image);
+            style->drawPrimitive(QStyle::PrimitiveElement(element), &option, &p,
+                                 inView ? view : nullptr);
+            return image;
+        };
+        // As a table (the whole cell shows the selection) and as a tree's row.
+        for (bool wholeCell : {true, false}) {
+            option.showDecorationSelected = wholeCell;
+            QCOMPARE(draw(&fast), draw(base.get()));
+        }
     }
 };
 
