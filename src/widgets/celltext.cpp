@@ -165,6 +165,8 @@ const QImage &imageOf(FontTexts &texts, const QString &key, Laid &l, QRgb colour
     p.setPen(QColor::fromRgba(colour));
     drawRuns(&p, QPointF(kPad, -top) + fraction, l);
     p.end();
+    // Opaque throughout (drawn on its background): copied as it stands, without blending.
+    image.convertTo(QImage::Format_RGB32);
     image.setOffset(QPoint(-kPad, top));
     Laid::Drawn made{colour, background, ratio, fraction, std::move(image)};
     if (l.drawn.size() < kLooks) {
