@@ -5,10 +5,14 @@
 #include <QCache>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPixmap>
 #include <QStyleFactory>
+#include <algorithm>
+#include <cmath>
 #include <QStyleOptionFrame>
+#include <QStyleOptionSlider>
 #include <QStyleOptionViewItem>
 
 namespace zentavo {
@@ -104,6 +108,98 @@ void FrameCacheStyle::drawPrimitive(PrimitiveElement element, const QStyleOption
         pixmap = frames.object(key);
     }
     painter->drawPixmap(frame->rect.topLeft(), *pixmap);
+}
+
+namespace {
+
+struct BarKey {
+    int width, height, state, active, parts, orientation, direction;
+    bool range;
+    qint64 palette;
+    qreal ratio;
+    bool operator==(const BarKey &) const = default;
+};
+
+size_t qHash(const BarKey &k, size_t seed = 0)
+{
+    return qHashMulti(seed, k.width, k.height, k.state, k.active, k.parts, k.orientation,
+                      k.direction, k.range, k.palette, k.ratio);
+}
+
+} // namespace
+
+void FrameCacheStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex *option,
+                                         QPainter *painter, const QWidget *widget) const
+{
+    // Fusion draws a scroll bar's groove with a gradient over its whole length, ten times the
+    // cost of the rest, and a list's scroll bar is drawn again whenever the list scrolls. The
+    // groove, drawn first and under everything else, does not depend on where the handle is:
+    // it is drawn once per size and look and copied, and the rest is drawn on it as Fusion
+    // draws it. With a page pressed the bar is drawn whole.
+    const auto *bar = qstyleoption_cast<const QStyleOptionSlider *>(option);
+    const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    const QPaintEngine *engine = painter->paintEngine();
+    const SubControls pages = SC_ScrollBarAddPage | SC_ScrollBarSubPage;
+    if (!m_fusion || control != CC_ScrollBar || !bar || !(bar->subControls & SC_ScrollBarGroove)
+        || (bar->activeSubControls & pages) || bar->rect.isEmpty()
+        // Fusion places some parts from the origin whatever the rectangle: a bar at the
+        // origin (a scroll bar's own) is the one it draws consistently
+        || bar->rect.topLeft() != QPoint(0, 0)
+        || (bar->rect.width() > 256 && bar->rect.height() > 256)
+        || std::max(bar->rect.width(), bar->rect.height()) > 8192 || ratio != std::floor(ratio)
+        || !engine || engine->type() != QPaintEngine::Raster
+        || painter->transform().type() > QTransform::TxTranslate
+        || painter->compositionMode() != QPainter::CompositionMode_SourceOver) {
+        QProxyStyle::drawComplexControl(control, option, painter, widget);
+        return;
+    }
+    const BarKey key{bar->rect.width(),
+                     bar->rect.height(),
+                     int(bar->state),
+                     int(bar->activeSubControls),
+                     int(bar->subControls),
+                     int(bar->orientation),
+                     int(bar->direction),
+                     bar->maximum > bar->minimum,
+                     bar->palette.cacheKey(),
+                     ratio};
+    // A few bars (lists, grids, trees) in a few looks each.
+    static QCache<BarKey, QImage> bars(64);
+    const QImage *kept = bars.object(key);
+    if (!kept) {
+        QImage image(bar->rect.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        QStyleOptionSlider at = *bar;
+        at.rect = QRect(QPoint(0, 0), bar->rect.size());
+        at.subControls = SC_ScrollBarGroove;
+        {
+            QPainter p(&image);
+            p.setRenderHints(painter->renderHints());
+            QProxyStyle::drawComplexControl(control, &at, &p, widget);
+        }
+        // Copied as the same pixels only where it covers what lies under it.
+        bool opaque = true;
+        for (int y = 0; y < image.height() && opaque; ++y) {
+            const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+            for (int x = 0; x < image.width() && opaque; ++x)
+                opaque = qAlpha(line[x]) == 255;
+        }
+        if (opaque)
+            image.convertTo(QImage::Format_RGB32);
+        else
+            image = QImage();
+        bars.insert(key, new QImage(std::move(image)));
+        kept = bars.object(key);
+    }
+    if (!kept || kept->isNull()) {
+        QProxyStyle::drawComplexControl(control, option, painter, widget);
+        return;
+    }
+    painter->drawImage(QPoint(0, 0), *kept);
+    QStyleOptionSlider rest = *bar;
+    rest.subControls &= ~SC_ScrollBarGroove;
+    QProxyStyle::drawComplexControl(control, &rest, painter, widget);
 }
 
 void FrameCacheStyle::install()

@@ -15,6 +15,8 @@
 #include <QTableView>
 #include <QTreeView>
 #include <QStyleOptionViewItem>
+#include <QScrollBar>
+#include <QStyleOptionSlider>
 #include <QtTest>
 
 using namespace zentavo;
@@ -238,6 +240,68 @@ private slots:
         // As a table (the whole cell shows the selection) and as a tree's row.
         for (bool wholeCell : {true, false}) {
             option.showDecorationSelected = wholeCell;
+            QCOMPARE(draw(&fast), draw(base.get()));
+        }
+    }
+
+    // A scroll bar is its groove copied and its handle and arrows drawn on it: the pixels the
+    // style draws, wherever the handle is and in the states that change the bar.
+    void scrollBarAsTheStyleDrawsIt_data()
+    {
+        QTest::addColumn<bool>("horizontal");
+        QTest::addColumn<int>("state");
+        QTest::addColumn<int>("active");
+        QTest::addColumn<int>("maximum");
+        QTest::addColumn<bool>("rightToLeft");
+        const int on = QStyle::State_Enabled | QStyle::State_Active;
+        QTest::newRow("vertical") << false << on << 0 << 500 << false;
+        QTest::newRow("horizontal") << true << on << 0 << 500 << false;
+        QTest::newRow("horizontal, right to left") << true << on << 0 << 500 << true;
+        QTest::newRow("handle hovered") << false << (on | int(QStyle::State_MouseOver))
+                                        << int(QStyle::SC_ScrollBarSlider) << 500 << false;
+        QTest::newRow("handle pressed") << false << (on | int(QStyle::State_Sunken))
+                                        << int(QStyle::SC_ScrollBarSlider) << 500 << false;
+        QTest::newRow("arrow pressed") << false << (on | int(QStyle::State_Sunken))
+                                       << int(QStyle::SC_ScrollBarAddLine) << 500 << false;
+        QTest::newRow("page pressed") << false << (on | int(QStyle::State_Sunken))
+                                      << int(QStyle::SC_ScrollBarSubPage) << 500 << false;
+        QTest::newRow("disabled") << false << 0 << 0 << 500 << false;
+        QTest::newRow("nothing to scroll") << false << on << 0 << 0 << false;
+    }
+    void scrollBarAsTheStyleDrawsIt()
+    {
+        QFETCH(bool, horizontal);
+        QFETCH(int, state);
+        QFETCH(int, active);
+        QFETCH(int, maximum);
+        QFETCH(bool, rightToLeft);
+        QScrollBar bar(horizontal ? Qt::Horizontal : Qt::Vertical);
+        bar.setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+        std::unique_ptr<QStyle> base(QStyleFactory::create(QStringLiteral("Fusion")));
+        FrameCacheStyle fast(QStringLiteral("Fusion"));
+        const QSize size = horizontal ? QSize(300, 16) : QSize(16, 300);
+        QStyleOptionSlider option;
+        option.initFrom(&bar);
+        option.rect = QRect(QPoint(0, 0), size); // as a scroll bar paints itself
+        option.state = QStyle::State(state) | (horizontal ? QStyle::State_Horizontal
+                                                          : QStyle::State_None);
+        option.orientation = bar.orientation();
+        option.subControls = QStyle::SC_All;
+        option.activeSubControls = QStyle::SubControls(active);
+        option.minimum = 0;
+        option.maximum = maximum;
+        option.pageStep = 40;
+        option.singleStep = 1;
+        const auto draw = [&](QStyle *style) {
+            QImage image = blank(size);
+            QPainter p(&image);
+            style->drawComplexControl(QStyle::CC_ScrollBar, &option, &p, &bar);
+            return image;
+        };
+        // The handle at the start, in the middle and at the end; each but the first from
+        // the groove already drawn.
+        for (int at : {0, maximum / 2, maximum}) {
+            option.sliderPosition = option.sliderValue = at;
             QCOMPARE(draw(&fast), draw(base.get()));
         }
     }
