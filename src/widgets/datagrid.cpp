@@ -137,9 +137,11 @@ protected:
         }
         // Opaque throughout: copied as it stands, without blending.
         image.convertTo(QImage::Format_RGB32);
+        const qsizetype bytes = image.sizeInBytes();
         QPixmap pixmap = QPixmap::fromImage(std::move(image));
         painter->drawPixmap(rect.topLeft(), pixmap);
-        m_sections.insert(look, new QPixmap(std::move(pixmap)));
+        m_sections.insert(look, new QPixmap(std::move(pixmap)),
+                          int(std::max<qsizetype>(1, bytes)));
     }
 
 private:
@@ -158,8 +160,9 @@ private:
                               k.dragTarget, k.palette);
         }
     };
-    // A bar shows a few dozen titles in one or two looks each (hovered, pressed, sorted).
-    mutable QCache<SectionLook, QPixmap> m_sections{256};
+    // A bar shows a few dozen titles in one or two looks each (hovered, pressed, sorted); a
+    // column dragged wider leaves a size behind at every step. Weighed in bytes: 2 MB a bar.
+    mutable QCache<SectionLook, QPixmap> m_sections{2 * 1024 * 1024};
     mutable QFont m_sectionFont;
 
     struct Measured {
