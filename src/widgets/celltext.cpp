@@ -190,22 +190,37 @@ const QImage &imageOf(FontTexts &texts, const QString &key, Laid &l, QRgb colour
     return l.drawn[l.nextDrawn].image;
 }
 
-// Whether the painter draws a copied image as it would the glyphs: on a raster surface of
-// whole device pixels per pixel, with a plain colour, no rotation or scaling, and the usual
-// composition.
-bool copiesText(const QPainter *painter, const QColor &background, qreal ratio)
+// Whether the painter draws a copied image as it would the glyphs: a copy as exact as any,
+// on a plain colour, in a plain pen.
+bool copiesText(const QPainter *painter, const QColor &background)
 {
-    if (!background.isValid() || background.alpha() != 255 || ratio != std::floor(ratio))
-        return false;
-    const QPaintEngine *engine = painter->paintEngine();
-    return engine && engine->type() == QPaintEngine::Raster &&
-           painter->transform().type() <= QTransform::TxTranslate &&
-           painter->compositionMode() == QPainter::CompositionMode_SourceOver &&
+    return background.isValid() && background.alpha() == 255 && copiesExactly(painter) &&
            painter->pen().style() != Qt::NoPen &&
            painter->pen().brush().style() == Qt::SolidPattern;
 }
 
 } // namespace
+
+bool copiesExactly(const QPainter *painter)
+{
+    const QPaintDevice *device = painter->device();
+    const qreal ratio = device ? device->devicePixelRatioF() : 1.0;
+    const QPaintEngine *engine = painter->paintEngine();
+    return ratio == std::floor(ratio) && engine && engine->type() == QPaintEngine::Raster &&
+           painter->transform().type() <= QTransform::TxTranslate &&
+           painter->compositionMode() == QPainter::CompositionMode_SourceOver;
+}
+
+bool isOpaque(const QImage &image)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(line[x]) != 255)
+                return false;
+    }
+    return true;
+}
 
 void draw(QPainter *painter, const QRect &rect, int flags, const QString &text, const QFont &font,
           const QColor &background)
@@ -238,7 +253,7 @@ void draw(QPainter *painter, const QRect &rect, int flags, const QString &text, 
     else if (!(flags & Qt::AlignTop))
         y = rect.top() + (rect.height() - height) / 2;
     const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
-    if (copiesText(painter, background, ratio)) {
+    if (copiesText(painter, background)) {
         const QPoint whole(int(std::floor(x)), int(std::floor(y)));
         const QImage &image = imageOf(texts, shown, *l, painter->pen().color().rgba(),
                                       background.rgba(), ratio, QPointF(x, y) - whole);

@@ -11,6 +11,7 @@
 
 class QFont;
 class QFontMetrics;
+class QImage;
 class QPainter;
 class QStyle;
 class QWidget;
@@ -32,6 +33,14 @@ void draw(QPainter *painter, const QRect &rect, int flags, const QString &text, 
 // out again on each repaint.
 void drawItem(QPainter *painter, const QStyleOptionViewItem &option, const QRect &rect,
               const QString &text, int flags, const QBrush &background = QBrush());
+
+// Whether an image drawn once and copied with this painter gives the pixels drawing on it
+// directly gives: a raster surface of whole device pixels per pixel, no rotation or scaling,
+// the usual composition.
+bool copiesExactly(const QPainter *painter);
+
+// Whether every pixel of image covers what lies under it (an ARGB32 premultiplied image).
+bool isOpaque(const QImage &image);
 
 enum class Button { Ellipsis, Arrow };
 // A raised push button of the style filling rect, with "..." or a down arrow on it.

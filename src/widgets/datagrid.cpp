@@ -2,6 +2,7 @@
 
 #include "core/dialogs.h"
 #include "data/dataset.h"
+#include "widgets/celltext.h"
 #include "widgets/griddelegate.h"
 
 #include <QApplication>
@@ -76,13 +77,8 @@ protected:
         QStyleOptionHeaderV2 opt;
         initStyleOption(&opt);
         initStyleOptionForIndex(&opt, logicalIndex);
-        const QPaintDevice *device = painter->device();
-        const qreal ratio = device ? device->devicePixelRatioF() : 1.0;
-        const QPaintEngine *engine = painter->paintEngine();
-        if (!rect.isValid() || !opt.icon.isNull() || ratio != std::floor(ratio) || !engine
-            || engine->type() != QPaintEngine::Raster
-            || painter->transform().type() > QTransform::TxTranslate
-            || painter->compositionMode() != QPainter::CompositionMode_SourceOver
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        if (!rect.isValid() || !opt.icon.isNull() || !celltext::copiesExactly(painter)
             || opt.palette.brush(QPalette::Button).style() != Qt::SolidPattern
             || opt.palette.brush(QPalette::Window).style() != Qt::SolidPattern) {
             QHeaderView::paintSection(painter, rect, logicalIndex);
@@ -121,16 +117,7 @@ protected:
             p.setLayoutDirection(painter->layoutDirection());
             QHeaderView::paintSection(&p, QRect(QPoint(0, 0), rect.size()), logicalIndex);
         }
-        bool opaque = true;
-        for (int y = 0; y < image.height() && opaque; ++y) {
-            const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
-            for (int x = 0; x < image.width(); ++x)
-                if (qAlpha(line[x]) != 255) {
-                    opaque = false;
-                    break;
-                }
-        }
-        if (!opaque) {
+        if (!celltext::isOpaque(image)) {
             m_sections.insert(look, new QPixmap);
             QHeaderView::paintSection(painter, rect, logicalIndex);
             return;

@@ -1,19 +1,19 @@
 #include "widgets/framecache.h"
 
+#include "widgets/celltext.h"
+
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCache>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QPaintEngine>
 #include <QPainter>
 #include <QPixmap>
 #include <QStyleFactory>
-#include <algorithm>
-#include <cmath>
 #include <QStyleOptionFrame>
 #include <QStyleOptionSlider>
 #include <QStyleOptionViewItem>
+#include <algorithm>
 
 namespace zentavo {
 
@@ -138,7 +138,6 @@ void FrameCacheStyle::drawComplexControl(ComplexControl control, const QStyleOpt
     // draws it. With a page pressed the bar is drawn whole.
     const auto *bar = qstyleoption_cast<const QStyleOptionSlider *>(option);
     const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
-    const QPaintEngine *engine = painter->paintEngine();
     const SubControls pages = SC_ScrollBarAddPage | SC_ScrollBarSubPage;
     if (!m_fusion || control != CC_ScrollBar || !bar || !(bar->subControls & SC_ScrollBarGroove)
         || (bar->activeSubControls & pages) || bar->rect.isEmpty()
@@ -146,10 +145,8 @@ void FrameCacheStyle::drawComplexControl(ComplexControl control, const QStyleOpt
         // origin (a scroll bar's own) is the one it draws consistently
         || bar->rect.topLeft() != QPoint(0, 0)
         || (bar->rect.width() > 256 && bar->rect.height() > 256)
-        || std::max(bar->rect.width(), bar->rect.height()) > 8192 || ratio != std::floor(ratio)
-        || !engine || engine->type() != QPaintEngine::Raster
-        || painter->transform().type() > QTransform::TxTranslate
-        || painter->compositionMode() != QPainter::CompositionMode_SourceOver) {
+        || std::max(bar->rect.width(), bar->rect.height()) > 8192
+        || !celltext::copiesExactly(painter)) {
         QProxyStyle::drawComplexControl(control, option, painter, widget);
         return;
     }
@@ -179,13 +176,7 @@ void FrameCacheStyle::drawComplexControl(ComplexControl control, const QStyleOpt
             QProxyStyle::drawComplexControl(control, &at, &p, widget);
         }
         // Copied as the same pixels only where it covers what lies under it.
-        bool opaque = true;
-        for (int y = 0; y < image.height() && opaque; ++y) {
-            const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
-            for (int x = 0; x < image.width() && opaque; ++x)
-                opaque = qAlpha(line[x]) == 255;
-        }
-        if (opaque)
+        if (celltext::isOpaque(image))
             image.convertTo(QImage::Format_RGB32);
         else
             image = QImage();
