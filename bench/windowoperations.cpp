@@ -206,12 +206,20 @@ struct SharedWindow {
     }
 };
 
-void windowCustomer(const std::string &name, bool click)
+// With `revisit`, every customer has been selected once before the timed steps (in the
+// untimed warm-up), so that what is timed is a selection whose texts and glyphs the window
+// has drawn before; without it, most timed steps show a customer for the first time.
+void windowCustomer(const std::string &name, bool click, bool revisit = false)
 {
     auto shared = std::make_shared<SharedWindow>();
     atShutdown([shared] { shared->window.reset(); });
     addOperation(
-        name, [shared, click](int i) { shared->select(size_t(i), click); },
+        name,
+        [shared, click, revisit](int i) {
+            if (revisit && i == 0)
+                shared->statements(0, click); // selects each customer once
+            shared->select(size_t(i), click);
+        },
         [shared, click](int i) {
             replayStatements(shared->window->store->handle(),
                              shared->statements(size_t(i), click));
@@ -226,6 +234,8 @@ void registerWindowOperations()
     windowStartup();
     // Arrow keys in the tree: the customer row, its list and the 规格型号 drop-down.
     windowCustomer("window_customer_select", false);
+    // The same keys over customers shown before in this run.
+    windowCustomer("window_customer_revisit", false, true);
     // A mouse click also re-opens the customer's notes (with the first note's lines).
     windowCustomer("window_customer_click", true);
 }

@@ -278,27 +278,44 @@ void draw(QPainter *painter, const QRect &rect, int flags, const QString &text, 
         painter->restore();
 }
 
+QPalette::ColorGroup itemGroup(QStyle::State state)
+{
+    return !(state & QStyle::State_Enabled) ? QPalette::Disabled
+           : state & QStyle::State_Active   ? QPalette::Normal
+                                            : QPalette::Inactive;
+}
+
+QBrush itemFill(const QPalette &palette, QStyle::State state,
+                QStyleOptionViewItem::ViewItemFeatures features, const QBrush &background)
+{
+    const QPalette::ColorGroup group = itemGroup(state);
+    if (state & QStyle::State_Selected)
+        return palette.brush(group, QPalette::Highlight);
+    if (background.style() != Qt::NoBrush)
+        return background;
+    return palette.brush(group, features & QStyleOptionViewItem::Alternate
+                                    ? QPalette::AlternateBase
+                                    : QPalette::Base);
+}
+
+int itemMargin(const QWidget *widget)
+{
+    QStyle *style = widget ? widget->style() : QApplication::style();
+    return style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+}
+
 void drawItem(QPainter *painter, const QStyleOptionViewItem &option, const QRect &rect,
               const QString &text, int flags, const QBrush &background)
 {
     const QWidget *widget = option.widget;
     QStyle *style = widget ? widget->style() : QApplication::style();
     const bool selected = option.state & QStyle::State_Selected;
-    const QPalette::ColorGroup group = !(option.state & QStyle::State_Enabled)
-                                           ? QPalette::Disabled
-                                       : option.state & QStyle::State_Active ? QPalette::Normal
-                                                                              : QPalette::Inactive;
+    const QPalette::ColorGroup group = itemGroup(option.state);
     // Filled here, so that the text knows what lies under it.
-    const QBrush under =
-        selected ? option.palette.brush(group, QPalette::Highlight)
-        : background.style() != Qt::NoBrush
-            ? background
-            : option.palette.brush(group, option.features & QStyleOptionViewItem::Alternate
-                                              ? QPalette::AlternateBase
-                                              : QPalette::Base);
+    const QBrush under = itemFill(option.palette, option.state, option.features, background);
     painter->fillRect(rect, under);
     if (!text.isEmpty()) {
-        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+        const int margin = itemMargin(widget);
         painter->save();
         painter->setPen(option.palette.color(
             group, selected ? QPalette::HighlightedText : QPalette::Text));

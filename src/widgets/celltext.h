@@ -6,7 +6,9 @@
 #include <QBrush>
 #include <QColor>
 #include <QStyleOptionViewItem>
+#include <QPalette>
 #include <QRect>
+#include <QStyle>
 #include <QString>
 
 class QFont;
@@ -33,6 +35,15 @@ void draw(QPainter *painter, const QRect &rect, int flags, const QString &text, 
 // out again on each repaint.
 void drawItem(QPainter *painter, const QStyleOptionViewItem &option, const QRect &rect,
               const QString &text, int flags, const QBrush &background = QBrush());
+
+// What drawItem fills an item with, in an item's state and features: the selection's
+// colour, or else the background given, or else the base (or alternate base) colour.
+QBrush itemFill(const QPalette &palette, QStyle::State state,
+                QStyleOptionViewItem::ViewItemFeatures features, const QBrush &background);
+// The colour group drawItem draws an item of this state in.
+QPalette::ColorGroup itemGroup(QStyle::State state);
+// How far drawItem keeps a text from the item's left and right edges.
+int itemMargin(const QWidget *widget);
 
 // Whether an image drawn once and copied with this painter gives the pixels drawing on it
 // directly gives: a raster surface of whole device pixels per pixel, no rotation or scaling,

@@ -14,6 +14,8 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPaintEvent>
+#include <QHoverEvent>
+#include <QItemSelectionModel>
 #include <QPainter>
 #include <QScopedValueRollback>
 #include <QTableView>
@@ -167,10 +169,11 @@ private:
     mutable QSize m_hint;
 };
 
-// The view with its editing state readable. It draws its own grid lines: the table's are
-// stroked pixel by pixel, one line per row and column, and cost a fifth of a repaint of a
-// grid that changes as a whole (the delivery list on every change of customer). Filled as
-// rectangles of one pixel they are the same pixels for a fraction of that.
+// The view with its editing state readable. It draws its own cells and grid lines, the same
+// pixels as the table's for a fraction of the work, which counts on a grid that changes as a
+// whole (the delivery list on every change of customer): the table strokes its lines pixel
+// by pixel, one line per row and column (a fifth of such a repaint), where one-pixel
+// rectangles are filled; and it spends on each cell as much again as drawing the cell costs.
 class GridView : public QTableView {
 public:
     explicit GridView(QWidget *parent) : QTableView(parent)
@@ -181,14 +184,275 @@ public:
     bool isEditing() const { return state() == EditingState; }
 
 protected:
+    bool viewportEvent(QEvent *event) override
+    {
+        // The cell under the mouse, kept as the table keeps it for the cells' look.
+        switch (event->type()) {
+        case QEvent::HoverMove:
+        case QEvent::HoverEnter:
+            m_hover = indexAt(static_cast<QHoverEvent *>(event)->position().toPoint());
+            break;
+        case QEvent::HoverLeave:
+            m_hover = QPersistentModelIndex();
+            break;
+        default:
+            break;
+        }
+        return QTableView::viewportEvent(event);
+    }
+
     void paintEvent(QPaintEvent *event) override
     {
-        QTableView::paintEvent(event);
+        if (!paintCells(event->region()))
+            QTableView::paintEvent(event);
         if (showGrid())
             paintGridLines(event->region());
     }
 
 private:
+    struct Cell {
+        QModelIndex index;
+        QRect rect;
+        QStyleOptionViewItem::ViewItemFeatures features;
+    };
+    struct TextCell {
+        QRect rect;
+        QColor fill;
+        QColor colour;
+        GridDelegate::TextCell text;
+    };
+
+    // What the table works out of a rectangle of a region to repaint, for its cells and for
+    // its lines: the rectangle cut to the rows and columns there are, its first and last
+    // visual row and column, and whether its first row has the alternate colour.
+    struct Span {
+        QRect area;
+        int left = 0, right = 0, top = 0, bottom = 0;
+        bool alternateBase = false;
+    };
+    bool spanOf(QRect area, Span *span) const
+    {
+        const QHeaderView *vertical = verticalHeader();
+        const QHeaderView *horizontal = horizontalHeader();
+        const bool rightToLeft = isRightToLeft();
+        const bool alternate = alternatingRowColors();
+        const int x = horizontal->length() - horizontal->offset() - (rightToLeft ? 0 : 1);
+        const int y = vertical->length() - vertical->offset() - 1;
+        area.setBottom(std::min(area.bottom(), y));
+        if (rightToLeft)
+            area.setLeft(std::max(area.left(), viewport()->width() - x));
+        else
+            area.setRight(std::min(area.right(), x));
+        if (!area.isValid())
+            return false;
+        int left = horizontal->visualIndexAt(area.left());
+        int right = horizontal->visualIndexAt(area.right());
+        if (rightToLeft)
+            std::swap(left, right);
+        if (left == -1)
+            left = 0;
+        if (right == -1)
+            right = horizontal->count() - 1;
+        int bottom = vertical->visualIndexAt(area.bottom());
+        if (bottom == -1)
+            bottom = vertical->count() - 1;
+        int top = 0;
+        bool alternateBase = false;
+        if (alternate && vertical->sectionsHidden()) {
+            for (int at = 0;
+                 (at += vertical->sectionSize(top)) <= vertical->offset() && top < bottom; ++top)
+                if (!vertical->isSectionHidden(vertical->logicalIndex(top)))
+                    alternateBase = !alternateBase;
+        } else {
+            top = vertical->visualIndexAt(area.top());
+            alternateBase = (top & 1) && alternate;
+        }
+        if (top == -1 || top > bottom)
+            return false;
+        *span = {area, left, right, top, bottom, alternateBase};
+        return true;
+    }
+
+    // The cells the table draws for the region, in the order and with the rectangles and
+    // alternate rows it gives them.
+    std::vector<Cell> cellsIn(const QRegion &region, const QStyleOptionViewItem &base) const
+    {
+        std::vector<Cell> cells;
+        const QHeaderView *vertical = verticalHeader();
+        const QHeaderView *horizontal = horizontalHeader();
+        const bool grid = showGrid();
+        const int gridSize = grid ? 1 : 0;
+        const bool alternate = alternatingRowColors();
+        const bool rightToLeft = isRightToLeft();
+        const int firstRow = std::max(vertical->visualIndexAt(0), 0);
+        int lastRow = vertical->visualIndexAt(vertical->height());
+        if (lastRow == -1)
+            lastRow = model()->rowCount(rootIndex()) - 1;
+        int firstColumn = horizontal->visualIndexAt(0);
+        int lastColumn = horizontal->visualIndexAt(horizontal->width());
+        if (rightToLeft)
+            std::swap(firstColumn, lastColumn);
+        if (firstColumn == -1)
+            firstColumn = 0;
+        if (lastColumn == -1)
+            lastColumn = horizontal->count() - 1;
+        const int across = lastColumn - firstColumn + 1;
+        std::vector<bool> drawn(size_t(std::max(0, (lastRow - firstRow + 1) * across)));
+        QStyleOptionViewItem::ViewItemFeatures features = base.features;
+        for (const QRect &rect : region) {
+            Span span;
+            if (!spanOf(rect, &span))
+                continue;
+            const int left = span.left, right = span.right;
+            bool alternateBase = span.alternateBase;
+            for (int visualRow = span.top; visualRow <= span.bottom; ++visualRow) {
+                const int row = vertical->logicalIndex(visualRow);
+                if (vertical->isSectionHidden(row))
+                    continue;
+                const int rowY = rowViewportPosition(row);
+                const int rowH = rowHeight(row) - gridSize;
+                if (alternate)
+                    features.setFlag(QStyleOptionViewItem::Alternate, alternateBase);
+                for (int visual = left; visual <= right; ++visual) {
+                    const int bit = (visualRow - firstRow) * across + visual - firstColumn;
+                    if (bit < 0 || size_t(bit) >= drawn.size() || drawn[size_t(bit)])
+                        continue;
+                    drawn[size_t(bit)] = true;
+                    const int col = horizontal->logicalIndex(visual);
+                    if (horizontal->isSectionHidden(col))
+                        continue;
+                    const QModelIndex index = model()->index(row, col, rootIndex());
+                    if (!index.isValid())
+                        continue;
+                    const int colX = columnViewportPosition(col) + (grid && rightToLeft ? 1 : 0);
+                    cells.push_back(
+                        {index, QRect(colX, rowY, columnWidth(col) - gridSize, rowH), features});
+                }
+                alternateBase = !alternateBase && alternate;
+            }
+        }
+        return cells;
+    }
+
+    // The cells as the table draws them, each its row fill and then its delegate's drawing.
+    // The table does that cell by cell, and a cell costs as much again in the table's own
+    // work as in drawing it. Here, text cells of the grid's delegate (most cells) are drawn
+    // in passes over the region: their fills, one per run of one colour along a row; any
+    // other cell as the table draws it; then the texts, copied from their drawn images. A
+    // text cell draws inside its rectangle only, so the order changes no pixel. False when
+    // the table must draw: drag and drop under way, or a painter that copies inexactly.
+    bool paintCells(const QRegion &region)
+    {
+        auto *delegate = qobject_cast<GridDelegate *>(itemDelegate());
+        if (!delegate || !model() || state() == DraggingState)
+            return false;
+        QPainter painter(viewport());
+        if (!celltext::copiesExactly(&painter)) {
+            painter.end();
+            return false;
+        }
+        if (horizontalHeader()->count() == 0 || verticalHeader()->count() == 0)
+            return true;
+        QStyleOptionViewItem option;
+        initViewItemOption(&option);
+        const std::vector<Cell> cells = cellsIn(region, option);
+        QStyle *style = this->style();
+        const QItemSelectionModel *selection = selectionModel();
+        const QModelIndex current = currentIndex();
+        const bool focus = (hasFocus() || viewport()->hasFocus()) && current.isValid();
+        std::vector<TextCell> texts;
+        texts.reserve(cells.size());
+        for (const Cell &cell : cells) {
+            QStyle::State state = option.state;
+            const bool selected = selection && selection->isSelected(cell.index);
+            if (selected)
+                state |= QStyle::State_Selected;
+            if (cell.index == m_hover)
+                state |= QStyle::State_MouseOver;
+            QPalette::ColorGroup group = option.palette.currentColorGroup();
+            if (option.state & QStyle::State_Enabled) {
+                group = QPalette::Normal;
+                if (!(model()->flags(cell.index) & Qt::ItemIsEnabled)) {
+                    state &= ~QStyle::State_Enabled;
+                    group = QPalette::Disabled;
+                }
+            }
+            if (focus && cell.index == current)
+                state |= QStyle::State_HasFocus;
+            TextCell text;
+            if (!(state & QStyle::State_HasFocus) && itemDelegateForIndex(cell.index) == delegate
+                && delegate->textCell(cell.index, selected, &text.text)) {
+                // The row fill lies under the delegate's own, which covers it when opaque.
+                const QBrush fill =
+                    celltext::itemFill(option.palette, state, cell.features, text.text.background);
+                if (fill.style() == Qt::SolidPattern && fill.color().alpha() == 255) {
+                    text.rect = cell.rect;
+                    text.fill = fill.color();
+                    text.colour = option.palette.color(celltext::itemGroup(state),
+                                                       selected ? QPalette::HighlightedText
+                                                                : QPalette::Text);
+                    texts.push_back(std::move(text));
+                    continue;
+                }
+            }
+            QStyleOptionViewItem opt = option;
+            opt.rect = cell.rect;
+            opt.features = cell.features;
+            opt.state = state;
+            opt.palette.setCurrentColorGroup(group);
+            style->drawPrimitive(QStyle::PE_PanelItemViewRow, &opt, &painter, this);
+            itemDelegateForIndex(cell.index)->paint(&painter, opt, cell.index);
+        }
+        fillTextCells(painter, texts);
+        const int margin = celltext::itemMargin(this);
+        QColor pen;
+        for (const TextCell &cell : texts) {
+            if (cell.text.text.isEmpty())
+                continue;
+            if (cell.colour != pen)
+                painter.setPen(pen = cell.colour);
+            celltext::draw(&painter, cell.rect.adjusted(margin, 0, -margin, 0), cell.text.flags,
+                           cell.text.text, option.font, cell.fill);
+        }
+        return true;
+    }
+
+    // The text cells' fills, those of one colour next to each other along a row as one: two
+    // cells one grid line apart are filled with the line between them, which the grid lines
+    // then cover (when their colour is opaque).
+    void fillTextCells(QPainter &painter, std::vector<TextCell> &texts) const
+    {
+        QStyleOptionViewItem option;
+        initViewItemOption(&option);
+        const QColor line = QColor::fromRgba(
+            QRgb(style()->styleHint(QStyle::SH_Table_GridLineColor, &option, this)));
+        const int gap = showGrid() ? (line.alpha() == 255 ? 1 : -1) : 0;
+        std::vector<const TextCell *> order;
+        order.reserve(texts.size());
+        for (const TextCell &cell : texts)
+            order.push_back(&cell);
+        std::stable_sort(order.begin(), order.end(), [](const TextCell *a, const TextCell *b) {
+            return std::pair(a->rect.top(), a->rect.left()) < std::pair(b->rect.top(), b->rect.left());
+        });
+        QRect run;
+        QColor colour;
+        for (const TextCell *cell : order) {
+            const QRect &r = cell->rect;
+            if (run.isValid() && cell->fill == colour && r.top() == run.top()
+                && r.height() == run.height() && gap >= 0
+                && (r.left() == run.right() + 1 || r.left() == run.right() + 1 + gap)) {
+                run.setRight(r.right());
+                continue;
+            }
+            if (run.isValid())
+                painter.fillRect(run, colour);
+            run = r;
+            colour = cell->fill;
+        }
+        if (run.isValid())
+            painter.fillRect(run, colour);
+    }
+
     // The lines the table draws after the cells of each part of the region, at the same
     // places: the bottom pixel row of each shown row and the last pixel column of each
     // shown column, over the part.
@@ -205,8 +469,6 @@ private:
         const bool leftTopLines =
             style()->styleHint(QStyle::SH_Table_AlwaysDrawLeftTopGridLines, &option, this);
         const bool rightToLeft = isRightToLeft();
-        const int x = horizontal->length() - horizontal->offset() - (rightToLeft ? 0 : 1);
-        const int y = vertical->length() - vertical->offset() - 1;
         QPainter painter(viewport());
         const auto hline = [&](int left, int right, int at) {
             painter.fillRect(QRect(QPoint(left, at), QPoint(right, at)), colour);
@@ -214,34 +476,13 @@ private:
         const auto vline = [&](int at, int top, int bottom) {
             painter.fillRect(QRect(QPoint(at, top), QPoint(at, bottom)), colour);
         };
-        for (QRect area : region) {
-            area.setBottom(std::min(area.bottom(), y));
-            if (rightToLeft)
-                area.setLeft(std::max(area.left(), viewport()->width() - x));
-            else
-                area.setRight(std::min(area.right(), x));
-            if (!area.isValid())
+        for (const QRect &rect : region) {
+            Span span;
+            if (!spanOf(rect, &span))
                 continue;
-            int left = horizontal->visualIndexAt(area.left());
-            int right = horizontal->visualIndexAt(area.right());
-            if (rightToLeft)
-                std::swap(left, right);
-            if (left == -1)
-                left = 0;
-            if (right == -1)
-                right = horizontal->count() - 1;
-            int bottom = vertical->visualIndexAt(area.bottom());
-            if (bottom == -1)
-                bottom = vertical->count() - 1;
-            int top = 0;
-            if (!(alternatingRowColors() && vertical->sectionsHidden()))
-                top = vertical->visualIndexAt(area.top());
-            else
-                for (int at = 0; (at += vertical->sectionSize(top)) <= vertical->offset()
-                                 && top < bottom;)
-                    ++top;
-            if (top == -1 || top > bottom)
-                continue;
+            const QRect area = span.area;
+            const int left = span.left, right = span.right, top = span.top;
+            int bottom = span.bottom;
             while (bottom > 0 && vertical->isSectionHidden(vertical->logicalIndex(bottom)))
                 --bottom;
             for (int visual = top; visual <= bottom; ++visual) {
@@ -276,6 +517,8 @@ private:
             }
         }
     }
+
+    QPersistentModelIndex m_hover;
 };
 
 constexpr auto kEditTriggers =

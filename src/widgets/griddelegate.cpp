@@ -80,25 +80,40 @@ QRect GridDelegate::buttonRect(const QRect &cell)
     return QRect(cell.right() - w + 1, cell.top(), w, cell.height());
 }
 
+bool GridDelegate::textCell(const QModelIndex &index, bool selected, TextCell *cell) const
+{
+    const GridColumn *column = columnOf(index);
+    if (!column || column->editor == GridColumn::Editor::CheckBox || hasButton(index))
+        return false;
+    cellText(index, selected, cell);
+    return true;
+}
+
+void GridDelegate::cellText(const QModelIndex &index, bool selected, TextCell *cell)
+{
+    cell->background = QBrush(); // a selected cell shows the selection's colour
+    if (!selected) {
+        const QVariant background = index.data(Qt::BackgroundRole);
+        if (background.canConvert<QBrush>())
+            cell->background = background.value<QBrush>();
+    }
+    cell->text = index.data(Qt::DisplayRole).toString();
+    cell->flags = 0;
+    if (!cell->text.isEmpty()) {
+        const QVariant align = index.data(Qt::TextAlignmentRole);
+        cell->flags = align.isValid() ? align.toInt() : int(Qt::AlignLeft | Qt::AlignVCenter);
+    }
+}
+
 // A text cell drawn straight: background, text elided to the cell, focus frame. The style's
 // item drawing lays every cell out as rich item text, which costs most of a repaint of a
 // grid that changes as a whole (the delivery list on every change of customer).
 void GridDelegate::paintText(QPainter *painter, const QStyleOptionViewItem &option,
                              const QModelIndex &index, const QRect &rect) const
 {
-    QBrush own; // a selected cell shows the selection's colour
-    if (!(option.state & QStyle::State_Selected)) {
-        const QVariant background = index.data(Qt::BackgroundRole);
-        if (background.canConvert<QBrush>())
-            own = background.value<QBrush>();
-    }
-    const QString text = index.data(Qt::DisplayRole).toString();
-    int flags = 0;
-    if (!text.isEmpty()) {
-        const QVariant align = index.data(Qt::TextAlignmentRole);
-        flags = align.isValid() ? align.toInt() : int(Qt::AlignLeft | Qt::AlignVCenter);
-    }
-    celltext::drawItem(painter, option, rect, text, flags, own);
+    TextCell cell;
+    cellText(index, option.state & QStyle::State_Selected, &cell);
+    celltext::drawItem(painter, option, rect, cell.text, cell.flags, cell.background);
 }
 
 void GridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,

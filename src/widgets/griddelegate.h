@@ -37,6 +37,16 @@ public:
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
                const QModelIndex &index) const override;
+
+    // A cell that paint() draws as text alone (no button, no check box): its text, alignment
+    // and own background (none when selected), for a view that draws many such cells at once
+    // as celltext::drawItem draws each. False for any other cell.
+    struct TextCell {
+        QString text;
+        int flags = 0;
+        QBrush background;
+    };
+    bool textCell(const QModelIndex &index, bool selected, TextCell *cell) const;
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
                           const QModelIndex &index) const override;
     void setEditorData(QWidget *editor, const QModelIndex &index) const override;
@@ -59,6 +69,7 @@ protected:
 private:
     void paintText(QPainter *painter, const QStyleOptionViewItem &option,
                    const QModelIndex &index, const QRect &rect) const;
+    static void cellText(const QModelIndex &index, bool selected, TextCell *cell);
 };
 
 } // namespace zentavo

@@ -127,6 +127,9 @@ void typeInto(DataGrid &grid, int row, const QString &field, const QString &text
 
 class TestDataGrid : public QObject {
     Q_OBJECT
+
+    // Looks of the grid compared with the table's own drawing.
+    enum Look { kSelected = 1, kFocused = 2, kButtons = 4, kDisabled = 8, kNoLines = 16 };
 private slots:
     void titleClicksSortAndMark()
     {
@@ -578,11 +581,19 @@ private slots:
         QTest::addColumn<int>("hiddenRow");
         QTest::addColumn<int>("scroll");
         QTest::addColumn<bool>("rightToLeft");
-        QTest::newRow("plain") << false << -1 << 0 << false;
-        QTest::newRow("alternate rows") << true << -1 << 0 << false;
-        QTest::newRow("scrolled") << false << -1 << 3 << false;
-        QTest::newRow("hidden row, alternate, scrolled") << true << 4 << 2 << false;
-        QTest::newRow("right to left") << false << 2 << 1 << true;
+        QTest::addColumn<int>("look");
+        QTest::newRow("plain") << false << -1 << 0 << false << 0;
+        QTest::newRow("alternate rows") << true << -1 << 0 << false << 0;
+        QTest::newRow("scrolled") << false << -1 << 3 << false << 0;
+        QTest::newRow("hidden row, alternate, scrolled") << true << 4 << 2 << false << 0;
+        QTest::newRow("right to left") << false << 2 << 1 << true << 0;
+        QTest::newRow("selected cells, the grid focused")
+            << true << -1 << 1 << false << (kSelected | kFocused);
+        QTest::newRow("buttons and check boxes, selected")
+            << false << 3 << 0 << false << (kButtons | kSelected | kFocused);
+        QTest::newRow("buttons, right to left") << true << -1 << 2 << true << (kButtons | kSelected);
+        QTest::newRow("disabled") << true << -1 << 0 << false << (kButtons | kSelected | kDisabled);
+        QTest::newRow("no grid lines") << false << -1 << 0 << false << (kNoLines | kSelected);
     }
     void gridLinesAreTheTablesOwn()
     {
@@ -590,23 +601,39 @@ private slots:
         QFETCH(int, hiddenRow);
         QFETCH(int, scroll);
         QFETCH(bool, rightToLeft);
+        QFETCH(int, look);
         TempStore t;
         for (int i = 0; i < 40; ++i)
-            t.store().exec(QStringLiteral("insert into sp(商品编号,名称,出片费) values('P%1','品%1',%1)")
-                               .arg(i, 3, 10, QLatin1Char('0')));
+            t.store().exec(QStringLiteral("insert into sp(商品编号,名称,出片费,制作费,备注) "
+                                          "values('P%1','品%1',%1,%2,'备%1')")
+                               .arg(i, 3, 10, QLatin1Char('0'))
+                               .arg(i % 2));
         DataSet ds(t.store(), "select * from sp order by 商品编号");
         ds.open();
         Window w;
         w.window.setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
-        w.grid->setColumns(productColumns());
+        QList<GridColumn> columns = productColumns();
+        if (look & kButtons) {
+            columns[3].editor = GridColumn::Editor::CheckBox;
+            columns[4].editor = GridColumn::Editor::Ellipsis;
+            columns[1].editor = GridColumn::Editor::PickList;
+            columns[1].pickList = QStringList{"品001"};
+        }
+        w.grid->setColumns(columns);
         w.grid->setDataSet(&ds);
-        w.grid->setColumnVisible(kMake, false);
+        if (!(look & kButtons))
+            w.grid->setColumnVisible(kMake, false);
         QTableView *view = w.grid->view();
         view->setAlternatingRowColors(alternate);
+        view->setShowGrid(!(look & kNoLines));
         if (hiddenRow >= 0)
             view->setRowHidden(hiddenRow, true);
         w.show();
         view->setCurrentIndex(cell(*w.grid, 5, kName));
+        if (look & kSelected)
+            view->selectionModel()->select(
+                QItemSelection(cell(*w.grid, 4, kCode), cell(*w.grid, 7, kFee)),
+                QItemSelectionModel::Select);
         view->verticalScrollBar()->setValue(scroll);
 
         // The table as it stands, over the same rows, cells and selection.
@@ -616,6 +643,7 @@ private slots:
         table.setSelectionModel(view->selectionModel());
         table.setItemDelegate(view->itemDelegate());
         table.setAlternatingRowColors(alternate);
+        table.setShowGrid(view->showGrid());
         table.setWordWrap(false);
         table.verticalHeader()->hide();
         table.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -634,7 +662,26 @@ private slots:
         table.verticalScrollBar()->setValue(scroll);
         QCOMPARE(table.viewport()->size(), view->viewport()->size());
         QCOMPARE(table.verticalHeader()->offset(), view->verticalHeader()->offset());
-        QVERIFY(table.showGrid() && table.gridStyle() == Qt::SolidLine);
+        QVERIFY(table.gridStyle() == Qt::SolidLine);
+        if (look & kDisabled) {
+            view->setEnabled(false);
+            table.setEnabled(false);
+        }
+        // Each drawn while its own window is active, with the focus when asked for.
+        const auto activate = [&](QWidget *on) {
+            on->window()->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(on->window()));
+            if (look & kFocused) {
+                on->setFocus();
+                QTRY_VERIFY(on->hasFocus());
+            } else {
+                if (on == view)
+                    w.after->setFocus();
+                else
+                    on->clearFocus();
+                QTRY_VERIFY(!on->hasFocus());
+            }
+        };
 
         const QSize size = view->viewport()->size();
         const QRegion parts = QRegion(3, 5, 120, 47) + QRegion(200, 30, 90, 90)
@@ -644,17 +691,21 @@ private slots:
             QImage theirs(size, QImage::Format_ARGB32_Premultiplied);
             ours.fill(Qt::black);
             theirs.fill(Qt::black);
+            activate(view);
             view->viewport()->render(&ours, QPoint(), region);
+            activate(&table);
             table.viewport()->render(&theirs, QPoint(), region);
             QCOMPARE(ours, theirs);
         }
         // Lines there are: not a picture of empty cells.
+        activate(view);
         const QImage shot = view->viewport()->grab().toImage();
         const QRect b = view->visualRect(cell(*w.grid, 6, kName));
         const QRgb line = shot.pixel(b.center().x(), b.bottom() + 1);
-        if (!rightToLeft)
+        if (!rightToLeft && !(look & kNoLines))
             QCOMPARE(shot.pixel(b.right() + 1, b.center().y()), line);
-        QVERIFY(line != shot.pixel(b.left() + 1, b.top() + 1));
+        if (!(look & kNoLines))
+            QVERIFY(line != shot.pixel(b.left() + 1, b.top() + 1));
     }
 
     // The title bar's size follows its titles, hidden columns, font and sort mark, as a
