@@ -185,6 +185,25 @@ QString DataSetModel::text(int row, int c) const
     return formatValue(value(row, c), m_columns[c].format);
 }
 
+int DataSetModel::alignment(int row, int c) const
+{
+    const GridColumn &col = m_columns[c];
+    if (col.alignment)
+        return int(col.alignment);
+    const bool right = isNumeric(c) || isNumberType(value(row, c));
+    return int((right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+}
+
+QColor DataSetModel::background(int row, int c) const
+{
+    if (m_rowColor) {
+        const QColor rc = m_rowColor(row);
+        if (rc.isValid())
+            return rc;
+    }
+    return m_columns[c].background;
+}
+
 int DataSetModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() || !m_dataSet ? 0 : m_rows;
@@ -211,21 +230,11 @@ QVariant DataSetModel::data(const QModelIndex &index, int role) const
         if (col.editor != GridColumn::Editor::CheckBox)
             return {};
         return value(index.row(), c).toDouble() != 0 ? Qt::Checked : Qt::Unchecked;
-    case Qt::TextAlignmentRole: {
-        if (col.alignment)
-            return int(col.alignment);
-        const bool right = isNumeric(c) || isNumberType(value(index.row(), c));
-        return int((right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+    case Qt::TextAlignmentRole: return alignment(index.row(), c);
+    case Qt::BackgroundRole: {
+        const QColor colour = background(index.row(), c);
+        return colour.isValid() ? QVariant(colour) : QVariant();
     }
-    case Qt::BackgroundRole:
-        if (m_rowColor) {
-            const QColor rc = m_rowColor(index.row());
-            if (rc.isValid())
-                return rc;
-        }
-        if (col.background.isValid())
-            return col.background;
-        return {};
     default: return {};
     }
 }

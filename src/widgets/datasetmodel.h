@@ -49,6 +49,10 @@ public:
     QString text(int row, int c) const;
     // The value as stored; invalid for Null or a field the data set lacks.
     QVariant value(int row, int c) const;
+    // What data() gives for a cell's alignment and background (invalid: the grid's own),
+    // without wrapping them in a variant: a grid asks for them on every repaint.
+    int alignment(int row, int c) const;
+    QColor background(int row, int c) const;
 
     static QString formatValue(const QVariant &v, const QString &format);
     // Typed text for a numeric column: Null for an empty text, else a whole number

@@ -91,6 +91,18 @@ bool GridDelegate::textCell(const QModelIndex &index, bool selected, TextCell *c
 
 void GridDelegate::cellText(const QModelIndex &index, bool selected, TextCell *cell)
 {
+    if (const auto *model = qobject_cast<const DataSetModel *>(index.model())) {
+        // The model's own answers, as data() gives them, without the variants.
+        const int row = index.row(), c = index.column();
+        if (row < model->rowCount() && c < model->columnCount()
+            && model->column(c).editor != GridColumn::Editor::CheckBox) {
+            const QColor colour = selected ? QColor() : model->background(row, c);
+            cell->background = colour.isValid() ? QBrush(colour) : QBrush();
+            cell->text = model->text(row, c);
+            cell->flags = cell->text.isEmpty() ? 0 : model->alignment(row, c);
+            return;
+        }
+    }
     cell->background = QBrush(); // a selected cell shows the selection's colour
     if (!selected) {
         const QVariant background = index.data(Qt::BackgroundRole);
