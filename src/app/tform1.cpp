@@ -77,7 +77,9 @@ TForm1::TForm1(DataStore &store, bool autoStart, QWidget *parent)
     m_pgc = new QTabWidget;
     m_pgc->setObjectName(QStringLiteral("pgc"));
     m_pgc->setAccessibleName(QStringLiteral("pgc"));
-    m_pgc->setStyleSheet(QStringLiteral("QTabBar::tab { height: 25px; }"));
+    // On the tab bar alone: a style sheet on the pages' owner would have every widget of
+    // every page drawn through the style sheet's rules.
+    m_pgc->tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab { height: 25px; }"));
 
     auto *corner = new QWidget;
     auto *ch = new QHBoxLayout(corner);

@@ -30,11 +30,17 @@ struct Laid {
     qreal width = 0;
     // Ascent and descent of the line as laid out (a fallback face for Han characters is
     // taller): the painter centres a line by these.
+    qreal ascent = 0;
     qreal height = 0;
     // Where its ink lies below the line's top: a cell lower than the line needs no cut as
     // long as the ink fits.
     qreal inkTop = 0;
     qreal inkBottom = 0;
+    qreal inkLeft = 0;
+    qreal inkRight = 0;
+    // The height QFontMetrics::boundingRect gives the text (a text box centres by it),
+    // measured when first asked for.
+    int boundingHeight = -1;
     // The text cut to the last width asked for that it did not fit (a column's width changes
     // seldom): that width and the cut text, empty when nothing but "…" would show.
     int cutWidth = -1;
@@ -51,6 +57,8 @@ struct Laid {
         qreal ratio = 0;
         QPointF fraction;
         QImage image;
+        // Where the drawn glyphs left pixels of their own, from the text's top left pixel.
+        QRect ink;
     };
     std::vector<Drawn> drawn;
     size_t nextDrawn = 0;
@@ -98,6 +106,7 @@ Laid &laidOut(FontTexts &texts, const QString &text)
     line.setLineWidth(1e6);
     layout.endLayout();
     l->width = line.naturalTextWidth();
+    l->ascent = line.ascent();
     l->height = line.ascent() + line.descent();
     l->runs = line.glyphRuns();
     QRectF ink;
@@ -110,6 +119,8 @@ Laid &laidOut(FontTexts &texts, const QString &text)
     }
     l->inkTop = ink.isNull() ? 0 : ink.top();
     l->inkBottom = ink.isNull() ? l->height : ink.bottom();
+    l->inkLeft = ink.isNull() ? 0 : ink.left();
+    l->inkRight = ink.isNull() ? l->width : ink.right();
     texts.laid.insert(text, l);
     return *l;
 }
@@ -149,12 +160,16 @@ QString oneLine(const QString &text)
 // The image of the text in colour on background at ratio and fraction, made when missing.
 // Its offset is where its top left lies from the pixel the text's top left falls in.
 const QImage &imageOf(FontTexts &texts, const QString &key, Laid &l, QRgb colour,
-                      QRgb background, qreal ratio, const QPointF &fraction)
+                      QRgb background, qreal ratio, const QPointF &fraction,
+                      QRect *ink = nullptr)
 {
     for (const Laid::Drawn &d : l.drawn)
         if (d.colour == colour && d.background == background && d.ratio == ratio &&
-            d.fraction == fraction)
+            d.fraction == fraction) {
+            if (ink)
+                *ink = d.ink;
             return d.image;
+        }
     const int top = int(std::floor(std::min<qreal>(0, l.inkTop))) - 1;
     const int bottom = int(std::ceil(std::max(l.height, l.inkBottom))) + 1;
     const QSize size(int(std::ceil(l.width)) + 2 * kPad + 1, bottom - top);
@@ -168,7 +183,21 @@ const QImage &imageOf(FontTexts &texts, const QString &key, Laid &l, QRgb colour
     // Opaque throughout (drawn on its background): copied as it stands, without blending.
     image.convertTo(QImage::Format_RGB32);
     image.setOffset(QPoint(-kPad, top));
-    Laid::Drawn made{colour, background, ratio, fraction, std::move(image)};
+    QRect drawnInk;
+    const QRgb plain = qRgb(qRed(background), qGreen(background), qBlue(background));
+    for (int y = 0; y < image.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if (line[x] != plain)
+                drawnInk |= QRect(x, y, 1, 1);
+    }
+    if (!drawnInk.isNull())
+        drawnInk = QRectF(QRectF(drawnInk).topLeft() / ratio, QRectF(drawnInk).size() / ratio)
+                       .toAlignedRect()
+                       .translated(image.offset());
+    if (ink)
+        *ink = drawnInk;
+    Laid::Drawn made{colour, background, ratio, fraction, std::move(image), drawnInk};
     if (l.drawn.size() < kLooks) {
         l.drawn.push_back(std::move(made));
         l.nextDrawn = l.drawn.size() - 1;
@@ -276,6 +305,45 @@ void draw(QPainter *painter, const QRect &rect, int flags, const QString &text, 
     drawRuns(painter, QPointF(x, y), *l);
     if (clip)
         painter->restore();
+}
+
+Line line(const QFont &font, const QString &text)
+{
+    FontTexts &texts = textsOf(font);
+    Laid &l = laidOut(texts, text);
+    if (l.boundingHeight < 0)
+        l.boundingHeight = QFontMetrics(font).boundingRect(text).height();
+    return {l.width, l.ascent, l.height,
+            QRectF(QPointF(l.inkLeft, l.inkTop), QPointF(l.inkRight, l.inkBottom)),
+            l.boundingHeight};
+}
+
+LineCopy lineCopy(QPainter *painter, const QString &text, const QFont &font,
+                  const QColor &background)
+{
+    LineCopy copy;
+    if (text.isEmpty() || !copiesText(painter, background))
+        return copy;
+    FontTexts &texts = textsOf(font);
+    Laid &l = laidOut(texts, text);
+    const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    copy.image = &imageOf(texts, text, l, painter->pen().color().rgba(), background.rgba(),
+                          ratio, QPointF(), &copy.ink);
+    return copy;
+}
+
+void drawLine(QPainter *painter, const LineCopy &copy, const QPoint &topLeft, const QRect &clip)
+{
+    if (!copy.image)
+        return;
+    const QImage &image = *copy.image;
+    const qreal ratio = image.devicePixelRatio();
+    const QRect placed(topLeft + image.offset(), image.deviceIndependentSize().toSize());
+    const QRect shownPart = placed & clip;
+    if (!shownPart.isEmpty())
+        painter->drawImage(shownPart, image,
+                           QRectF(QPointF(shownPart.topLeft() - placed.topLeft()) * ratio,
+                                  QSizeF(shownPart.size()) * ratio));
 }
 
 QPalette::ColorGroup itemGroup(QStyle::State state)

@@ -8,6 +8,7 @@
 #include <QStyleOptionViewItem>
 #include <QPalette>
 #include <QRect>
+#include <QRectF>
 #include <QStyle>
 #include <QString>
 
@@ -27,6 +28,32 @@ namespace zentavo::celltext {
 // copied after that.
 void draw(QPainter *painter, const QRect &rect, int flags, const QString &text, const QFont &font,
           const QColor &background = QColor());
+
+// A text laid out on one line in a font, as a text box lays it out: its advance, the line's
+// ascent and height, where its ink lies from the line's top left, and the height
+// QFontMetrics::boundingRect gives it. Laid out once and kept, as for draw().
+struct Line {
+    qreal width = 0;
+    qreal ascent = 0;
+    qreal height = 0;
+    QRectF ink;
+    int boundingHeight = 0;
+};
+Line line(const QFont &font, const QString &text);
+
+// A text drawn on one line on an opaque colour, in the painter's pen, once, to be copied:
+// no image when the painter does not copy images exactly or there is nothing to draw. ink is
+// where its glyphs leave pixels of their own, from the line's top left. Valid until the next
+// call into this namespace.
+struct LineCopy {
+    const QImage *image = nullptr;
+    QRect ink;
+};
+LineCopy lineCopy(QPainter *painter, const QString &text, const QFont &font,
+                  const QColor &background);
+// Copies it with the line's top left at topLeft, only inside clip: what QTextLayout::draw
+// gives there on that colour.
+void drawLine(QPainter *painter, const LineCopy &copy, const QPoint &topLeft, const QRect &clip);
 
 // An item of a view drawn straight: rect filled with the selection's colour, or else with
 // the background given, or else with the base (or alternate base) colour; text on one line

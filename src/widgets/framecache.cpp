@@ -13,6 +13,8 @@
 #include <QStyleOptionFrame>
 #include <QStyleOptionSlider>
 #include <QStyleOptionViewItem>
+#include <QToolButton>
+#include <memory>
 #include <algorithm>
 
 namespace zentavo {
@@ -51,6 +53,14 @@ bool cacheable(const QStyleOptionFrame *frame, const QWidget *widget)
 
 } // namespace
 
+struct FrameCacheStyle::Frame {
+    QPixmap pixmap;
+    // The inside of the frame that is all one opaque colour (the base), from the frame's top
+    // left; empty when there is none.
+    QRect plain;
+    QRgb base = 0;
+};
+
 FrameCacheStyle::FrameCacheStyle(const QString &base)
     : QProxyStyle(base.isEmpty() ? nullptr : QStyleFactory::create(base)),
       m_fusion(baseStyle()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) == 0)
@@ -81,33 +91,192 @@ void FrameCacheStyle::drawPrimitive(PrimitiveElement element, const QStyleOption
         return;
     }
     const auto *frame = qstyleoption_cast<const QStyleOptionFrame *>(option);
-    if (element != PE_PanelLineEdit || !cacheable(frame, widget)) {
+    const Frame *kept = element == PE_PanelLineEdit && cacheable(frame, widget)
+                            ? frameOf(frame, painter->device() ? painter->device()->devicePixelRatioF()
+                                                               : 1.0,
+                                      widget)
+                            : nullptr;
+    if (!kept) {
         QProxyStyle::drawPrimitive(element, option, painter, widget);
         return;
     }
-    const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    painter->drawPixmap(frame->rect.topLeft(), kept->pixmap);
+}
+
+const FrameCacheStyle::Frame *FrameCacheStyle::frameOf(const QStyleOptionFrame *frame,
+                                                        qreal ratio, const QWidget *widget) const
+{
     const FrameKey key{frame->rect.width(), frame->rect.height(), int(frame->state),
                        frame->lineWidth, frame->midLineWidth, int(frame->features),
                        int(frame->frameShape), int(frame->direction), frame->palette.cacheKey(),
                        ratio};
     // About 1,000 frames of a wide box: a few dozen boxes in a few states each.
-    static QCache<FrameKey, QPixmap> frames(32 * 1024 * 1024);
-    QPixmap *pixmap = frames.object(key);
-    if (!pixmap) {
-        auto *made = new QPixmap(frame->rect.size() * ratio);
-        made->setDevicePixelRatio(ratio);
-        made->fill(Qt::transparent);
-        QStyleOptionFrame at = *frame;
-        at.rect = QRect(QPoint(0, 0), frame->rect.size());
-        QPainter p(made);
-        QProxyStyle::drawPrimitive(element, &at, &p, widget);
-        p.end();
-        const qint64 bytes = qint64(made->width()) * made->height() * 4;
-        if (!frames.insert(key, made, int(qMax<qint64>(1, bytes))))
-            return QProxyStyle::drawPrimitive(element, option, painter, widget);
-        pixmap = frames.object(key);
+    static QCache<FrameKey, Frame> frames(32 * 1024 * 1024);
+    if (const Frame *kept = frames.object(key))
+        return kept;
+    auto made = std::make_unique<Frame>();
+    made->pixmap = QPixmap(frame->rect.size() * ratio);
+    made->pixmap.setDevicePixelRatio(ratio);
+    made->pixmap.fill(Qt::transparent);
+    QStyleOptionFrame at = *frame;
+    at.rect = QRect(QPoint(0, 0), frame->rect.size());
+    {
+        QPainter p(&made->pixmap);
+        QProxyStyle::drawPrimitive(PE_PanelLineEdit, &at, &p, widget);
     }
-    painter->drawPixmap(frame->rect.topLeft(), *pixmap);
+    // The plain inside: the frame inset by as little as leaves one opaque colour.
+    const QImage image = made->pixmap.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QPoint centre(image.width() / 2, image.height() / 2);
+    if (image.rect().contains(centre) && qAlpha(image.pixel(centre)) == 255) {
+        const QRgb base = image.pixel(centre);
+        const auto plain = [&](const QRect &r) {
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.left(); x <= r.right(); ++x)
+                    if (image.pixel(x, y) != base)
+                        return false;
+            return true;
+        };
+        for (int inset = 1; inset <= 4; ++inset) {
+            const QRect inner = image.rect().adjusted(inset, inset, -inset, -inset);
+            if (!inner.isEmpty() && plain(inner)) {
+                if (ratio == 1.0)
+                    made->plain = inner;
+                made->base = base;
+                break;
+            }
+        }
+    }
+    const qint64 bytes = qint64(made->pixmap.width()) * made->pixmap.height() * 4;
+    if (!frames.insert(key, made.release(), int(qMax<qint64>(1, bytes))))
+        return nullptr;
+    return frames.object(key);
+}
+
+void FrameCacheStyle::polish(QWidget *widget)
+{
+    QProxyStyle::polish(widget);
+    // A line edit as it stands; a class of its own may paint otherwise.
+    if (widget && widget->metaObject() == &QLineEdit::staticMetaObject)
+        widget->installEventFilter(this);
+}
+
+void FrameCacheStyle::unpolish(QWidget *widget)
+{
+    if (widget) {
+        widget->removeEventFilter(this);
+        m_scrolled.remove(widget);
+    }
+    QProxyStyle::unpolish(widget);
+}
+
+bool FrameCacheStyle::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Paint && watched->isWidgetType() &&
+        static_cast<QWidget *>(watched)->metaObject() == &QLineEdit::staticMetaObject &&
+        paintBox(static_cast<QLineEdit *>(watched)))
+        return true;
+    return QProxyStyle::eventFilter(watched, event);
+}
+
+namespace {
+
+// A text the line edit shows as it stands: no characters it shows as blanks, nothing that
+// lays it out right to left, and no blank at its end (which the box counts in its width).
+bool plainText(const QString &text)
+{
+    if (text.isEmpty())
+        return true;
+    if (text.back().isSpace() || text.isRightToLeft())
+        return false;
+    for (const QChar c : text)
+        if (c.unicode() < 0x20 || c == QChar::LineSeparator || c == QChar::ParagraphSeparator ||
+            c == QChar::ObjectReplacementCharacter)
+            return false;
+    return true;
+}
+
+} // namespace
+
+// Paints a text box as QLineEdit paints it when it shows its text and nothing else: its
+// frame, and its text on the line at the place the box puts it. Returns false, having drawn
+// nothing, whenever the box has more to show (a cursor, a selection, a placeholder, a text
+// wider than the box) or its look is not one copied exactly; the box then paints itself.
+bool FrameCacheStyle::paintBox(QLineEdit *box)
+{
+    // The line edit's own margins around its text.
+    constexpr int kHorizontal = 2, kVertical = 1;
+    const QString text = box->displayText();
+    const Qt::Alignment va = QStyle::visualAlignment(box->layoutDirection(), box->alignment());
+    const int across = int(va & ~(Qt::AlignAbsolute | Qt::AlignVertical_Mask));
+    // Once the box has scrolled its text, or may have, it paints itself once more.
+    const bool scrolled = m_scrolled.contains(box);
+    const auto ownPaint = [&] {
+        m_scrolled.insert(box);
+        return false;
+    };
+    if (box->style() != this || box->hasFocus() || box->hasSelectedText() ||
+        box->echoMode() != QLineEdit::Normal || !box->inputMask().isEmpty() ||
+        box->layoutDirection() != Qt::LeftToRight || across == Qt::AlignRight ||
+        across == Qt::AlignHCenter || (text.isEmpty() && !box->placeholderText().isEmpty()) ||
+        !plainText(text) || box->isClearButtonEnabled() ||
+        box->findChild<QToolButton *>(QString(), Qt::FindDirectChildrenOnly))
+        return ownPaint();
+
+    QStyleOptionFrame panel;
+    panel.initFrom(box);
+    panel.rect = box->contentsRect();
+    panel.lineWidth = box->hasFrame() ? pixelMetric(PM_DefaultFrameWidth, &panel, box) : 0;
+    panel.midLineWidth = 0;
+    panel.state |= State_Sunken;
+    if (box->isReadOnly())
+        panel.state |= State_ReadOnly;
+    panel.features = QStyleOptionFrame::None;
+    if (panel.lineWidth <= 0 || !cacheable(&panel, box))
+        return ownPaint();
+    const Frame *frame = frameOf(&panel, box->devicePixelRatioF(), box);
+    if (!frame || frame->plain.isEmpty())
+        return ownPaint();
+
+    const QRect r = subElementRect(SE_LineEditContents, &panel, box)
+                        .marginsRemoved(box->textMargins());
+    const QFont font = box->font();
+    const QFontMetrics fm = box->fontMetrics();
+    const celltext::Line line =
+        text.isEmpty() ? celltext::Line{} : celltext::line(font, text);
+    const int fmHeight = qMax(line.boundingHeight, fm.height());
+    int top = r.y() + (r.height() - fmHeight + 1) / 2;
+    if ((va & Qt::AlignVertical_Mask) == Qt::AlignBottom)
+        top = r.y() + r.height() - fmHeight - kVertical;
+    else if ((va & Qt::AlignVertical_Mask) == Qt::AlignTop)
+        top = r.y() + kVertical;
+    const QRect lineRect(r.x() + kHorizontal, top, r.width() - 2 * kHorizontal, fmHeight);
+    if (qRound(line.width) + 1 > lineRect.width())
+        return ownPaint();
+    // The line edit keeps the baseline where the font's own ascent puts it.
+    const QPoint at = lineRect.topLeft() - QPoint(0, qRound(line.ascent) - fm.ascent());
+    if (!text.isEmpty() && (at.y() > r.bottom() + 1 || at.y() + line.height < r.top()))
+        return ownPaint(); // QTextLayout draws no line outside its clip
+    if (scrolled) {
+        // Painted by the box this once, with its text fitting and aligned left: that puts
+        // its scroll back to the start.
+        m_scrolled.remove(box);
+        return false;
+    }
+
+    QPainter painter(box);
+    painter.setPen(box->palette().text().color());
+    const celltext::LineCopy copy =
+        celltext::lineCopy(&painter, text, font, QColor::fromRgba(frame->base));
+    // The text is copied with the colour it was drawn on, which lies under it only within
+    // the frame's plain inside: glyphs reaching further are drawn by the box.
+    const QRect plain = frame->plain.translated(panel.rect.topLeft());
+    if (!text.isEmpty() && (!copy.image || !plain.contains(copy.ink.translated(at) & r))) {
+        painter.end();
+        return ownPaint();
+    }
+    painter.drawPixmap(panel.rect.topLeft(), frame->pixmap);
+    celltext::drawLine(&painter, copy, at, r & plain);
+    return true;
 }
 
 namespace {

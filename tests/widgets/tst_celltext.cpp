@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QSpinBox>
+#include <QVBoxLayout>
 #include <QStyleFactory>
 #include <QStyleOptionFrame>
 #include <memory>
@@ -25,6 +26,20 @@ using namespace zentavo;
 // reaches the screen must be what the painter's own text and the style's own drawing give.
 class TestCellText : public QObject {
     Q_OBJECT
+
+    enum Look { kReadOnly = 1, kDisabled = 2, kTop = 4, kBottom = 8, kRight = 16,
+                kMargins = 32, kPlaceholder = 64, kSelected = 128 };
+
+    // Counts the paint events that reach a widget's own painting.
+    struct PaintCount : QObject {
+        int paints = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint)
+                ++paints;
+            return false;
+        }
+    };
 
     static QImage blank(const QSize &size)
     {
@@ -180,6 +195,125 @@ private slots:
         // Another state of the same size is not taken for this one.
         frame.state ^= QStyle::State_HasFocus;
         QCOMPARE(draw(&cached), draw(base.get()));
+    }
+
+    // A text box that shows its text plainly copies its frame and its text: the pixels the
+    // line edit draws itself, in the looks and places a box can give its text. Where it has
+    // more to show, the box paints itself.
+    void textBoxAsTheLineEditDrawsIt_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QFont>("font");
+        QTest::addColumn<int>("look");
+        QTest::addColumn<bool>("copied");
+        const QFont sans(QStringLiteral("Noto Sans CJK SC"), 9);
+        QFont big(QStringLiteral("Verdana"));
+        big.setPixelSize(20);
+        QTest::newRow("a code") << "P001" << QSize(120, 24) << sans << 0 << true;
+        QTest::newRow("Han") << "张三照相馆（总店）" << QSize(160, 24) << sans << 0 << true;
+        QTest::newRow("mixed") << "北京 Studio 8号, 3/F" << QSize(200, 26) << sans << 0 << true;
+        QTest::newRow("an amount in a big face") << "12,345.50" << QSize(160, 34) << big << 0
+                                                 << true;
+        QTest::newRow("read-only") << "只读 ReadOnly" << QSize(140, 24) << sans << int(kReadOnly)
+                                   << true;
+        QTest::newRow("disabled") << "停用" << QSize(100, 24) << sans << int(kDisabled) << true;
+        QTest::newRow("empty") << "" << QSize(100, 24) << sans << 0 << true;
+        QTest::newRow("at the top") << "上 Top" << QSize(100, 40) << sans << int(kTop) << true;
+        QTest::newRow("at the bottom") << "下 Bottom" << QSize(100, 40) << sans << int(kBottom)
+                                       << true;
+        QTest::newRow("text margins") << "边距" << QSize(100, 24) << sans << int(kMargins) << true;
+        QTest::newRow("a low box") << "矮 Low" << QSize(100, 16) << sans << 0 << false;
+        QTest::newRow("wider than the box") << "一个很长的客户名称 and more" << QSize(80, 24)
+                                            << sans << 0 << false;
+        QTest::newRow("placeholder") << "" << QSize(100, 24) << sans << int(kPlaceholder) << false;
+        QTest::newRow("aligned right") << "8.00" << QSize(100, 24) << sans << int(kRight) << false;
+        QTest::newRow("selected") << "选中 selected" << QSize(140, 24) << sans << int(kSelected)
+                                  << false;
+        QTest::newRow("a blank at the end") << "末尾 " << QSize(100, 24) << sans << 0 << false;
+    }
+    void textBoxAsTheLineEditDrawsIt()
+    {
+        QFETCH(QString, text);
+        QFETCH(QSize, size);
+        QFETCH(QFont, font);
+        QFETCH(int, look);
+        QFETCH(bool, copied);
+        std::unique_ptr<QStyle> base(QStyleFactory::create(QStringLiteral("Fusion")));
+        FrameCacheStyle fast(QStringLiteral("Fusion"));
+        QLineEdit stock, box;
+        PaintCount ownPaints;
+        box.installEventFilter(&ownPaints); // behind the style's, installed with the style
+        stock.setStyle(base.get());
+        box.setStyle(&fast);
+        for (QLineEdit *b : {&stock, &box}) {
+            b->resize(size);
+            b->setFont(font);
+            b->setText(text);
+            b->setReadOnly(look & kReadOnly);
+            b->setEnabled(!(look & kDisabled));
+            if (look & kTop)
+                b->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+            if (look & kBottom)
+                b->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
+            if (look & kRight)
+                b->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            if (look & kMargins)
+                b->setTextMargins(5, 3, 2, 1);
+            if (look & kPlaceholder)
+                b->setPlaceholderText(QStringLiteral("请输入"));
+            if (look & kSelected)
+                b->setSelection(1, 3);
+        }
+        const QImage expected = stock.grab().toImage();
+        ownPaints.paints = 0;
+        QCOMPARE(box.grab().toImage(), expected);
+        QCOMPARE(ownPaints.paints, copied ? 0 : 1);
+        QCOMPARE(box.grab().toImage(), expected); // the text kept from the first time
+    }
+
+    // A box that has scrolled a long text keeps that scroll for placing the cursor under a
+    // click: with a short text again it paints itself once, which puts its scroll back, and
+    // a click lands where it does in a box that always paints itself.
+    void textBoxScrolledBackBeforeItsTextIsCopied()
+    {
+        std::unique_ptr<QStyle> base(QStyleFactory::create(QStringLiteral("Fusion")));
+        FrameCacheStyle fast(QStringLiteral("Fusion"));
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        QLineEdit &stock = *new QLineEdit, &box = *new QLineEdit;
+        PaintCount ownPaints;
+        box.installEventFilter(&ownPaints);
+        stock.setStyle(base.get());
+        box.setStyle(&fast);
+        layout->addWidget(&stock);
+        layout->addWidget(&box);
+        auto *elsewhere = new QPushButton(QStringLiteral("确定"));
+        layout->addWidget(elsewhere); // the focus, so that neither box shows a cursor
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        elsewhere->setFocus();
+        const QString longText = QStringLiteral("一二三四五六七八九十 0123456789 abcdefghij");
+        const QString shortText = QStringLiteral("甲乙丙丁 ABCD");
+        for (QLineEdit *b : {&stock, &box}) {
+            b->setFixedWidth(120);
+            b->setText(longText); // the cursor at the end: scrolled to show it
+        }
+        for (QLineEdit *b : {&stock, &box})
+            b->repaint();
+        ownPaints.paints = 0;
+        for (QLineEdit *b : {&stock, &box}) {
+            b->setText(shortText);
+            b->repaint();
+        }
+        QCOMPARE(ownPaints.paints, 1);
+        box.repaint();
+        QCOMPARE(ownPaints.paints, 1); // copied from then on
+        QCOMPARE(box.grab().toImage(), stock.grab().toImage());
+        for (QLineEdit *b : {&stock, &box})
+            QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(40, b->height() / 2));
+        QVERIFY(stock.cursorPosition() > 0 && stock.cursorPosition() < shortText.size());
+        QCOMPARE(box.cursorPosition(), stock.cursorPosition());
     }
 
     // A row's fill and a tree's branch are what the style underneath draws, for every state
