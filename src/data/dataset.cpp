@@ -14,6 +14,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <cmath>
+#include <cstring>
 
 namespace zentavo {
 
@@ -597,8 +598,20 @@ QString DataSet::textOf(const QVariant &v)
 {
     if (!v.isValid() || v.isNull())
         return {};
-    if (v.typeId() == QMetaType::Double)
-        return QString::number(v.toDouble(), 'g', 15);
+    if (v.typeId() == QMetaType::Double) {
+        // Writing a number out costs ten times a lookup, and lists show the same amounts,
+        // sizes and prices over and over: the texts of the last few thousand are kept.
+        thread_local QHash<quint64, QString> written;
+        const double d = v.toDouble();
+        quint64 bits;
+        std::memcpy(&bits, &d, sizeof bits);
+        const auto it = written.constFind(bits);
+        if (it != written.constEnd())
+            return it.value();
+        if (written.size() >= 8192)
+            written.clear();
+        return written.insert(bits, QString::number(d, 'g', 15)).value();
+    }
     return v.toString();
 }
 

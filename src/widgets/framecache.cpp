@@ -13,9 +13,11 @@
 #include <QStyleOptionFrame>
 #include <QStyleOptionSlider>
 #include <QStyleOptionViewItem>
+#include <QStyleOptionTabWidgetFrame>
 #include <QToolButton>
 #include <memory>
 #include <algorithm>
+#include <climits>
 
 namespace zentavo {
 
@@ -90,6 +92,11 @@ void FrameCacheStyle::drawPrimitive(PrimitiveElement element, const QStyleOption
         }
         return;
     }
+    // A tab widget's pane is drawn again under every box of a page that repaints, and a
+    // tree's branch arrow on every row: each is drawn once per size and look and copied.
+    if (m_fusion && (element == PE_FrameTabWidget || element == PE_IndicatorBranch) &&
+        drawKept(element, option, painter, widget))
+        return;
     const auto *frame = qstyleoption_cast<const QStyleOptionFrame *>(option);
     const Frame *kept = element == PE_PanelLineEdit && cacheable(frame, widget)
                             ? frameOf(frame, painter->device() ? painter->device()->devicePixelRatioF()
@@ -150,6 +157,75 @@ const FrameCacheStyle::Frame *FrameCacheStyle::frameOf(const QStyleOptionFrame *
     if (!frames.insert(key, made.release(), int(qMax<qint64>(1, bytes))))
         return nullptr;
     return frames.object(key);
+}
+
+namespace {
+
+struct DrawnKey {
+    int element, width, height, state, shape, direction;
+    qint64 palette;
+    qreal ratio;
+    bool operator==(const DrawnKey &) const = default;
+};
+
+size_t qHash(const DrawnKey &k, size_t seed = 0)
+{
+    return qHashMulti(seed, k.element, k.width, k.height, k.state, k.shape, k.direction,
+                      k.palette, k.ratio);
+}
+
+} // namespace
+
+// Draws what Fusion draws for the element from an image of it drawn once: Fusion draws these
+// from their rectangle's size, state, palette, direction and (a pane) shape alone, the same
+// wherever the rectangle lies. False, having drawn nothing, where a copy would not give the
+// same pixels.
+bool FrameCacheStyle::drawKept(PrimitiveElement element, const QStyleOption *option,
+                               QPainter *painter, const QWidget *widget) const
+{
+    const QSize size = option->rect.size();
+    if (size.isEmpty() || qint64(size.width()) * size.height() > 4096 * 4096 ||
+        !celltext::copiesExactly(painter))
+        return false;
+    const auto *pane = qstyleoption_cast<const QStyleOptionTabWidgetFrame *>(option);
+    if (element == PE_FrameTabWidget && !pane)
+        return false;
+    const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    const DrawnKey key{int(element), size.width(), size.height(), int(option->state),
+                       pane ? int(pane->shape) : -1, int(option->direction),
+                       option->palette.cacheKey(), ratio};
+    // A pane or two of a window's size, and a few arrows.
+    static QCache<DrawnKey, QImage> drawn(24 * 1024 * 1024);
+    const QImage *image = drawn.object(key);
+    if (!image) {
+        auto made = std::make_unique<QImage>(size * ratio, QImage::Format_ARGB32_Premultiplied);
+        made->setDevicePixelRatio(ratio);
+        made->fill(Qt::transparent);
+        {
+            QPainter p(made.get());
+            p.setRenderHints(painter->renderHints());
+            const QRect at(QPoint(0, 0), size);
+            if (pane) {
+                QStyleOptionTabWidgetFrame moved = *pane;
+                moved.rect = at;
+                QProxyStyle::drawPrimitive(element, &moved, &p, widget);
+            } else if (const auto *item = qstyleoption_cast<const QStyleOptionViewItem *>(option)) {
+                QStyleOptionViewItem moved = *item;
+                moved.rect = at;
+                QProxyStyle::drawPrimitive(element, &moved, &p, widget);
+            } else {
+                QStyleOption moved = *option;
+                moved.rect = at;
+                QProxyStyle::drawPrimitive(element, &moved, &p, widget);
+            }
+        }
+        const qsizetype bytes = made->sizeInBytes();
+        if (!drawn.insert(key, made.release(), int(std::min<qsizetype>(bytes, INT_MAX))))
+            return false;
+        image = drawn.object(key);
+    }
+    painter->drawImage(option->rect.topLeft(), *image);
+    return true;
 }
 
 void FrameCacheStyle::polish(QWidget *widget)

@@ -43,6 +43,8 @@ private:
     struct Frame;
     const Frame *frameOf(const QStyleOptionFrame *frame, qreal ratio, const QWidget *widget) const;
     bool paintBox(QLineEdit *box);
+    bool drawKept(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                  const QWidget *widget) const;
 
     const bool m_fusion; // the style underneath is Fusion
     // Boxes the line edit last painted itself in a way that may have scrolled its text: it

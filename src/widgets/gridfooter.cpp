@@ -1,5 +1,7 @@
 #include "widgets/gridfooter.h"
 
+#include "widgets/celltext.h"
+
 #include "widgets/datasetmodel.h"
 
 #include <QHeaderView>
@@ -8,6 +10,19 @@
 #include <QTableView>
 
 namespace zentavo {
+
+namespace {
+
+// QFontMetrics::horizontalAdvance from the text's kept layout: measuring lays a text out
+// again each time, and the footer measures each of its texts on every repaint.
+int advanceOf(const QFontMetrics &fm, const QFont &font, const QString &text)
+{
+    if (text.isEmpty() || text.back().isSpace())
+        return fm.horizontalAdvance(text);
+    return qRound(celltext::line(font, text).width);
+}
+
+} // namespace
 
 GridFooter::GridFooter(QTableView *view, DataSetModel *model, QWidget *parent)
     : QWidget(parent), m_view(view), m_model(model)
@@ -54,13 +69,28 @@ void GridFooter::paintEvent(QPaintEvent *)
     const QColor line = palette().color(QPalette::Mid);
     const int columns = m_model->columnCount();
     auto hasText = [this](int c) { return c < m_texts.size() && !m_texts[c].isEmpty(); };
+    // A cell's outline: the pixels of its edges, filled (a line drawn costs several times a
+    // fill), as the pen would draw them unless the colour lets through what lies under it.
+    const bool fillLines = line.alpha() == 255 && celltext::copiesExactly(&p);
+    p.setPen(line);
     for (int c = 0; c < columns; ++c) {
         const QRect cell = cellRect(c);
         if (cell.isEmpty())
             continue;
-        p.setPen(line);
-        p.drawRect(cell.adjusted(0, 0, -1, -1));
+        if (!fillLines) {
+            p.drawRect(cell.adjusted(0, 0, -1, -1));
+            continue;
+        }
+        p.fillRect(QRect(cell.left(), cell.top(), cell.width(), 1), line);
+        p.fillRect(QRect(cell.left(), cell.bottom(), cell.width(), 1), line);
+        p.fillRect(QRect(cell.left(), cell.top(), 1, cell.height()), line);
+        p.fillRect(QRect(cell.right(), cell.top(), 1, cell.height()), line);
     }
+    // The texts lie on the footer's own fill, or on the fill of a text run over its
+    // neighbours: drawn on it once and copied (the totals come back from list to list).
+    const QBrush fill = palette().brush(backgroundRole());
+    const QColor under = fill.style() == Qt::SolidPattern ? fill.color() : QColor();
+    const QColor window = palette().color(QPalette::Window);
     const QFontMetrics fm(font());
     for (int c = 0; c < columns; ++c) {
         const QRect cell = cellRect(c);
@@ -75,7 +105,7 @@ void GridFooter::paintEvent(QPaintEvent *)
         QRect area = cell.adjusted(3, 0, -3, 0);
         // A text wider than its cell runs on over empty neighbours, like a spreadsheet's, so
         // that a large total is never shown cut.
-        const int wanted = fm.horizontalAdvance(m_texts[c]);
+        const int wanted = advanceOf(fm, font(), m_texts[c]);
         const bool toLeft = (align & Qt::AlignRight) != 0;
         // First on the side it is aligned to, then, when that side is taken, on the other.
         for (const bool left : {toLeft, !toLeft}) {
@@ -95,10 +125,17 @@ void GridFooter::paintEvent(QPaintEvent *)
                                  ? fm.elidedText(m_texts[c], toLeft ? Qt::ElideLeft : Qt::ElideRight,
                                                  area.width())
                                  : m_texts[c];
-        if (area.width() > cell.width() - 6)
-            p.fillRect(area.adjusted(-2, 1, 2, -1), palette().color(QPalette::Window));
+        const bool runsOver = area.width() > cell.width() - 6;
+        if (runsOver)
+            p.fillRect(area.adjusted(-2, 1, 2, -1), window);
         p.setPen(col.footerColor.isValid() ? col.footerColor : palette().color(QPalette::Text));
-        p.drawText(area, int(align), text);
+        // Within the cell's edges, which keeps the text where it stands.
+        const QColor background = runsOver ? window : under;
+        if (background.isValid() && background.alpha() == 255 &&
+            celltext::line(font(), text).width <= area.width())
+            celltext::draw(&p, area.adjusted(0, 1, 0, -1), int(align), text, font(), background);
+        else
+            p.drawText(area, int(align), text);
     }
 }
 

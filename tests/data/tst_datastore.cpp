@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QSignalSpy>
 #include <QtTest>
+#include <cmath>
 
 using namespace zentavo;
 using zentavo::test::TempStore;
@@ -314,6 +315,22 @@ private slots:
         QCOMPARE(ds.number("预存金额"), 0.0);
         QCOMPARE(ds.text("预存金额"), QString());
         QVERIFY(ds.isNull("预存金额"));
+    }
+
+    // A number's text is written once and then kept: each value keeps its own text, the
+    // same as when first written, however many others come between.
+    void numberTextsKeptPerValue()
+    {
+        const QList<double> values{0.0, -0.0, 0.1, 0.30000000000000004, 1.0 / 3, 1e21, -2.5,
+                                   123456789.125, std::nan(""), 1e-7};
+        for (int round = 0; round < 3; ++round) {
+            for (double d : values)
+                QCOMPARE(DataSet::textOf(QVariant(d)), QString::number(d, 'g', 15));
+            // Enough other values in between to fill what is kept.
+            for (int i = 0; i < 9000; ++i)
+                DataSet::textOf(QVariant(i + 0.5 + round));
+        }
+        QCOMPARE(DataSet::textOf(QVariant(12.5)), QStringLiteral("12.5"));
     }
 
     void postWritesAtOnceAndCancelRestores()

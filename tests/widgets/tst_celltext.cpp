@@ -14,6 +14,8 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTableView>
+#include <QTabWidget>
+#include <QStyleOptionTabWidgetFrame>
 #include <QTreeView>
 #include <QStyleOptionViewItem>
 #include <QScrollBar>
@@ -340,6 +342,35 @@ private slots:
         QTest::newRow("branch with children")
             << branch << (on | int(QStyle::State_Children) | int(QStyle::State_Open)) << false
             << true;
+        QTest::newRow("branch with children, closed, selected")
+            << branch << (on | int(QStyle::State_Children) | int(QStyle::State_Selected))
+            << false << true;
+    }
+
+    // A tab widget's pane is copied: the pixels the style draws, drawn whole or in part (a
+    // page's box repaints the pane under it only), for the shapes that change it.
+    void tabPaneAsTheStyleDrawsIt()
+    {
+        QTabWidget tabs;
+        std::unique_ptr<QStyle> base(QStyleFactory::create(QStringLiteral("Fusion")));
+        FrameCacheStyle fast(QStringLiteral("Fusion"));
+        QStyleOptionTabWidgetFrame pane;
+        pane.initFrom(&tabs);
+        pane.rect = QRect(5, 27, 300, 160);
+        for (QTabBar::Shape shape : {QTabBar::RoundedNorth, QTabBar::RoundedSouth}) {
+            pane.shape = shape;
+            for (const QRect &clip : {QRect(), QRect(40, 60, 90, 25), QRect(0, 150, 310, 40)}) {
+                const auto draw = [&](QStyle *style) {
+                    QImage image = blank(QSize(320, 200));
+                    QPainter p(&image);
+                    if (!clip.isNull())
+                        p.setClipRect(clip);
+                    style->drawPrimitive(QStyle::PE_FrameTabWidget, &pane, &p, &tabs);
+                    return image;
+                };
+                QCOMPARE(draw(&fast), draw(base.get()));
+            }
+        }
     }
     void rowFillAsTheStyleDrawsIt()
     {

@@ -4,10 +4,12 @@
 #include "widgets/datagrid.h"
 #include "widgets/datasetmodel.h"
 #include "widgets/griddelegate.h"
+#include "widgets/gridfooter.h"
 
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPainter>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
@@ -350,6 +352,56 @@ private slots:
         w.grid->view()->setColumnWidth(make + 1, 120);
         QApplication::processEvents();
         QVERIFY2(inkIn(make + 1) > 5, "the total is cut although the cell after it is empty");
+    }
+
+    // The footer fills its cells' edges and copies its texts: the pixels of the outlines and
+    // texts a painter draws.
+    void footerDrawnAsThePainterDrawsIt()
+    {
+        TempStore t;
+        addProducts(t.store());
+        t->exec("insert into sp(商品编号,制作费) values('P9', 13631530)");
+        DataSet ds(t.store(), "select * from sp");
+        ds.open();
+        QList<GridColumn> cols = productColumns();
+        cols[2].footer = GridColumn::Footer::None;
+        cols[3].footer = GridColumn::Footer::Sum;
+        Window w;
+        w.grid->setColumns(cols);
+        w.grid->setDataSet(&ds);
+        w.show();
+        QApplication::processEvents();
+        GridFooter *footer = w.grid->footer();
+        const auto render = [footer](QPainter::CompositionMode mode) {
+            QImage image(footer->size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::white);
+            QPainter p(&image);
+            p.setCompositionMode(mode); // Source Atop equals Source Over on an opaque image
+            footer->render(&p);
+            return image;
+        };
+        const QPalette solid = footer->palette();
+        // The same colours as a pattern: the texts are then drawn straight, not copied.
+        QPalette patterned = solid;
+        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+            QImage tile(8, 8, QImage::Format_RGB32);
+            tile.fill(solid.color(group, footer->backgroundRole()));
+            patterned.setBrush(group, footer->backgroundRole(), QBrush(tile));
+        }
+        w.grid->view()->setColumnWidth(w.grid->model()->columnOf(kMake), 200);
+        QApplication::processEvents();
+        footer->setPalette(patterned);
+        const QImage expected = render(QPainter::CompositionMode_SourceOver);
+        footer->setPalette(solid);
+        QCOMPARE(render(QPainter::CompositionMode_SourceOver), expected);
+        QCOMPARE(render(QPainter::CompositionMode_SourceOver), expected); // the kept texts
+        // The cells' edges, filled, are the outlines a pen draws (with a composition that
+        // copies nothing).
+        const QStringList texts = footer->texts();
+        footer->setTexts(QStringList());
+        QCOMPARE(render(QPainter::CompositionMode_SourceOver),
+                 render(QPainter::CompositionMode_SourceAtop));
+        footer->setTexts(texts);
     }
 
     void currentRowFollowsBothWays()
