@@ -10,6 +10,8 @@
 #include <QImage>
 #include <QPaintEngine>
 #include <QPixmap>
+#include <QRegion>
+#include <QTransform>
 #include <QTextLayout>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -238,6 +240,35 @@ bool copiesExactly(const QPainter *painter)
     return ratio == std::floor(ratio) && engine && engine->type() == QPaintEngine::Raster &&
            painter->transform().type() <= QTransform::TxTranslate &&
            painter->compositionMode() == QPainter::CompositionMode_SourceOver;
+}
+
+void drawImageInBands(QPainter *painter, const QPoint &at, const QImage &image)
+{
+    // The engine splits a drawing of 96 spans or more among threads; a band of one
+    // rectangle of the clip has one span a line.
+    constexpr int kBand = 64;
+    const QRect placed(at, image.deviceIndependentSize().toSize());
+    QPaintEngine *engine = painter->paintEngine();
+    if (placed.height() <= kBand || !engine || !copiesExactly(painter)) {
+        painter->drawImage(at, image);
+        return;
+    }
+    QRegion visible(placed);
+    const QRegion system = engine->systemClip();
+    if (!system.isEmpty()) {
+        const QTransform &device = painter->deviceTransform();
+        visible &= system.translated(-qRound(device.dx()), -qRound(device.dy()));
+    }
+    if (painter->hasClipping())
+        visible &= painter->clipRegion();
+    const qreal ratio = image.devicePixelRatio();
+    for (const QRect &r : visible)
+        for (int y = r.top(); y <= r.bottom(); y += kBand) {
+            const QRect band(r.left(), y, r.width(), std::min(kBand, r.bottom() + 1 - y));
+            painter->drawImage(band, image,
+                               QRectF(QPointF(band.topLeft() - at) * ratio,
+                                      QSizeF(band.size()) * ratio));
+        }
 }
 
 bool isOpaque(const QImage &image)

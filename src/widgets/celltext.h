@@ -77,6 +77,11 @@ int itemMargin(const QWidget *widget);
 // the usual composition.
 bool copiesExactly(const QPainter *painter);
 
+// Draws image with its top left at `at` as QPainter::drawImage does, in pieces of a few
+// dozen lines within the painter's clip: the raster engine hands a drawing of more lines to
+// other threads and waits for them, which costs a repaint more than the drawing itself.
+void drawImageInBands(QPainter *painter, const QPoint &at, const QImage &image);
+
 // Whether every pixel of image covers what lies under it (an ARGB32 premultiplied image).
 bool isOpaque(const QImage &image);
 

@@ -16,6 +16,7 @@
 #include <QStyleOptionTabWidgetFrame>
 #include <QToolButton>
 #include <memory>
+#include <unordered_map>
 #include <algorithm>
 #include <climits>
 
@@ -224,7 +225,7 @@ bool FrameCacheStyle::drawKept(PrimitiveElement element, const QStyleOption *opt
             return false;
         image = drawn.object(key);
     }
-    painter->drawImage(option->rect.topLeft(), *image);
+    celltext::drawImageInBands(painter, option->rect.topLeft(), *image);
     return true;
 }
 
@@ -432,10 +433,53 @@ void FrameCacheStyle::drawComplexControl(ComplexControl control, const QStyleOpt
         QProxyStyle::drawComplexControl(control, option, painter, widget);
         return;
     }
-    painter->drawImage(QPoint(0, 0), *kept);
-    QStyleOptionSlider rest = *bar;
-    rest.subControls &= ~SC_ScrollBarGroove;
-    QProxyStyle::drawComplexControl(control, &rest, painter, widget);
+    // The whole bar, kept per place of its handle too: a list shown again has its bar as
+    // before. Drawn on its groove in bands, so that the engine draws on this thread.
+    struct WholeKey {
+        BarKey bar;
+        int minimum, maximum, pageStep, position;
+        bool upsideDown;
+        bool operator==(const WholeKey &) const = default;
+    };
+    struct WholeHash {
+        size_t operator()(const WholeKey &k) const
+        {
+            return qHashMulti(0, qHash(k.bar), k.minimum, k.maximum, k.pageStep, k.position,
+                              k.upsideDown);
+        }
+    };
+    static std::unordered_map<WholeKey, QImage, WholeHash> wholes;
+    const WholeKey whole{key, bar->minimum, bar->maximum, bar->pageStep, bar->sliderPosition,
+                         bar->upsideDown};
+    auto it = wholes.find(whole);
+    if (it == wholes.end()) {
+        if (wholes.size() >= 256)
+            wholes.clear();
+        QImage image = kept->convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QStyleOptionSlider rest = *bar;
+        rest.subControls &= ~SC_ScrollBarGroove;
+        {
+            QPainter p(&image);
+            p.setRenderHints(painter->renderHints());
+            // A band of lines at a time: the engine hands a drawing of more lines to other
+            // threads and waits for them.
+            for (int from = 0; from < bar->rect.height(); from += 64) {
+                p.save();
+                if (bar->rect.height() > 64)
+                    p.setClipRect(QRect(0, from, bar->rect.width(), 64));
+                QProxyStyle::drawComplexControl(control, &rest, &p, widget);
+                p.restore();
+            }
+        }
+        if (!celltext::isOpaque(image)) {
+            celltext::drawImageInBands(painter, QPoint(0, 0), *kept);
+            QProxyStyle::drawComplexControl(control, &rest, painter, widget);
+            return;
+        }
+        image.convertTo(QImage::Format_RGB32);
+        it = wholes.emplace(whole, std::move(image)).first;
+    }
+    celltext::drawImageInBands(painter, QPoint(0, 0), it->second);
 }
 
 void FrameCacheStyle::install()

@@ -371,6 +371,25 @@ private slots:
                 QCOMPARE(draw(&fast), draw(base.get()));
             }
         }
+        // A tab widget repainting parts of itself (boxes side by side on a page), placed away
+        // from the origin of what it paints on.
+        QTabWidget stock, copied;
+        stock.setStyle(base.get());
+        copied.setStyle(&fast);
+        QRegion parts(QRect(10, 40, 120, 130));
+        parts += QRect(150, 40, 100, 130);
+        parts += QRect(0, 200, 300, 30);
+        for (QTabWidget *t : {&stock, &copied}) {
+            t->addTab(new QWidget, QStringLiteral("客户送货清单"));
+            t->resize(320, 260);
+        }
+        const auto render = [&](QTabWidget &t) {
+            QImage image = blank(QSize(340, 280));
+            t.render(&image, QPoint(9, 7), parts);
+            return image;
+        };
+        QCOMPARE(render(copied), render(stock));
+        QCOMPARE(render(copied), render(stock));
     }
     void rowFillAsTheStyleDrawsIt()
     {
@@ -468,6 +487,7 @@ private slots:
         for (int at : {0, maximum / 2, maximum}) {
             option.sliderPosition = option.sliderValue = at;
             QCOMPARE(draw(&fast), draw(base.get()));
+            QCOMPARE(draw(&fast), draw(base.get())); // the whole bar kept
         }
     }
 };
