@@ -59,8 +59,10 @@ struct Laid {
         qreal ratio = 0;
         QPointF fraction;
         QImage image;
-        // Where the drawn glyphs left pixels of their own, from the text's top left pixel.
+        // Where the drawn glyphs left pixels of their own, from the text's top left pixel,
+        // once measured.
         QRect ink;
+        bool inkKnown = false;
     };
     std::vector<Drawn> drawn;
     size_t nextDrawn = 0;
@@ -167,7 +169,7 @@ const QImage &imageOf(FontTexts &texts, const QString &key, Laid &l, QRgb colour
 {
     for (const Laid::Drawn &d : l.drawn)
         if (d.colour == colour && d.background == background && d.ratio == ratio &&
-            d.fraction == fraction) {
+            d.fraction == fraction && (!ink || d.inkKnown)) {
             if (ink)
                 *ink = d.ink;
             return d.image;
@@ -185,21 +187,25 @@ const QImage &imageOf(FontTexts &texts, const QString &key, Laid &l, QRgb colour
     // Opaque throughout (drawn on its background): copied as it stands, without blending.
     image.convertTo(QImage::Format_RGB32);
     image.setOffset(QPoint(-kPad, top));
+    // Only a text box asks where the ink lies; a grid's cells are many and never do.
     QRect drawnInk;
-    const QRgb plain = qRgb(qRed(background), qGreen(background), qBlue(background));
-    for (int y = 0; y < image.height(); ++y) {
-        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x)
-            if (line[x] != plain)
-                drawnInk |= QRect(x, y, 1, 1);
-    }
-    if (!drawnInk.isNull())
-        drawnInk = QRectF(QRectF(drawnInk).topLeft() / ratio, QRectF(drawnInk).size() / ratio)
-                       .toAlignedRect()
-                       .translated(image.offset());
-    if (ink)
+    if (ink) {
+        const QRgb plain = qRgb(qRed(background), qGreen(background), qBlue(background));
+        for (int y = 0; y < image.height(); ++y) {
+            const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+            for (int x = 0; x < image.width(); ++x)
+                if (line[x] != plain)
+                    drawnInk |= QRect(x, y, 1, 1);
+        }
+        if (!drawnInk.isNull())
+            drawnInk = QRectF(QRectF(drawnInk).topLeft() / ratio,
+                              QRectF(drawnInk).size() / ratio)
+                           .toAlignedRect()
+                           .translated(image.offset());
         *ink = drawnInk;
-    Laid::Drawn made{colour, background, ratio, fraction, std::move(image), drawnInk};
+    }
+    Laid::Drawn made{colour, background, ratio, fraction, std::move(image), drawnInk,
+                     ink != nullptr};
     if (l.drawn.size() < kLooks) {
         l.drawn.push_back(std::move(made));
         l.nextDrawn = l.drawn.size() - 1;

@@ -162,6 +162,25 @@ const FrameCacheStyle::Frame *FrameCacheStyle::frameOf(const QStyleOptionFrame *
 
 namespace {
 
+// Runs draw once per band of a few dozen lines of an image of size, clipped to the band:
+// the raster engine hands a drawing of more lines to other threads and waits for them,
+// which costs more than the drawing.
+template <typename Draw>
+void inBands(QPainter *painter, const QSize &size, Draw draw)
+{
+    constexpr int kBand = 64;
+    if (size.height() <= kBand) {
+        draw();
+        return;
+    }
+    for (int from = 0; from < size.height(); from += kBand) {
+        painter->save();
+        painter->setClipRect(QRect(0, from, size.width(), kBand), Qt::IntersectClip);
+        draw();
+        painter->restore();
+    }
+}
+
 struct DrawnKey {
     int element, width, height, state, shape, direction;
     qint64 palette;
@@ -206,19 +225,22 @@ bool FrameCacheStyle::drawKept(PrimitiveElement element, const QStyleOption *opt
             QPainter p(made.get());
             p.setRenderHints(painter->renderHints());
             const QRect at(QPoint(0, 0), size);
-            if (pane) {
-                QStyleOptionTabWidgetFrame moved = *pane;
-                moved.rect = at;
-                QProxyStyle::drawPrimitive(element, &moved, &p, widget);
-            } else if (const auto *item = qstyleoption_cast<const QStyleOptionViewItem *>(option)) {
-                QStyleOptionViewItem moved = *item;
-                moved.rect = at;
-                QProxyStyle::drawPrimitive(element, &moved, &p, widget);
-            } else {
-                QStyleOption moved = *option;
-                moved.rect = at;
-                QProxyStyle::drawPrimitive(element, &moved, &p, widget);
-            }
+            inBands(&p, size, [&] {
+                if (pane) {
+                    QStyleOptionTabWidgetFrame moved = *pane;
+                    moved.rect = at;
+                    QProxyStyle::drawPrimitive(element, &moved, &p, widget);
+                } else if (const auto *item =
+                               qstyleoption_cast<const QStyleOptionViewItem *>(option)) {
+                    QStyleOptionViewItem moved = *item;
+                    moved.rect = at;
+                    QProxyStyle::drawPrimitive(element, &moved, &p, widget);
+                } else {
+                    QStyleOption moved = *option;
+                    moved.rect = at;
+                    QProxyStyle::drawPrimitive(element, &moved, &p, widget);
+                }
+            });
         }
         const qsizetype bytes = made->sizeInBytes();
         if (!drawn.insert(key, made.release(), int(std::min<qsizetype>(bytes, INT_MAX))))
@@ -461,14 +483,25 @@ void FrameCacheStyle::drawComplexControl(ComplexControl control, const QStyleOpt
         {
             QPainter p(&image);
             p.setRenderHints(painter->renderHints());
-            // A band of lines at a time: the engine hands a drawing of more lines to other
-            // threads and waits for them.
-            for (int from = 0; from < bar->rect.height(); from += 64) {
+            // Only the handle is long enough to need bands; the rest is drawn once around it.
+            const QRect handle =
+                subControlRect(CC_ScrollBar, &rest, SC_ScrollBarSlider, widget);
+            const bool tall = bar->orientation == Qt::Vertical && handle.height() > 64;
+            if (tall) {
                 p.save();
-                if (bar->rect.height() > 64)
-                    p.setClipRect(QRect(0, from, bar->rect.width(), 64));
-                QProxyStyle::drawComplexControl(control, &rest, &p, widget);
+                p.setClipRegion(QRegion(rest.rect) - QRegion(0, handle.top(), rest.rect.width(),
+                                                             handle.height()));
+            }
+            QProxyStyle::drawComplexControl(control, &rest, &p, widget);
+            if (tall) {
                 p.restore();
+                for (int from = handle.top(); from <= handle.bottom(); from += 64) {
+                    p.save();
+                    p.setClipRect(QRect(0, from, rest.rect.width(),
+                                        std::min(64, handle.bottom() + 1 - from)));
+                    QProxyStyle::drawComplexControl(control, &rest, &p, widget);
+                    p.restore();
+                }
             }
         }
         if (!celltext::isOpaque(image)) {

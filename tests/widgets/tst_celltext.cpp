@@ -451,6 +451,9 @@ private slots:
                                       << int(QStyle::SC_ScrollBarSubPage) << 500 << false;
         QTest::newRow("disabled") << false << 0 << 0 << 500 << false;
         QTest::newRow("nothing to scroll") << false << on << 0 << 0 << false;
+        QTest::newRow("a long handle") << false << on << 0 << 20 << false;
+        QTest::newRow("a long handle, hovered") << false << (on | int(QStyle::State_MouseOver))
+                                                << int(QStyle::SC_ScrollBarSlider) << 30 << false;
     }
     void scrollBarAsTheStyleDrawsIt()
     {
