@@ -227,6 +227,18 @@ const QImage &imageOf(FontTexts &texts, const QString &key, Laid &l, QRgb colour
     return l.drawn[l.nextDrawn].image;
 }
 
+// Copies the part of a text's image inside clip, the text's top left at the pixel topLeft.
+void copyWithin(QPainter *painter, const QImage &image, const QPoint &topLeft, const QRect &clip)
+{
+    const qreal ratio = image.devicePixelRatio();
+    const QRect placed(topLeft + image.offset(), image.deviceIndependentSize().toSize());
+    const QRect shownPart = placed & clip;
+    if (!shownPart.isEmpty())
+        painter->drawImage(shownPart, image,
+                           QRectF(QPointF(shownPart.topLeft() - placed.topLeft()) * ratio,
+                                  QSizeF(shownPart.size()) * ratio));
+}
+
 // Whether the painter draws a copied image as it would the glyphs: a copy as exact as any,
 // on a plain colour, in a plain pen.
 bool copiesText(const QPainter *painter, const QColor &background)
@@ -324,12 +336,7 @@ void draw(QPainter *painter, const QRect &rect, int flags, const QString &text, 
         const QImage &image = imageOf(texts, shown, *l, painter->pen().color().rgba(),
                                       background.rgba(), ratio, QPointF(x, y) - whole);
         // Only what falls inside the cell: a row lower than the line cuts it.
-        const QRect placed(whole + image.offset(), image.deviceIndependentSize().toSize());
-        const QRect shownPart = placed & rect;
-        if (!shownPart.isEmpty())
-            painter->drawImage(shownPart, image,
-                               QRectF(QPointF(shownPart.topLeft() - placed.topLeft()) * ratio,
-                                      QSizeF(shownPart.size()) * ratio));
+        copyWithin(painter, image, whole, rect);
         return;
     }
     // The text fits the cell's width; a row lower than the ink is the only case to cut.
@@ -373,14 +380,7 @@ void drawLine(QPainter *painter, const LineCopy &copy, const QPoint &topLeft, co
 {
     if (!copy.image)
         return;
-    const QImage &image = *copy.image;
-    const qreal ratio = image.devicePixelRatio();
-    const QRect placed(topLeft + image.offset(), image.deviceIndependentSize().toSize());
-    const QRect shownPart = placed & clip;
-    if (!shownPart.isEmpty())
-        painter->drawImage(shownPart, image,
-                           QRectF(QPointF(shownPart.topLeft() - placed.topLeft()) * ratio,
-                                  QSizeF(shownPart.size()) * ratio));
+    copyWithin(painter, *copy.image, topLeft, clip);
 }
 
 QPalette::ColorGroup itemGroup(QStyle::State state)
