@@ -262,9 +262,8 @@ bool copiesExactly(const QPainter *painter)
 
 void drawImageInBands(QPainter *painter, const QPoint &at, const QImage &image)
 {
-    // The engine splits a drawing of 96 spans or more among threads; a band of one
-    // rectangle of the clip has one span a line.
-    constexpr int kBand = 64;
+    // A band of one rectangle of the clip has one span a line.
+    constexpr int kBand = kBandLines;
     const QRect placed(at, image.deviceIndependentSize().toSize());
     QPaintEngine *engine = painter->paintEngine();
     if (placed.height() <= kBand || !engine || !copiesExactly(painter)) {

@@ -77,9 +77,13 @@ int itemMargin(const QWidget *widget);
 // the usual composition.
 bool copiesExactly(const QPainter *painter);
 
-// Draws image with its top left at `at` as QPainter::drawImage does, in pieces of a few
-// dozen lines within the painter's clip: the raster engine hands a drawing of more lines to
-// other threads and waits for them, which costs a repaint more than the drawing itself.
+// The raster engine hands a drawing of 96 spans or more to other threads and waits for them,
+// which costs a repaint more than the drawing itself: drawn a band of so many lines of one
+// rectangle at a time, a drawing stays on the painting thread.
+constexpr int kBandLines = 64;
+
+// Draws image with its top left at `at` as QPainter::drawImage does, in bands of lines
+// within the painter's clip.
 void drawImageInBands(QPainter *painter, const QPoint &at, const QImage &image);
 
 // Whether every pixel of image covers what lies under it (an ARGB32 premultiplied image).

@@ -162,20 +162,20 @@ const FrameCacheStyle::Frame *FrameCacheStyle::frameOf(const QStyleOptionFrame *
 
 namespace {
 
-// Runs draw once per band of a few dozen lines of an image of size, clipped to the band:
-// the raster engine hands a drawing of more lines to other threads and waits for them,
-// which costs more than the drawing.
+// Runs draw once per band of lines of rows, clipped to the band (see celltext::kBandLines);
+// at once when rows are few.
 template <typename Draw>
-void inBands(QPainter *painter, const QSize &size, Draw draw)
+void inBands(QPainter *painter, const QRect &rows, Draw draw)
 {
-    constexpr int kBand = 64;
-    if (size.height() <= kBand) {
+    if (rows.height() <= celltext::kBandLines) {
         draw();
         return;
     }
-    for (int from = 0; from < size.height(); from += kBand) {
+    for (int from = rows.top(); from <= rows.bottom(); from += celltext::kBandLines) {
         painter->save();
-        painter->setClipRect(QRect(0, from, size.width(), kBand), Qt::IntersectClip);
+        painter->setClipRect(QRect(rows.left(), from, rows.width(),
+                                   std::min(celltext::kBandLines, rows.bottom() + 1 - from)),
+                             Qt::IntersectClip);
         draw();
         painter->restore();
     }
@@ -225,7 +225,7 @@ bool FrameCacheStyle::drawKept(PrimitiveElement element, const QStyleOption *opt
             QPainter p(made.get());
             p.setRenderHints(painter->renderHints());
             const QRect at(QPoint(0, 0), size);
-            inBands(&p, size, [&] {
+            inBands(&p, at, [&] {
                 if (pane) {
                     QStyleOptionTabWidgetFrame moved = *pane;
                     moved.rect = at;
@@ -486,22 +486,18 @@ void FrameCacheStyle::drawComplexControl(ComplexControl control, const QStyleOpt
             // Only the handle is long enough to need bands; the rest is drawn once around it.
             const QRect handle =
                 subControlRect(CC_ScrollBar, &rest, SC_ScrollBarSlider, widget);
-            const bool tall = bar->orientation == Qt::Vertical && handle.height() > 64;
+            const QRect rows(0, handle.top(), rest.rect.width(), handle.height());
+            const bool tall =
+                bar->orientation == Qt::Vertical && handle.height() > celltext::kBandLines;
             if (tall) {
                 p.save();
-                p.setClipRegion(QRegion(rest.rect) - QRegion(0, handle.top(), rest.rect.width(),
-                                                             handle.height()));
+                p.setClipRegion(QRegion(rest.rect) - QRegion(rows));
             }
             QProxyStyle::drawComplexControl(control, &rest, &p, widget);
             if (tall) {
                 p.restore();
-                for (int from = handle.top(); from <= handle.bottom(); from += 64) {
-                    p.save();
-                    p.setClipRect(QRect(0, from, rest.rect.width(),
-                                        std::min(64, handle.bottom() + 1 - from)));
-                    QProxyStyle::drawComplexControl(control, &rest, &p, widget);
-                    p.restore();
-                }
+                inBands(&p, rows,
+                        [&] { QProxyStyle::drawComplexControl(control, &rest, &p, widget); });
             }
         }
         if (!celltext::isOpaque(image)) {
