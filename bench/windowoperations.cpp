@@ -155,20 +155,23 @@ struct SharedWindow {
                 customers.push_back(r[0].toLongLong());
             if (customers.size() < 2)
                 throw DbError(QStringLiteral("too few customers to select"), QString());
+            // Every customer's tree item is found here, in the untimed warm-up: finding it
+            // is the benchmark's business, not part of what a selection costs.
+            for (const qint64 psid : customers) {
+                items.push_back(window->form->customers()->findItem(psid));
+                if (!items.back())
+                    throw DbError(QStringLiteral("customer not in the tree"), QString());
+            }
         }
         return *window;
     }
 
-    // The tree item of customer i, looked up the first time only (in the untimed warm-up):
-    // finding it is the benchmark's business, not part of what a selection costs.
+    // The tree item of customer i.
     QTreeWidgetItem *itemOf(size_t i)
     {
-        Window &w = get();
+        get();
         i %= customers.size();
-        items.resize(customers.size(), nullptr);
-        if (!items[i])
-            items[i] = w.form->customers()->findItem(customers[i]);
-        if (!items[i])
+        if (i >= items.size()) // the warm-up stopped at a customer missing from the tree
             throw DbError(QStringLiteral("customer not in the tree"), QString());
         return items[i];
     }

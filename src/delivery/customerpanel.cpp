@@ -76,6 +76,9 @@ CustomerPanel::CustomerPanel(DataStore &store, QWidget *parent)
     m_tree->setDropIndicatorShown(true);
     m_tree->setDragDropMode(QAbstractItemView::InternalMove);
     m_tree->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Every row is one name in one face: the tree takes its rows' height from the first
+    // instead of laying out each name it scrolls past to measure it.
+    m_tree->setUniformRowHeights(true);
     windowfont::apply(m_tree, windowfont::Face::SongTi);
     m_tree->setItemDelegate(new PlainTextDelegate(m_tree));
     // Keep the selection visible when the tree loses focus: the inactive colours are the

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QCache>
+#include <QHash>
+#include <QVarLengthArray>
 #include <QFont>
 #include <QFontMetrics>
 #include <QGlyphRun>
@@ -17,7 +19,10 @@
 #include <QStyleOptionButton>
 #include <QWidget>
 #include <algorithm>
+#include <array>
+#include <climits>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -105,6 +110,9 @@ Laid &laidOut(FontTexts &texts, const QString &text)
         return *l;
     auto *l = new Laid;
     QTextLayout layout(text, texts.font);
+    // Kept past endLayout(), which would otherwise drop the shaped glyphs and make
+    // glyphRuns() shape the text a second time.
+    layout.setCacheEnabled(true);
     layout.beginLayout();
     QTextLine line = layout.createLine();
     line.setLineWidth(1e6);
@@ -161,6 +169,346 @@ QString oneLine(const QString &text)
     return shown;
 }
 
+// A text's glyphs drawn one at a time and kept, to compose texts never drawn before from
+// the glyphs of texts drawn earlier. The raster engine blends each glyph's pixels onto what
+// lies under them and leaves the pixels its glyph does not touch as they were: where no two
+// glyphs of a text touch the same pixel, each glyph drawn alone on the background gives the
+// text's own pixels there.
+struct GlyphKey {
+    quint32 glyph;
+    // Where the pen lies within its pixel: the glyph is drawn for that place.
+    double x, y;
+    bool operator==(const GlyphKey &) const = default;
+};
+
+size_t qHash(const GlyphKey &k, size_t seed = 0)
+{
+    return qHashMulti(seed, k.glyph, k.x, k.y);
+}
+
+struct GlyphLook {
+    GlyphKey key;
+    QRgb colour, background;
+    bool operator==(const GlyphLook &) const = default;
+};
+
+size_t qHash(const GlyphLook &k, size_t seed = 0)
+{
+    return qHashMulti(seed, qHash(k.key), k.colour, k.background);
+}
+
+struct FaceGlyphs {
+    QRawFont face;
+    // The pixels a glyph touches at all, from the pixel its pen lies in; usable is false
+    // when its drawing reached the edge of the image it was measured on.
+    struct Touched {
+        QRect pixels;
+        bool usable = false;
+    };
+    QHash<GlyphKey, Touched> touched;
+    // The glyph's touched pixels as it is drawn on a background in a colour.
+    QHash<GlyphLook, QImage> drawn;
+    // Places of the pen within a pixel, in 64ths across and down, that draw glyphs alike:
+    // for each place the first place drawing as it does (the raster engine draws a face at a
+    // few places within a pixel only), so that a glyph is measured and drawn once for them.
+    std::array<int, 64> alikeX{}, alikeY{};
+};
+
+constexpr qsizetype kKeptGlyphs = 8192;
+
+void findAlikePlaces(FaceGlyphs &f);
+
+FaceGlyphs &glyphsOf(const QRawFont &face)
+{
+    static std::vector<std::unique_ptr<FaceGlyphs>> faces;
+    static FaceGlyphs *last = nullptr;
+    if (last && last->face == face)
+        return *last;
+    for (auto &f : faces)
+        if (f->face == face)
+            return *(last = f.get());
+    if (faces.size() >= 8)
+        faces.erase(faces.begin());
+    auto f = std::make_unique<FaceGlyphs>();
+    f->face = face;
+    findAlikePlaces(*f);
+    faces.push_back(std::move(f));
+    return *(last = faces.back().get());
+}
+
+// Where a glyph's pen goes in the slot it is drawn in alone, and the slot's size: clear of
+// its bounds.
+struct SlotShape {
+    QPoint pen;
+    QSize size;
+};
+
+SlotShape slotShape(const QRawFont &face, quint32 glyph)
+{
+    const QRectF b = face.boundingRect(glyph);
+    const QPoint pen(int(std::ceil(std::max<qreal>(0, -b.left()))) + 3,
+                     int(std::ceil(std::max<qreal>(0, -b.top()))) + 3);
+    return {pen, QSize(pen.x() + int(std::ceil(std::max<qreal>(0, b.right()))) + 4,
+                       pen.y() + int(std::ceil(std::max<qreal>(0, b.bottom()))) + 4)};
+}
+
+// Glyphs of one face drawn side by side, each in a slot of its own with a gap between
+// slots: one drawing for the lot. A glyph drawn among others gives the pixels it gives
+// alone, as long as no other glyph touches them.
+struct Strip {
+    QImage image;
+    std::vector<QRect> places;
+    std::vector<QPoint> pens; // the pixel each glyph's pen lies in
+};
+
+constexpr int kSlotGap = 8;
+
+Strip drawStrip(const QRawFont &face, const std::vector<GlyphKey> &keys, QRgb colour,
+                QRgb background)
+{
+    Strip strip;
+    QList<quint32> glyphs;
+    QList<QPointF> at;
+    int x = kSlotGap, height = 1;
+    for (const GlyphKey &k : keys) {
+        const SlotShape shape = slotShape(face, k.glyph);
+        strip.places.emplace_back(QPoint(x, 0), shape.size);
+        strip.pens.push_back(QPoint(x, 0) + shape.pen);
+        glyphs.push_back(k.glyph);
+        at.push_back(QPointF(strip.pens.back()) + QPointF(k.x, k.y));
+        x += shape.size.width() + kSlotGap;
+        height = std::max(height, shape.size.height());
+    }
+    strip.image = QImage(QSize(x, height), QImage::Format_RGB32);
+    strip.image.fill(QColor::fromRgba(background));
+    QGlyphRun run;
+    run.setRawFont(face);
+    run.setGlyphIndexes(glyphs);
+    run.setPositions(at);
+    QPainter p(&strip.image);
+    p.setPen(QColor::fromRgba(colour));
+    p.drawGlyphRun(QPointF(), run);
+    return strip;
+}
+
+// Measures the pixels each of keys (not yet measured) touches.
+void measureGlyphs(FaceGlyphs &f, const std::vector<GlyphKey> &keys)
+{
+    if (f.touched.size() + qsizetype(keys.size()) > kKeptGlyphs)
+        f.touched.clear();
+    // A pixel a glyph touches ever so little turns from white in black, or from black in
+    // white, whatever the gamma the glyphs are blended with.
+    const Strip dark = drawStrip(f.face, keys, qRgb(0, 0, 0), qRgb(255, 255, 255));
+    const Strip light = drawStrip(f.face, keys, qRgb(255, 255, 255), qRgb(0, 0, 0));
+    const int width = dark.image.width();
+    const int height = dark.image.height();
+    // Each column's slot, or -1 in a gap.
+    std::vector<int> slotAt(size_t(width), -1);
+    for (size_t i = 0; i < dark.places.size(); ++i)
+        for (int x = dark.places[i].left(); x <= dark.places[i].right(); ++x)
+            slotAt[size_t(x)] = int(i);
+    struct Bounds {
+        int left = INT_MAX, top = INT_MAX, right = -1, bottom = -1;
+    };
+    std::vector<Bounds> touched(keys.size());
+    bool spilled = false;
+    for (int y = 0; y < height; ++y) {
+        const auto *d = reinterpret_cast<const QRgb *>(dark.image.constScanLine(y));
+        const auto *l = reinterpret_cast<const QRgb *>(light.image.constScanLine(y));
+        for (int x = 0; x < width; ++x)
+            if ((d[x] & 0xffffff) != 0xffffff || (l[x] & 0xffffff) != 0) {
+                const int slot = slotAt[size_t(x)];
+                if (slot < 0 || y >= dark.places[size_t(slot)].height()) {
+                    spilled = true;
+                    continue;
+                }
+                Bounds &b = touched[size_t(slot)];
+                b.left = std::min(b.left, x);
+                b.right = std::max(b.right, x);
+                b.top = std::min(b.top, y);
+                b.bottom = y;
+            }
+    }
+    for (size_t i = 0; i < keys.size(); ++i) {
+        FaceGlyphs::Touched t;
+        const QRect slot = dark.places[i];
+        if (spilled) {
+            t.usable = false; // a glyph reached past its slot: none is measured for sure
+        } else if (touched[i].right < 0) {
+            t.usable = true; // a blank: touches nothing
+        } else {
+            const QRect r(QPoint(touched[i].left, touched[i].top),
+                          QPoint(touched[i].right, touched[i].bottom));
+            t.usable = r.left() > slot.left() && r.top() > slot.top() &&
+                       r.right() < slot.right() && r.bottom() < slot.bottom();
+            t.pixels = r.translated(-dark.pens[i]);
+        }
+        f.touched.insert(keys[i], t);
+    }
+}
+
+// Draws sample glyphs of the face (round, upright and Han strokes) at each 64th of a pixel
+// across and down, dark on light and light on dark: places where every sample leaves the
+// same pixels draw every glyph alike. Where the face has none of the samples, each place
+// stands for itself.
+void findAlikePlaces(FaceGlyphs &f)
+{
+    for (int k = 0; k < 64; ++k)
+        f.alikeX[size_t(k)] = f.alikeY[size_t(k)] = k;
+    QList<quint32> samples;
+    for (const quint32 g : f.face.glyphIndexesForString(QStringLiteral("O1l口永")))
+        if (g != 0)
+            samples.push_back(g);
+    if (samples.isEmpty())
+        return;
+    for (const bool across : {true, false}) {
+        std::vector<GlyphKey> keys;
+        for (const quint32 g : samples)
+            for (int k = 0; k < 64; ++k)
+                keys.push_back(GlyphKey{g, across ? k / 64.0 : 0.0, across ? 0.0 : k / 64.0});
+        const Strip dark = drawStrip(f.face, keys, qRgb(0, 0, 0), qRgb(255, 255, 255));
+        const Strip light = drawStrip(f.face, keys, qRgb(255, 255, 255), qRgb(0, 0, 0));
+        const auto same = [&](size_t a, size_t b) {
+            const QRect ra = dark.places[a], rb = dark.places[b];
+            if (ra.size() != rb.size())
+                return false;
+            const size_t bytes = size_t(ra.width()) * 4;
+            for (const Strip *strip : {&dark, &light})
+                for (int y = 0; y < ra.height(); ++y)
+                    if (std::memcmp(strip->image.constScanLine(ra.top() + y) + ra.left() * 4,
+                                    strip->image.constScanLine(rb.top() + y) + rb.left() * 4,
+                                    bytes) != 0)
+                        return false;
+            return true;
+        };
+        std::array<int, 64> &alike = across ? f.alikeX : f.alikeY;
+        for (int k = 1; k < 64; ++k)
+            for (int first = 0; first < k; ++first) {
+                if (alike[size_t(first)] != first)
+                    continue;
+                bool all = true;
+                for (qsizetype s = 0; s < samples.size() && all; ++s)
+                    all = same(size_t(s * 64 + k), size_t(s * 64 + first));
+                if (all) {
+                    alike[size_t(k)] = first;
+                    break;
+                }
+            }
+    }
+}
+
+// Draws the glyphs of keys (measured, usable, not yet drawn in this look) in the look.
+void drawGlyphs(FaceGlyphs &f, const std::vector<GlyphKey> &keys, QRgb colour, QRgb background)
+{
+    if (f.drawn.size() + qsizetype(keys.size()) > kKeptGlyphs)
+        f.drawn.clear();
+    const Strip strip = drawStrip(f.face, keys, colour, background);
+    for (size_t i = 0; i < keys.size(); ++i)
+        f.drawn.insert(GlyphLook{keys[i], colour, background},
+                       strip.image.copy(f.touched.value(keys[i]).pixels.translated(strip.pens[i])));
+}
+
+// The first place drawing as a pen within its pixel at place does, when the place falls
+// on a 64th of a pixel (as laid-out glyphs do); else the place itself.
+double alikePlace(const std::array<int, 64> &alike, double place)
+{
+    const double at = place * 64;
+    if (at < 0 || at >= 64 || at != std::floor(at))
+        return place;
+    return alike[size_t(at)] / 64.0;
+}
+
+quint64 g_composed = 0;
+
+// Puts the runs' glyphs on image (filled with background) with the line's top left at
+// origin, from glyphs drawn alone: false, with image untouched, when two glyphs touch the
+// same pixel or a glyph reaches the image's edge, where only drawing the runs is exact.
+bool composeGlyphs(QImage &image, const QList<QGlyphRun> &runs, const QPointF &origin,
+                   QRgb colour, QRgb background)
+{
+    struct Placed {
+        FaceGlyphs *face;
+        GlyphKey key;
+        QPoint pixel; // of the pen, on image
+    };
+    QVarLengthArray<Placed, 48> placed;
+    std::vector<GlyphKey> missing;
+    for (const QGlyphRun &run : runs) {
+        if (run.overline() || run.underline() || run.strikeOut())
+            return false;
+        FaceGlyphs &f = glyphsOf(run.rawFont());
+        const QList<quint32> glyphs = run.glyphIndexes();
+        const QList<QPointF> at = run.positions();
+        missing.clear();
+        for (qsizetype i = 0; i < glyphs.size() && i < at.size(); ++i) {
+            // As QPainter::drawGlyphRun places each glyph.
+            const QPointF pen = origin + at[i];
+            const QPoint pixel(int(std::floor(pen.x())), int(std::floor(pen.y())));
+            const GlyphKey key{glyphs[i], alikePlace(f.alikeX, pen.x() - pixel.x()),
+                               alikePlace(f.alikeY, pen.y() - pixel.y())};
+            placed.push_back({&f, key, pixel});
+            if (!f.touched.contains(key) &&
+                std::find(missing.begin(), missing.end(), key) == missing.end())
+                missing.push_back(key);
+        }
+        if (!missing.empty())
+            measureGlyphs(f, missing);
+    }
+    const QRect inside = image.rect();
+    QVarLengthArray<QRect, 48> taken;
+    QVarLengthArray<const Placed *, 48> shown;
+    QVarLengthArray<QImage, 48> drawn;
+    bool undrawn = false;
+    for (const Placed &g : placed) {
+        const auto t = g.face->touched.constFind(g.key);
+        if (t == g.face->touched.cend() || !t->usable)
+            return false;
+        if (t->pixels.isEmpty())
+            continue;
+        const QRect pixels = t->pixels.translated(g.pixel);
+        if (!inside.contains(pixels))
+            return false;
+        for (const QRect &other : taken)
+            if (other.intersects(pixels))
+                return false;
+        taken.push_back(pixels);
+        shown.push_back(&g);
+        drawn.push_back(g.face->drawn.value(GlyphLook{g.key, colour, background}));
+        undrawn = undrawn || drawn.back().isNull();
+    }
+    if (undrawn) {
+        // The glyphs not yet drawn in this look, a strip per face.
+        for (qsizetype i = 0; i < shown.size(); ++i) {
+            if (!drawn[i].isNull())
+                continue;
+            FaceGlyphs &f = *shown[i]->face;
+            missing.clear();
+            for (qsizetype j = i; j < shown.size(); ++j)
+                if (drawn[j].isNull() && shown[j]->face == &f &&
+                    std::find(missing.begin(), missing.end(), shown[j]->key) == missing.end())
+                    missing.push_back(shown[j]->key);
+            drawGlyphs(f, missing, colour, background);
+            for (qsizetype j = i; j < shown.size(); ++j)
+                if (drawn[j].isNull() && shown[j]->face == &f)
+                    drawn[j] = f.drawn.value(GlyphLook{shown[j]->key, colour, background});
+        }
+    }
+    for (qsizetype i = 0; i < shown.size(); ++i)
+        if (drawn[i].size() != taken[i].size())
+            return false; // dropped from a full cache on the way: drawn straight instead
+    uchar *const bits = image.bits();
+    const qsizetype line = image.bytesPerLine();
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        const QRect &pixels = taken[i];
+        const size_t bytes = size_t(pixels.width()) * 4;
+        uchar *to = bits + pixels.top() * line + pixels.left() * 4;
+        for (int y = 0; y < pixels.height(); ++y, to += line)
+            std::memcpy(to, drawn[i].constScanLine(y), bytes);
+    }
+    ++g_composed;
+    return true;
+}
+
 // The image of the text in colour on background at ratio and fraction, made when missing.
 // Its offset is where its top left lies from the pixel the text's top left falls in.
 const QImage &imageOf(FontTexts &texts, const QString &key, Laid &l, QRgb colour,
@@ -177,26 +525,45 @@ const QImage &imageOf(FontTexts &texts, const QString &key, Laid &l, QRgb colour
     const int top = int(std::floor(std::min<qreal>(0, l.inkTop))) - 1;
     const int bottom = int(std::ceil(std::max(l.height, l.inkBottom))) + 1;
     const QSize size(int(std::ceil(l.width)) + 2 * kPad + 1, bottom - top);
-    QImage image(size * ratio, QImage::Format_ARGB32_Premultiplied);
+    // Opaque throughout (drawn on its background): copied as it stands, without blending.
+    // The glyphs blend onto an opaque background the same in either format.
+    const bool opaque = qAlpha(background) == 255;
+    QImage image(size * ratio, opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(ratio);
     image.fill(QColor::fromRgba(background));
-    QPainter p(&image);
-    p.setPen(QColor::fromRgba(colour));
-    drawRuns(&p, QPointF(kPad, -top) + fraction, l);
-    p.end();
-    // Opaque throughout (drawn on its background): copied as it stands, without blending.
-    image.convertTo(QImage::Format_RGB32);
+    const QPointF origin = QPointF(kPad, -top) + fraction;
+    if (!opaque || ratio != 1 || !composeGlyphs(image, l.runs, origin, colour, background)) {
+        QPainter p(&image);
+        p.setPen(QColor::fromRgba(colour));
+        drawRuns(&p, origin, l);
+    }
+    if (!opaque)
+        image.convertTo(QImage::Format_RGB32);
     image.setOffset(QPoint(-kPad, top));
     // Only a text box asks where the ink lies; a grid's cells are many and never do.
     QRect drawnInk;
     if (ink) {
         const QRgb plain = qRgb(qRed(background), qGreen(background), qBlue(background));
-        for (int y = 0; y < image.height(); ++y) {
+        const int width = image.width();
+        const int height = image.height();
+        int left = width, right = -1, topmost = height, bottommost = -1;
+        for (int y = 0; y < height; ++y) {
             const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
-            for (int x = 0; x < image.width(); ++x)
-                if (line[x] != plain)
-                    drawnInk |= QRect(x, y, 1, 1);
+            int x = 0;
+            while (x < width && line[x] == plain)
+                ++x;
+            if (x == width)
+                continue;
+            int last = width - 1;
+            while (line[last] == plain)
+                --last;
+            left = std::min(left, x);
+            right = std::max(right, last);
+            topmost = std::min(topmost, y);
+            bottommost = y;
         }
+        if (right >= 0)
+            drawnInk = QRect(QPoint(left, topmost), QPoint(right, bottommost));
         if (!drawnInk.isNull())
             drawnInk = QRectF(QRectF(drawnInk).topLeft() / ratio,
                               QRectF(drawnInk).size() / ratio)
@@ -288,13 +655,22 @@ void drawImageInBands(QPainter *painter, const QPoint &at, const QImage &image)
         }
 }
 
+quint64 textsFromGlyphs()
+{
+    return g_composed;
+}
+
 bool isOpaque(const QImage &image)
 {
-    for (int y = 0; y < image.height(); ++y) {
+    const int width = image.width();
+    const int height = image.height();
+    for (int y = 0; y < height; ++y) {
         const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x)
-            if (qAlpha(line[x]) != 255)
-                return false;
+        QRgb all = 0xff000000;
+        for (int x = 0; x < width; ++x)
+            all &= line[x];
+        if (qAlpha(all) != 255)
+            return false;
     }
     return true;
 }

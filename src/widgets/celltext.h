@@ -86,6 +86,10 @@ constexpr int kBandLines = 64;
 // within the painter's clip.
 void drawImageInBands(QPainter *painter, const QPoint &at, const QImage &image);
 
+// How many text images have been put together from glyphs drawn alone (rather than by
+// drawing the text), since the program started.
+quint64 textsFromGlyphs();
+
 // Whether every pixel of image covers what lies under it (an ARGB32 premultiplied image).
 bool isOpaque(const QImage &image);
 

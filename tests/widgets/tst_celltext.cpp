@@ -118,6 +118,90 @@ private slots:
         }
     }
 
+    // A text drawn for the first time is put together from its glyphs drawn alone where no two
+    // of them touch the same pixel; pixel for pixel what the painter draws, in faces, sizes,
+    // colours and places within a pixel, whether put together or drawn.
+    void textFromGlyphsAsThePainterDrawsIt_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<qreal>("points");
+        QTest::addColumn<int>("style"); // 1 bold, 2 italic, 4 underline
+        QTest::addColumn<bool>("composed"); // put together at least once (checked when true)
+        // Centred as drawText centres it (the painter rounds a Song face's and an italic
+        // text's half advance its own way, which is no matter of copying glyphs).
+        QTest::addColumn<bool>("centre");
+        const QString sans = QApplication::font().family();
+        QTest::newRow("han") << "彩扩冲印部" << sans << 10.0 << 0 << true << true;
+        QTest::newRow("digits") << "86-731-2468" << sans << 10.0 << 0 << true << true;
+        QTest::newRow("amount") << "13579.08" << sans << 9.0 << 0 << true << true;
+        QTest::newRow("han and latin") << "婚纱照 Wedding 8寸" << sans << 10.0 << 0 << false << true;
+        QTest::newRow("tight latin") << "Tiffany wavy AVATAR ffi" << sans << 11.5 << 0 << false << true;
+        QTest::newRow("song face") << "张记影楼" << "Noto Serif CJK SC" << 10.5 << 0 << true << false;
+        QTest::newRow("bold") << "相框 24寸" << sans << 10.0 << 1 << false << true;
+        QTest::newRow("italic overhangs") << "Jiffy fjord" << sans << 12.0 << 2 << false << false;
+        QTest::newRow("underlined: drawn") << "下划线文字" << sans << 10.0 << 4 << false << true;
+        QTest::newRow("large") << "大字号" << sans << 28.0 << 0 << false << true;
+    }
+    void textFromGlyphsAsThePainterDrawsIt()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, family);
+        QFETCH(qreal, points);
+        QFETCH(int, style);
+        QFETCH(bool, composed);
+        QFETCH(bool, centre);
+        QFont font(family);
+        font.setPointSizeF(points);
+        font.setBold(style & 1);
+        font.setItalic(style & 2);
+        font.setUnderline(style & 4);
+        const quint64 before = celltext::textsFromGlyphs();
+        const QColor ink[][2] = {{Qt::black, Qt::white},
+                                 {Qt::white, QColor(0x30, 0x8c, 0xc6)},
+                                 {QColor(0x80, 0x80, 0x80), QColor(0xf0, 0xf0, 0xf0)},
+                                 {QColor(0xc0, 0x20, 0x20), QColor(0xff, 0xfa, 0xcd)}};
+        const int flags[] = {Qt::AlignLeft | Qt::AlignVCenter, Qt::AlignHCenter | Qt::AlignVCenter};
+        const int height = QFontMetrics(font).height() + 6;
+        // Widths of either parity put a centred text on a half pixel.
+        for (const auto &colours : ink)
+            for (int align : flags)
+                for (int width = 220; width < 224 && (centre || align & Qt::AlignLeft); ++width) {
+                    const QRect rect(3, 2, width, height);
+                    const auto surface = [&] {
+                        QImage image(QSize(width + 6, height + 4), QImage::Format_ARGB32_Premultiplied);
+                        image.fill(Qt::white);
+                        QPainter p(&image);
+                        p.fillRect(rect, colours[1]);
+                        return image;
+                    };
+                    QImage expected = surface();
+                    {
+                        // A cell keeps its text inside itself, as a view clips an item.
+                        QPainter p(&expected);
+                        p.setClipRect(rect);
+                        p.setFont(font);
+                        p.setPen(colours[0]);
+                        p.drawText(rect, align | Qt::TextSingleLine, text);
+                    }
+                    QImage drawn = surface();
+                    {
+                        QPainter p(&drawn);
+                        p.setPen(colours[0]);
+                        celltext::draw(&p, rect, align, text, font, colours[1]);
+                    }
+                    QVERIFY2(drawn == expected,
+                             qPrintable(QString("%1 on %2, alignment %3, width %4")
+                                            .arg(colours[0].name(), colours[1].name())
+                                            .arg(align)
+                                            .arg(width)));
+                }
+        if (composed)
+            QVERIFY(celltext::textsFromGlyphs() > before);
+        if (style & 4) // an underline is no glyph: the text is drawn
+            QCOMPARE(celltext::textsFromGlyphs(), before);
+    }
+
     void buttonAsTheStyleDrawsIt()
     {
         QWidget owner;
