@@ -218,22 +218,24 @@ constexpr qsizetype kKeptGlyphs = 8192;
 
 void findAlikePlaces(FaceGlyphs &f);
 
-FaceGlyphs &glyphsOf(const QRawFont &face)
+// Shared: a text in several faces holds on to the ones it uses while a further face may
+// push the oldest out.
+std::shared_ptr<FaceGlyphs> glyphsOf(const QRawFont &face)
 {
-    static std::vector<std::unique_ptr<FaceGlyphs>> faces;
-    static FaceGlyphs *last = nullptr;
+    static std::vector<std::shared_ptr<FaceGlyphs>> faces;
+    static std::shared_ptr<FaceGlyphs> last;
     if (last && last->face == face)
-        return *last;
+        return last;
     for (auto &f : faces)
         if (f->face == face)
-            return *(last = f.get());
+            return last = f;
     if (faces.size() >= 8)
         faces.erase(faces.begin());
-    auto f = std::make_unique<FaceGlyphs>();
+    auto f = std::make_shared<FaceGlyphs>();
     f->face = face;
     findAlikePlaces(*f);
-    faces.push_back(std::move(f));
-    return *(last = faces.back().get());
+    faces.push_back(f);
+    return last = f;
 }
 
 // Where a glyph's pen goes in the slot it is drawn in alone, and the slot's size: clear of
@@ -432,11 +434,13 @@ bool composeGlyphs(QImage &image, const QList<QGlyphRun> &runs, const QPointF &o
         QPoint pixel; // of the pen, on image
     };
     QVarLengthArray<Placed, 48> placed;
+    QVarLengthArray<std::shared_ptr<FaceGlyphs>, 4> faces;
     std::vector<GlyphKey> missing;
     for (const QGlyphRun &run : runs) {
         if (run.overline() || run.underline() || run.strikeOut())
             return false;
-        FaceGlyphs &f = glyphsOf(run.rawFont());
+        faces.push_back(glyphsOf(run.rawFont()));
+        FaceGlyphs &f = *faces.back();
         const QList<quint32> glyphs = run.glyphIndexes();
         const QList<QPointF> at = run.positions();
         missing.clear();
@@ -617,10 +621,19 @@ bool copiesText(const QPainter *painter, const QColor &background)
 
 } // namespace
 
+qreal pixelRatio(const QPainter *painter)
+{
+    // The surface the engine paints on (a widget's backing store, a grab's pixmap): its
+    // ratio is a field, where a widget works its own out through its window each time.
+    const QPaintEngine *engine = painter->paintEngine();
+    const QPaintDevice *device =
+        engine && engine->paintDevice() ? engine->paintDevice() : painter->device();
+    return device ? device->devicePixelRatioF() : 1.0;
+}
+
 bool copiesExactly(const QPainter *painter)
 {
-    const QPaintDevice *device = painter->device();
-    const qreal ratio = device ? device->devicePixelRatioF() : 1.0;
+    const qreal ratio = pixelRatio(painter);
     const QPaintEngine *engine = painter->paintEngine();
     return ratio == std::floor(ratio) && engine && engine->type() == QPaintEngine::Raster &&
            painter->transform().type() <= QTransform::TxTranslate &&
@@ -705,7 +718,7 @@ void draw(QPainter *painter, const QRect &rect, int flags, const QString &text, 
         y = rect.top() + rect.height() - height;
     else if (!(flags & Qt::AlignTop))
         y = rect.top() + (rect.height() - height) / 2;
-    const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    const qreal ratio = pixelRatio(painter);
     if (copiesText(painter, background)) {
         const QPoint whole(int(std::floor(x)), int(std::floor(y)));
         const QImage &image = imageOf(texts, shown, *l, painter->pen().color().rgba(),
@@ -745,7 +758,7 @@ LineCopy lineCopy(QPainter *painter, const QString &text, const QFont &font,
         return copy;
     FontTexts &texts = textsOf(font);
     Laid &l = laidOut(texts, text);
-    const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    const qreal ratio = pixelRatio(painter);
     copy.image = &imageOf(texts, text, l, painter->pen().color().rgba(), background.rgba(),
                           ratio, QPointF(), &copy.ink);
     return copy;
@@ -819,7 +832,7 @@ void drawButton(QPainter *painter, const QRect &rect, Button kind, const QPalett
 {
     if (rect.isEmpty())
         return;
-    const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    const qreal ratio = pixelRatio(painter);
     const ButtonKey key{int(kind), rect.width(), rect.height(), ratio, palette.cacheKey(),
                         quintptr(style)};
     // A grid has a button or two per line in one or two looks: a few sizes in all.

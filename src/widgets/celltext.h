@@ -72,6 +72,9 @@ QPalette::ColorGroup itemGroup(QStyle::State state);
 // How far drawItem keeps a text from the item's left and right edges.
 int itemMargin(const QWidget *widget);
 
+// The device pixels per pixel of the surface the painter paints on.
+qreal pixelRatio(const QPainter *painter);
+
 // Whether an image drawn once and copied with this painter gives the pixels drawing on it
 // directly gives: a raster surface of whole device pixels per pixel, no rotation or scaling,
 // the usual composition.

@@ -79,7 +79,7 @@ protected:
         QStyleOptionHeaderV2 opt;
         initStyleOption(&opt);
         initStyleOptionForIndex(&opt, logicalIndex);
-        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        const qreal ratio = celltext::pixelRatio(painter);
         if (!rect.isValid() || !opt.icon.isNull() || !celltext::copiesExactly(painter)
             || opt.palette.brush(QPalette::Button).style() != Qt::SolidPattern
             || opt.palette.brush(QPalette::Window).style() != Qt::SolidPattern) {

@@ -100,9 +100,7 @@ void FrameCacheStyle::drawPrimitive(PrimitiveElement element, const QStyleOption
         return;
     const auto *frame = qstyleoption_cast<const QStyleOptionFrame *>(option);
     const Frame *kept = element == PE_PanelLineEdit && cacheable(frame, widget)
-                            ? frameOf(frame, painter->device() ? painter->device()->devicePixelRatioF()
-                                                               : 1.0,
-                                      widget)
+                            ? frameOf(frame, celltext::pixelRatio(painter), widget)
                             : nullptr;
     if (!kept) {
         QProxyStyle::drawPrimitive(element, option, painter, widget);
@@ -210,7 +208,7 @@ bool FrameCacheStyle::drawKept(PrimitiveElement element, const QStyleOption *opt
     const auto *pane = qstyleoption_cast<const QStyleOptionTabWidgetFrame *>(option);
     if (element == PE_FrameTabWidget && !pane)
         return false;
-    const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    const qreal ratio = celltext::pixelRatio(painter);
     const DrawnKey key{int(element), size.width(), size.height(), int(option->state),
                        pane ? int(pane->shape) : -1, int(option->direction),
                        option->palette.cacheKey(), ratio};
@@ -405,7 +403,7 @@ void FrameCacheStyle::drawComplexControl(ComplexControl control, const QStyleOpt
     // it is drawn once per size and look and copied, and the rest is drawn on it as Fusion
     // draws it. With a page pressed the bar is drawn whole.
     const auto *bar = qstyleoption_cast<const QStyleOptionSlider *>(option);
-    const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    const qreal ratio = celltext::pixelRatio(painter);
     const SubControls pages = SC_ScrollBarAddPage | SC_ScrollBarSubPage;
     if (!m_fusion || control != CC_ScrollBar || !bar || !(bar->subControls & SC_ScrollBarGroove)
         || (bar->activeSubControls & pages) || bar->rect.isEmpty()
