@@ -180,6 +180,7 @@ public:
     {
         // The cells keep their room for the lines; the table only no longer strokes them.
         QTableView::setGridStyle(Qt::NoPen);
+        fillsOwnBackground();
     }
     bool isEditing() const { return state() == EditingState; }
 
@@ -195,6 +196,10 @@ protected:
         case QEvent::HoverLeave:
             m_hover = QPersistentModelIndex();
             break;
+        case QEvent::PaletteChange:
+        case QEvent::StyleChange:
+            fillsOwnBackground();
+            break;
         default:
             break;
         }
@@ -203,8 +208,10 @@ protected:
 
     void paintEvent(QPaintEvent *event) override
     {
-        if (!paintCells(event->region()))
+        if (!paintCells(event->region())) {
+            fillBackground(event->region());
             QTableView::paintEvent(event);
+        }
         if (showGrid())
             paintGridLines(event->region());
     }
@@ -334,6 +341,44 @@ private:
         return cells;
     }
 
+    // A viewport's background is filled by the widget system under the whole region to be
+    // repainted, and then the cells cover most of it with their own fills: on a grid that
+    // changes as a whole, a second pass over every pixel. Where the viewport's background is
+    // a plain colour, the grid fills it itself, only where no cell's fill covers it.
+    bool plainBackground() const
+    {
+        const QWidget *v = viewport();
+        const QBrush brush = v->palette().brush(v->backgroundRole());
+        return v->autoFillBackground() && !v->testAttribute(Qt::WA_StyledBackground)
+               && !v->testAttribute(Qt::WA_NoSystemBackground) && brush.style() == Qt::SolidPattern
+               && brush.color().alpha() == 255;
+    }
+    void fillsOwnBackground()
+    {
+        viewport()->setAttribute(Qt::WA_OpaquePaintEvent, plainBackground());
+    }
+    // The background the widget system left out of this paint: the viewport's over the
+    // region but for covered. A background that is no longer plain is filled whole, as the
+    // widget system fills it, and left to the widget system from the next paint on.
+    void fillBackground(QPainter &painter, const QRegion &region,
+                        const QRegion &covered = QRegion())
+    {
+        QWidget *v = viewport();
+        if (!v->testAttribute(Qt::WA_OpaquePaintEvent))
+            return;
+        const bool plain = plainBackground();
+        const QBrush brush = v->palette().brush(v->backgroundRole());
+        for (const QRect &rect : !plain || covered.isEmpty() ? region : region.subtracted(covered))
+            painter.fillRect(rect, brush);
+        if (!plain)
+            fillsOwnBackground();
+    }
+    void fillBackground(const QRegion &region)
+    {
+        QPainter painter(viewport());
+        fillBackground(painter, region);
+    }
+
     // The cells as the table draws them, each its row fill and then its delegate's drawing.
     // The table does that cell by cell, and a cell costs as much again in the table's own
     // work as in drawing it. Here, text cells of the grid's delegate (most cells) are drawn
@@ -351,8 +396,10 @@ private:
             painter.end();
             return false;
         }
-        if (horizontalHeader()->count() == 0 || verticalHeader()->count() == 0)
+        if (horizontalHeader()->count() == 0 || verticalHeader()->count() == 0) {
+            fillBackground(painter, region);
             return true;
+        }
         QStyleOptionViewItem option;
         initViewItemOption(&option);
         const std::vector<Cell> cells = cellsIn(region, option);
@@ -362,6 +409,7 @@ private:
         const bool focus = (hasFocus() || viewport()->hasFocus()) && current.isValid();
         std::vector<TextCell> texts;
         texts.reserve(cells.size());
+        std::vector<QStyleOptionViewItem> others; // cells the table's way draws, in order
         for (const Cell &cell : cells) {
             QStyle::State state = option.state;
             const bool selected = selection && selection->isSelected(cell.index);
@@ -400,10 +448,15 @@ private:
             opt.features = cell.features;
             opt.state = state;
             opt.palette.setCurrentColorGroup(group);
-            style->drawPrimitive(QStyle::PE_PanelItemViewRow, &opt, &painter, this);
-            itemDelegateForIndex(cell.index)->paint(&painter, opt, cell.index);
+            opt.index = cell.index;
+            others.push_back(std::move(opt));
         }
-        fillTextCells(painter, texts);
+        // The background only where no text cell's fill lies; other cells draw on it.
+        fillBackground(painter, region, fillTextCells(painter, texts));
+        for (const QStyleOptionViewItem &opt : others) {
+            style->drawPrimitive(QStyle::PE_PanelItemViewRow, &opt, &painter, this);
+            itemDelegateForIndex(opt.index)->paint(&painter, opt, opt.index);
+        }
         const int margin = celltext::itemMargin(this);
         QColor pen;
         for (const TextCell &cell : texts) {
@@ -419,8 +472,8 @@ private:
 
     // The text cells' fills, those of one colour next to each other along a row as one: two
     // cells one grid line apart are filled with the line between them, which the grid lines
-    // then cover (when their colour is opaque).
-    void fillTextCells(QPainter &painter, std::vector<TextCell> &texts) const
+    // then cover (when their colour is opaque). Gives the pixels filled.
+    QRegion fillTextCells(QPainter &painter, std::vector<TextCell> &texts) const
     {
         QStyleOptionViewItem option;
         initViewItemOption(&option);
@@ -434,6 +487,24 @@ private:
         std::stable_sort(order.begin(), order.end(), [](const TextCell *a, const TextCell *b) {
             return std::pair(a->rect.top(), a->rect.left()) < std::pair(b->rect.top(), b->rect.left());
         });
+        // The pixels filled, and those of the opaque lines drawn after over a cell's right
+        // (left, right to left) and bottom edges, as a region's rectangles: in rows of one
+        // height (the cells of a row share theirs), left to right, apart, those touching
+        // each other joined.
+        const bool rightToLeft = isRightToLeft();
+        QList<QRect> filled;
+        const auto fill = [&](const QRect &run, const QColor &c) {
+            painter.fillRect(run, c);
+            const QRect cover = gap == 1 ? run.adjusted(rightToLeft ? -1 : 0, 0,
+                                                        rightToLeft ? 0 : 1, 1)
+                                         : run;
+            if (!filled.isEmpty() && filled.back().top() == cover.top()
+                && filled.back().height() == cover.height()
+                && filled.back().right() + 1 >= cover.left())
+                filled.back().setRight(std::max(filled.back().right(), cover.right()));
+            else
+                filled.push_back(cover);
+        };
         QRect run;
         QColor colour;
         for (const TextCell *cell : order) {
@@ -445,12 +516,27 @@ private:
                 continue;
             }
             if (run.isValid())
-                painter.fillRect(run, colour);
+                fill(run, colour);
             run = r;
             colour = cell->fill;
         }
         if (run.isValid())
-            painter.fillRect(run, colour);
+            fill(run, colour);
+        QRegion covered;
+        // Rows of other heights, or overlapping, are joined the slow way.
+        bool banded = true;
+        for (qsizetype i = 1; i < filled.size() && banded; ++i) {
+            const QRect &a = filled[i - 1], &b = filled[i];
+            banded = a.top() == b.top() ? a.height() == b.height() && a.right() + 1 < b.left()
+                                        : a.top() < b.top() && b.top() > filled[i - 1].bottom();
+        }
+        if (banded) {
+            covered.setRects(filled.constData(), int(filled.size()));
+        } else {
+            for (const QRect &r : filled)
+                covered += r;
+        }
+        return covered;
     }
 
     // The lines the table draws after the cells of each part of the region, at the same

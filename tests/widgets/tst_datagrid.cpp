@@ -131,7 +131,15 @@ class TestDataGrid : public QObject {
     Q_OBJECT
 
     // Looks of the grid compared with the table's own drawing.
-    enum Look { kSelected = 1, kFocused = 2, kButtons = 4, kDisabled = 8, kNoLines = 16 };
+    enum Look {
+        kSelected = 1,
+        kFocused = 2,
+        kButtons = 4,
+        kDisabled = 8,
+        kNoLines = 16,
+        kFewRows = 32, // room to spare under the last row
+        kPatterned = 64, // a background the cells do not fill
+    };
 private slots:
     void titleClicksSortAndMark()
     {
@@ -646,6 +654,10 @@ private slots:
         QTest::newRow("buttons, right to left") << true << -1 << 2 << true << (kButtons | kSelected);
         QTest::newRow("disabled") << true << -1 << 0 << false << (kButtons | kSelected | kDisabled);
         QTest::newRow("no grid lines") << false << -1 << 0 << false << (kNoLines | kSelected);
+        QTest::newRow("few rows") << true << -1 << 0 << false << (kFewRows | kButtons | kSelected);
+        QTest::newRow("few rows, no grid lines") << false << 1 << 0 << false << (kFewRows | kNoLines);
+        QTest::newRow("patterned background")
+            << true << -1 << 0 << false << (kFewRows | kPatterned | kSelected);
     }
     void gridLinesAreTheTablesOwn()
     {
@@ -655,7 +667,7 @@ private slots:
         QFETCH(bool, rightToLeft);
         QFETCH(int, look);
         TempStore t;
-        for (int i = 0; i < 40; ++i)
+        for (int i = 0; i < (look & kFewRows ? 4 : 40); ++i)
             t.store().exec(QStringLiteral("insert into sp(商品编号,名称,出片费,制作费,备注) "
                                           "values('P%1','品%1',%1,%2,'备%1')")
                                .arg(i, 3, 10, QLatin1Char('0'))
@@ -681,10 +693,11 @@ private slots:
         if (hiddenRow >= 0)
             view->setRowHidden(hiddenRow, true);
         w.show();
-        view->setCurrentIndex(cell(*w.grid, 5, kName));
+        const int few = look & kFewRows ? 4 : 0; // rows up from the usual ones
+        view->setCurrentIndex(cell(*w.grid, 5 - few, kName));
         if (look & kSelected)
             view->selectionModel()->select(
-                QItemSelection(cell(*w.grid, 4, kCode), cell(*w.grid, 7, kFee)),
+                QItemSelection(cell(*w.grid, 4 - few, kCode), cell(*w.grid, 7 - few, kFee)),
                 QItemSelectionModel::Select);
         view->verticalScrollBar()->setValue(scroll);
 
@@ -715,6 +728,14 @@ private slots:
         QCOMPARE(table.viewport()->size(), view->viewport()->size());
         QCOMPARE(table.verticalHeader()->offset(), view->verticalHeader()->offset());
         QVERIFY(table.gridStyle() == Qt::SolidLine);
+        if (look & kPatterned) {
+            // Set once both are shown: the grid leaves the background to the widget
+            // system again.
+            QPalette p = view->palette();
+            p.setBrush(QPalette::Base, QBrush(Qt::darkCyan, Qt::Dense4Pattern));
+            view->setPalette(p);
+            table.setPalette(p);
+        }
         if (look & kDisabled) {
             view->setEnabled(false);
             table.setEnabled(false);
@@ -752,7 +773,7 @@ private slots:
         // Lines there are: not a picture of empty cells.
         activate(view);
         const QImage shot = view->viewport()->grab().toImage();
-        const QRect b = view->visualRect(cell(*w.grid, 6, kName));
+        const QRect b = view->visualRect(cell(*w.grid, 6 - few - few / 2, kName));
         const QRgb line = shot.pixel(b.center().x(), b.bottom() + 1);
         if (!rightToLeft && !(look & kNoLines))
             QCOMPARE(shot.pixel(b.right() + 1, b.center().y()), line);
