@@ -640,6 +640,75 @@ bool copiesExactly(const QPainter *painter)
            painter->compositionMode() == QPainter::CompositionMode_SourceOver;
 }
 
+namespace {
+
+// A large image with an alpha channel (a pane, a frame) is opaque but for its edges: where a
+// band of it is opaque throughout, it is copied from a copy without the channel, which the
+// engine copies line by line instead of blending each pixel (the same pixels: an opaque
+// pixel drawn over anything is itself).
+struct OpaqueCopy {
+    QImage rgb;
+    // Per line, the longest run of opaque pixels, first and last.
+    std::vector<std::pair<int, int>> runs;
+};
+
+const OpaqueCopy *opaqueCopyOf(const QImage &image)
+{
+    if (image.format() != QImage::Format_ARGB32_Premultiplied || image.width() < 64
+        || image.height() < 64)
+        return nullptr;
+    // A window's panes and frames in a look or two, as many as the images they copy.
+    static QHash<qint64, std::shared_ptr<OpaqueCopy>> copies;
+    static qsizetype bytes = 0;
+    if (const auto it = copies.constFind(image.cacheKey()); it != copies.cend())
+        return it->get();
+    if (bytes + image.sizeInBytes() > 24 * 1024 * 1024) {
+        copies.clear();
+        bytes = 0;
+    }
+    bytes += image.sizeInBytes();
+    auto copy = std::make_shared<OpaqueCopy>();
+    const int width = image.width();
+    copy->runs.reserve(size_t(image.height()));
+    for (int y = 0; y < image.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        int bestFirst = 0, bestLast = -1;
+        for (int x = 0; x < width;) {
+            if (qAlpha(line[x]) != 255) {
+                ++x;
+                continue;
+            }
+            const int first = x;
+            while (x < width && qAlpha(line[x]) == 255)
+                ++x;
+            if (x - 1 - first > bestLast - bestFirst) {
+                bestFirst = first;
+                bestLast = x - 1;
+            }
+        }
+        copy->runs.emplace_back(bestFirst, bestLast);
+    }
+    copy->rgb = image.convertToFormat(QImage::Format_RGB32);
+    copy->rgb.setDevicePixelRatio(image.devicePixelRatio());
+    copies.insert(image.cacheKey(), copy);
+    return copy.get();
+}
+
+// Whether the image's pixels in source (in pixels) are all opaque.
+bool opaqueWithin(const OpaqueCopy &copy, const QRect &source)
+{
+    if (source.top() < 0 || source.bottom() >= int(copy.runs.size()))
+        return false;
+    for (int y = source.top(); y <= source.bottom(); ++y) {
+        const auto &[first, last] = copy.runs[size_t(y)];
+        if (source.left() < first || source.right() > last)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 void drawImageInBands(QPainter *painter, const QPoint &at, const QImage &image)
 {
     // A band of one rectangle of the clip has one span a line.
@@ -659,12 +728,15 @@ void drawImageInBands(QPainter *painter, const QPoint &at, const QImage &image)
     if (painter->hasClipping())
         visible &= painter->clipRegion();
     const qreal ratio = image.devicePixelRatio();
+    const OpaqueCopy *copy = ratio == 1 ? opaqueCopyOf(image) : nullptr;
     for (const QRect &r : visible)
         for (int y = r.top(); y <= r.bottom(); y += kBand) {
             const QRect band(r.left(), y, r.width(), std::min(kBand, r.bottom() + 1 - y));
-            painter->drawImage(band, image,
-                               QRectF(QPointF(band.topLeft() - at) * ratio,
-                                      QSizeF(band.size()) * ratio));
+            const QRect source(band.topLeft() - at, band.size());
+            painter->drawImage(band,
+                               copy && opaqueWithin(*copy, source) ? copy->rgb : image,
+                               QRectF(QPointF(source.topLeft()) * ratio,
+                                      QSizeF(source.size()) * ratio));
         }
 }
 

@@ -431,6 +431,48 @@ private slots:
             << false << true;
     }
 
+    // A large image with see-through edges, drawn in bands over many small parts: the
+    // pixels QPainter::drawImage gives, where its opaque middle is copied and its edges are
+    // blended. The edges move in every tenth line; a line has a stray see-through pixel too.
+    void imageInBandsAsThePainterDrawsIt()
+    {
+        QImage image(QSize(150, 140), QImage::Format_ARGB32_Premultiplied);
+        image.fill(qRgb(30, 90, 160));
+        for (int y = 0; y < image.height(); ++y) {
+            auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+            const int edge = 3 + y / 10;
+            for (int x = 0; x < edge; ++x)
+                line[x] = 0;
+            for (int x = image.width() - edge; x < image.width(); ++x)
+                line[x] = qPremultiply(qRgba(200, 40, 40, 128));
+            line[(y * 7) % 40 + 60] = qPremultiply(qRgba(0, 0, 0, 254));
+        }
+        // Columns a pixel wide, every other one: bands end at every pixel of a line.
+        QRegion even, odd;
+        for (int x = 0; x < 170; ++x)
+            (x % 2 ? odd : even) += QRect(x, 0, 1, 170);
+        QRegion parts;
+        for (int x = 0; x < 170; x += 9)
+            for (int y = 0; y < 160; y += 7)
+                parts += QRect(x, y, 4 + x % 5, 3 + y % 4);
+        for (const QRegion &clip : {QRegion(QRect(0, 0, 200, 200)), parts, even, odd}) {
+            const auto draw = [&](bool inBands) {
+                QImage under(QSize(180, 170), QImage::Format_ARGB32_Premultiplied);
+                for (int y = 0; y < under.height(); ++y)
+                    for (int x = 0; x < under.width(); ++x)
+                        under.setPixel(x, y, qRgb(x, y, (x * y) & 255));
+                QPainter p(&under);
+                p.setClipRegion(clip);
+                if (inBands)
+                    celltext::drawImageInBands(&p, QPoint(11, 6), image);
+                else
+                    p.drawImage(QPoint(11, 6), image);
+                return under;
+            };
+            QCOMPARE(draw(true), draw(false));
+        }
+    }
+
     // A tab widget's pane is copied: the pixels the style draws, drawn whole or in part (a
     // page's box repaints the pane under it only), for the shapes that change it.
     void tabPaneAsTheStyleDrawsIt()
