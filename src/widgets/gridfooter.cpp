@@ -73,6 +73,19 @@ void GridFooter::paintEvent(QPaintEvent *)
     // fill), as the pen would draw them unless the colour lets through what lies under it.
     const bool fillLines = line.alpha() == 255 && celltext::copiesExactly(&p);
     p.setPen(line);
+    // Edges of cells side by side touch: the top and bottom edges along the footer, and the
+    // right edge of a cell and the left edge of the next, are each filled as one.
+    QRect top, bottom, upright;
+    const auto edgeRun = [&](QRect &run, const QRect &edge) {
+        if (run.isValid() && edge.top() == run.top() && edge.height() == run.height()
+            && edge.left() == run.right() + 1) {
+            run.setRight(edge.right());
+            return;
+        }
+        if (run.isValid())
+            p.fillRect(run, line);
+        run = edge;
+    };
     for (int c = 0; c < columns; ++c) {
         const QRect cell = cellRect(c);
         if (cell.isEmpty())
@@ -81,11 +94,14 @@ void GridFooter::paintEvent(QPaintEvent *)
             p.drawRect(cell.adjusted(0, 0, -1, -1));
             continue;
         }
-        p.fillRect(QRect(cell.left(), cell.top(), cell.width(), 1), line);
-        p.fillRect(QRect(cell.left(), cell.bottom(), cell.width(), 1), line);
-        p.fillRect(QRect(cell.left(), cell.top(), 1, cell.height()), line);
-        p.fillRect(QRect(cell.right(), cell.top(), 1, cell.height()), line);
+        edgeRun(top, QRect(cell.left(), cell.top(), cell.width(), 1));
+        edgeRun(bottom, QRect(cell.left(), cell.bottom(), cell.width(), 1));
+        edgeRun(upright, QRect(cell.left(), cell.top(), 1, cell.height()));
+        edgeRun(upright, QRect(cell.right(), cell.top(), 1, cell.height()));
     }
+    for (const QRect &run : {top, bottom, upright})
+        if (run.isValid())
+            p.fillRect(run, line);
     // The texts lie on the footer's own fill, or on the fill of a text run over its
     // neighbours: drawn on it once and copied (the totals come back from list to list).
     const QBrush fill = palette().brush(backgroundRole());
