@@ -488,22 +488,14 @@ private:
             return std::pair(a->rect.top(), a->rect.left()) < std::pair(b->rect.top(), b->rect.left());
         });
         // The pixels filled, and those of the opaque lines drawn after over a cell's right
-        // (left, right to left) and bottom edges, as a region's rectangles: in rows of one
-        // height (the cells of a row share theirs), left to right, apart, those touching
-        // each other joined.
+        // (left, right to left) and bottom edges. Rows come top down and runs left to right,
+        // which the region adds at its end.
         const bool rightToLeft = isRightToLeft();
-        QList<QRect> filled;
+        QRegion covered;
         const auto fill = [&](const QRect &run, const QColor &c) {
             painter.fillRect(run, c);
-            const QRect cover = gap == 1 ? run.adjusted(rightToLeft ? -1 : 0, 0,
-                                                        rightToLeft ? 0 : 1, 1)
-                                         : run;
-            if (!filled.isEmpty() && filled.back().top() == cover.top()
-                && filled.back().height() == cover.height()
-                && filled.back().right() + 1 >= cover.left())
-                filled.back().setRight(std::max(filled.back().right(), cover.right()));
-            else
-                filled.push_back(cover);
+            covered += gap == 1 ? run.adjusted(rightToLeft ? -1 : 0, 0, rightToLeft ? 0 : 1, 1)
+                                : run;
         };
         QRect run;
         QColor colour;
@@ -522,20 +514,6 @@ private:
         }
         if (run.isValid())
             fill(run, colour);
-        QRegion covered;
-        // Rows of other heights, or overlapping, are joined the slow way.
-        bool banded = true;
-        for (qsizetype i = 1; i < filled.size() && banded; ++i) {
-            const QRect &a = filled[i - 1], &b = filled[i];
-            banded = a.top() == b.top() ? a.height() == b.height() && a.right() + 1 < b.left()
-                                        : a.top() < b.top() && b.top() > filled[i - 1].bottom();
-        }
-        if (banded) {
-            covered.setRects(filled.constData(), int(filled.size()));
-        } else {
-            for (const QRect &r : filled)
-                covered += r;
-        }
         return covered;
     }
 
